@@ -1,0 +1,200 @@
+#include "app/Form1.h"
+
+#include "app/HoverPointer.h"
+#include "input/SampleFiles.h"
+#include "platform/Conversions.h"
+#include "platform/Environment.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/PathSeparator.h"
+#include "platform/Pictures.h"
+#include "support/FileHelpers.h"
+#include "support/Locations.h"
+#include "support/Settings.h"
+
+namespace rastelle {
+
+namespace {
+
+constexpr int kDesktopFolderNumber = 0;
+constexpr int kSpecialFolderBufferSize = 512;
+constexpr std::size_t kMaxTitleLength = 40;
+constexpr const char* kListHeader = "PDF File(s)";
+constexpr int kListColumnWidth = 7000;
+constexpr const char* kResolutions[] = {"72", "144", "288", "576", "1152"};
+constexpr int kFirstResolutionLine = 172;
+
+void CollectControls(Control& c, std::vector<Control*>& out) {
+  out.push_back(&c);
+  for (Control* child : c.children()) CollectControls(*child, out);
+}
+
+bool TakesButtonFace(ControlKind kind) {
+  return kind == ControlKind::OptionButton || kind == ControlKind::CheckBox || kind == ControlKind::Frame ||
+         kind == ControlKind::Label;
+}
+
+}  // namespace
+
+Form1::Form1(Context& context) : ctx(context) {
+  SetDesignLook();
+  WireEvents();
+}
+
+std::vector<Control*> Form1::allControls() {
+  std::vector<Control*> out;
+  CollectControls(form, out);
+  return out;
+}
+
+std::string Form1::ProgramFile(const std::string& name) const {
+  return ctx.sys.env.programFolder() + kSep + name;
+}
+
+void Form1::SetDesignLook() {
+  const FontSpec buttonFont{"Arial", 11.25, true};
+  for (Control* c : allControls()) {
+    if (c == &form || TakesButtonFace(c->kind())) c->setBackColor(kColorWhite);
+    if (c->kind() == ControlKind::PushButton) c->setFont(buttonFont);
+  }
+  Label3.setForeColor(kColorBlack);
+  Frame2.setEnabled(false);
+  ListView1.setToolTip(
+      "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
+      "reveal full names.");
+}
+
+void Form1::WireEvents() {
+  form.Unload = [this] { Form_Unload(); };
+
+  for (OptionButton* button : {&Option1, &Option2, &Option3, &Option4})
+    button->Click = [this, button] { options.MethodButton_Click(*button); };
+  Check5.Click = [this] { options.Check5_Click(); };
+  Slider2.Change = [this] { options.Slider2_Change(); };
+  Slider2.Click = [this] { options.Slider2_Change(); };
+  Combo_Resolution.Change = [this] { options.Combo_Resolution_Change(); };
+  Txt_Pages.Change = [this] { options.Txt_Pages_Change(); };
+  PushButton3.Click = [this] { options.PushButton3_Click(); };
+
+  Option5.Click = [this] { destination.SaveOption_Click(); };
+  Option6.Click = [this] { destination.SaveOption_Click(); };
+  Text1.Change = [this] { destination.Text1_Change(); };
+  PushButton7.Click = [this] { destination.PushButton7_Click(); };
+
+  for (Control* c : std::initializer_list<Control*>{&form, &Frame1, &Frame2, &Frame3, &Frame4, &Frame5, &Frame6,
+                                                    &Text1, &Txt_Pages})
+    c->MouseMove = [this](const MouseArgs&) { ResetPointer(form); };
+  for (PushButton* b : {&PushButton1, &PushButton2, &PushButton3, &PushButton4, &PushButton5, &PushButton6,
+                        &PushButton7})
+    b->MouseMove = [this](const MouseArgs&) { HandPointer(form); };
+}
+
+void Form1::ApplySkin() {
+  const std::string skinFile = ProgramFile("x/o.cjs");
+  if (ctx.sys.files.dirLookup(skinFile, false).empty()) return;
+  for (Control* c : allControls())
+    if (c == &form || TakesButtonFace(c->kind())) c->setBackColor(kColorButtonFace);
+  SkinFramework1.loadSkin(skinFile, "");
+  SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
+  SkinFramework1.skinDialogs = true;
+  SkinFramework1.skinScrollBars = true;
+  SkinFramework1.applyWindow(form);
+}
+
+void Form1::Form_Load() {
+  Guard g(ctx, location::kFormLoad);
+
+  g.step(100, [&] { ApplySkin(); });
+  const std::string cursorFile = ProgramFile("HAND-M.CUR");
+  if (g.test(102, [&] { return HasFile(ctx, cursorFile); }))
+    g.step(104, [&] { form.setMouseIcon(ctx.sys.pictures.loadPointer(cursorFile)); });
+
+  for (int line : {108, 128})
+    if (g.test(line, [&] { return GetSetting(ctx, key::kSnapshot, "").empty(); }))
+      g.step(line, [&] { RecordSampleFiles(ctx); });
+
+  g.step(130, [&] { form.setCaption(ctx.app.productName); });
+  g.step(130, [&] { form.setIcon(ctx.sys.pictures.applicationIcon()); });
+  g.step(130, [&] { SetAppTitle(ctx); });
+  g.step(132, [&] { ListView1.addColumn(kListHeader); });
+  g.step(134, [&] { ListView1.setColumnWidth(1, kListColumnWidth); });
+
+  RestoreMethod(g);
+
+  int line = kFirstResolutionLine;
+  for (const char* resolution : kResolutions) {
+    g.step(line, [&] { Combo_Resolution.addItem(resolution); });
+    line += 2;
+  }
+  g.step(182, [&] { Combo_Resolution.setText(GetSetting(ctx, key::kResolution, "144")); });
+  g.step(184, [&] { Txt_Pages.setText(GetSetting(ctx, key::kPages, "1")); });
+  g.step(186, [&] { Check5.setValue(ToInt16(GetSetting(ctx, key::kCheck5, "0"))); });
+  g.step(188, [&] { Text1.setText(GetSetting(ctx, key::kOutputFolder, DesktopFolder(ctx))); });
+  g.step(190, [&] { Slider2.setValue(ToInt32(GetSetting(ctx, key::kSlider2, "85"))); });
+  g.step(192, [&] { Frame5.setCaption(QualityCaption(Slider2.value())); });
+  if (g.test(194, [&] { return options.QualityApplies(); }))
+    g.step(196, [&] { Frame5.setEnabled(true); });
+  else
+    g.step(198, [&] { Frame5.setEnabled(false); });
+  g.step(200, [&] { Option5.setValue(ToBool(GetSetting(ctx, key::kOption5, BoolText(true)))); });
+  g.step(202, [&] { Option6.setValue(ToBool(GetSetting(ctx, key::kOption6, BoolText(false)))); });
+  if (g.test(204, [&] { return Option5.value(); }))
+    g.step(206, [&] { Frame4.setEnabled(true); });
+  else
+    g.step(208, [&] { Frame4.setEnabled(false); });
+}
+
+// The stored method code selects its button; only GflAx opens Frame2 and turns its labels black.
+void Form1::RestoreMethod(Guard& g) {
+  struct Restore {
+    const char* code;
+    OptionButton Form1::*button;
+    int testLine, selectLine, frameLine, label3Line, label1Line;  // frameLine 0: Frame2 stays as it is
+  };
+  static constexpr Restore kRestores[] = {
+      {method::kGhostscript, &Form1::Option2, 138, 140, 0, 142, 144},
+      {method::kBlackWhite, &Form1::Option3, 146, 148, 0, 150, 152},
+      {method::kAcrobat, &Form1::Option1, 154, 156, 0, 158, 160},
+      {method::kGflAx, &Form1::Option4, 162, 164, 166, 168, 170},
+  };
+  const std::string code = g.value(136, std::string{}, [&] { return GetSetting(ctx, key::kOption, "1"); });
+  for (const Restore& r : kRestores) {
+    if (!g.test(r.testLine, [&] { return code == r.code; })) continue;
+    g.step(r.selectLine, [&] { (this->*r.button).setValue(true); });
+    if (r.frameLine) g.step(r.frameLine, [&] { Frame2.setEnabled(true); });
+    const OleColor labels = r.frameLine ? kColorBlack : kColorGrayText;
+    g.step(r.label3Line, [&] { Label3.setForeColor(labels); });
+    g.step(r.label1Line, [&] { Label1.setForeColor(labels); });
+    return;
+  }
+}
+
+void Form1::Form_Unload() { ctx.sys.env.endProgram(); }
+
+std::string AppTitleFor(std::string name) {
+  do {
+    auto space = name.rfind(' ');
+    if (space == std::string::npos) break;
+    name.resize(space);
+  } while (name.size() > kMaxTitleLength);
+  return name;
+}
+
+void SetAppTitle(Context& ctx) { ctx.app.title = AppTitleFor(ctx.app.productName); }
+
+std::string SpecialFolderPath(Context& ctx, int folderNumber) {
+  auto path = ctx.sys.env.specialFolderPath(folderNumber);
+  if (!path) return {};
+  std::string buffer = *path + '\0';
+  if (buffer.size() < kSpecialFolderBufferSize) buffer.append(kSpecialFolderBufferSize - buffer.size(), ' ');
+  return buffer;
+}
+
+std::string DesktopFolder(Context& ctx) {
+  const std::string buffer = SpecialFolderPath(ctx, kDesktopFolderNumber);
+  const auto nul = buffer.rfind('\0');
+  if (nul == std::string::npos) Raise(Err::InvalidCall);
+  return buffer.substr(0, nul) + kSep;
+}
+
+}  // namespace rastelle

@@ -1,0 +1,13 @@
+#include "app/HoverPointer.h"
+
+namespace rastelle {
+
+void ResetPointer(Form& form) {
+  if (form.mousePointer() != pointer::kHourglass) form.setMousePointer(pointer::kDefault);
+}
+
+void HandPointer(Form& form) {
+  if (form.mousePointer() != pointer::kHourglass) form.setMousePointer(pointer::kCustom);
+}
+
+}  // namespace rastelle

@@ -1,0 +1,11 @@
+#pragma once
+// The hand over push buttons and the arrow elsewhere, never replacing the hourglass.
+
+#include "platform/controls/Controls.h"
+
+namespace rastelle {
+
+void ResetPointer(Form& form);  // window, frames and text fields
+void HandPointer(Form& form);   // push buttons
+
+}  // namespace rastelle

@@ -1,0 +1,36 @@
+#include "options/OutputDestination.h"
+
+#include "input/AddFolder.h"
+#include "platform/Conversions.h"
+#include "platform/PathSeparator.h"
+#include "support/ErrorReport.h"
+#include "support/Locations.h"
+#include "support/Settings.h"
+
+namespace rastelle {
+
+void OutputDestination::SaveOption_Click() {
+  SaveSetting(ctx_, key::kOption5, BoolText(c_.Option5.value()));
+  SaveSetting(ctx_, key::kOption6, BoolText(c_.Option6.value()));
+  c_.Frame4.setEnabled(c_.Option5.value());
+}
+
+void OutputDestination::Text1_Change() { SaveSetting(ctx_, key::kOutputFolder, c_.Text1.text()); }
+
+void OutputDestination::PushButton7_Click() {
+  Guard g(ctx_, location::kOutputFolderClick);
+  std::string answer;
+  g.step(100, [&] { lastFolderDot_ = GetSetting(ctx_, key::kLastFolderDot, ""); });
+  g.step(100, [&] { answer = BrowseForFolder(ctx_, "Please select folder:", lastFolderDot_); });
+  if (g.test(102, [&] { return answer.empty(); })) return;
+  g.step(104, [&] {
+    lastFolderDot_ = answer;
+    SaveSetting(ctx_, key::kLastFolderDot, answer);
+  });
+  if (g.test(106, [&] { return answer.back() != kSep; }))
+    g.step(108, [&] { c_.Text1.setText(answer + kSep); });
+  else
+    g.step(110, [&] { c_.Text1.setText(answer); });
+}
+
+}  // namespace rastelle

@@ -1,0 +1,34 @@
+#pragma once
+// Where the BMP files go: the chosen folder or the folder of each source file.
+
+#include <string>
+
+#include "platform/controls/Controls.h"
+#include "support/Context.h"
+
+namespace rastelle {
+
+struct OutputDestinationControls {
+  OptionButton& Option5;  // "Save results to this folder:"
+  OptionButton& Option6;  // "Save results in folder of original file"
+  Frame& Frame4;
+  TextBox& Text1;
+};
+
+class OutputDestination {
+ public:
+  OutputDestination(Context& ctx, OutputDestinationControls controls) : ctx_(ctx), c_(controls) {}
+
+  void SaveOption_Click();  // Option5 and Option6 share it
+  void Text1_Change();
+  void PushButton7_Click();
+
+  const std::string& lastFolder() const { return lastFolderDot_; }
+
+ private:
+  Context& ctx_;
+  OutputDestinationControls c_;
+  std::string lastFolderDot_;  // the window's copy of the stored LastFolderDot
+};
+
+}  // namespace rastelle

@@ -1,0 +1,20 @@
+#pragma once
+// Where things are on this machine, and the end of the program.
+
+#include <optional>
+#include <string>
+
+namespace rastelle {
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // The path of a shell special folder (0 is the desktop), or nothing when it cannot be resolved.
+  virtual std::optional<std::string> specialFolderPath(int folderNumber) = 0;
+  // The folder that holds the running program, without a trailing separator.
+  virtual std::string programFolder() = 0;
+  // Ends the program at once: no further event runs, and processes it started are ended.
+  virtual void endProgram() = 0;
+};
+
+}  // namespace rastelle

@@ -1,0 +1,44 @@
+#include "platform/Errors.h"
+
+#include <array>
+#include <utility>
+
+namespace rastelle {
+
+namespace {
+constexpr std::array<std::pair<Err, const char*>, 18> kTexts{{
+    {Err::InvalidCall, "Invalid procedure call or argument"},
+    {Err::Overflow, "Overflow"},
+    {Err::OutOfMemory, "Out of memory"},
+    {Err::TypeMismatch, "Type mismatch"},
+    {Err::InternalError, "Internal error"},
+    {Err::BadFileName, "Bad file name or number"},
+    {Err::FileNotFound, "File not found"},
+    {Err::DeviceIO, "Device I/O error"},
+    {Err::FileExists, "File already exists"},
+    {Err::DiskFull, "Disk full"},
+    {Err::PermissionDenied, "Permission denied"},
+    {Err::PathFileAccess, "Path/File access error"},
+    {Err::PathNotFound, "Path not found"},
+    {Err::ObjectNotSet, "Object variable or With block variable not set"},
+    {Err::InvalidPropertyValue, "Invalid property value"},
+    {Err::CantCreateObject, "ActiveX component can't create object"},
+    {Err::InvalidPicture, "Invalid picture"},
+    {Err::IndexOutOfBounds, "Index out of bounds"},
+}};
+}  // namespace
+
+const char* ErrorText(long number) {
+  for (const auto& [err, text] : kTexts)
+    if (static_cast<long>(err) == number) return text;
+  return "Application-defined or object-defined error";
+}
+
+Failure MakeFailure(Err e) { return Failure(static_cast<long>(e), ErrorText(static_cast<long>(e))); }
+Failure MakeFailure(Err e, std::string description) {
+  return Failure(static_cast<long>(e), std::move(description));
+}
+void Raise(Err e) { throw MakeFailure(e); }
+void Raise(Err e, std::string description) { throw MakeFailure(e, std::move(description)); }
+
+}  // namespace rastelle

@@ -1,0 +1,37 @@
+#pragma once
+// The runtime's error numbers and their standard texts, in one table.
+
+#include "platform/Failure.h"
+
+namespace rastelle {
+
+enum class Err : long {
+  InvalidCall = 5,
+  Overflow = 6,
+  OutOfMemory = 7,
+  TypeMismatch = 13,
+  InternalError = 51,
+  BadFileName = 52,
+  FileNotFound = 53,
+  DeviceIO = 57,
+  FileExists = 58,
+  DiskFull = 61,
+  PermissionDenied = 70,
+  PathFileAccess = 75,
+  PathNotFound = 76,
+  ObjectNotSet = 91,
+  InvalidPropertyValue = 380,
+  CantCreateObject = 429,
+  InvalidPicture = 481,
+  IndexOutOfBounds = 35600,
+};
+
+// The standard text of a runtime error number ("Application-defined or object-defined error" otherwise).
+const char* ErrorText(long number);
+
+Failure MakeFailure(Err e);
+Failure MakeFailure(Err e, std::string description);
+[[noreturn]] void Raise(Err e);
+[[noreturn]] void Raise(Err e, std::string description);
+
+}  // namespace rastelle

@@ -1,0 +1,20 @@
+#pragma once
+// Everything the program reaches outside itself, handed to the feature code in one bundle.
+
+namespace rastelle {
+
+class Ui;
+class SettingsStore;
+class Files;
+class Environment;
+class Pictures;
+
+struct Services {
+  Ui& ui;
+  SettingsStore& store;
+  Files& files;
+  Environment& env;
+  Pictures& pictures;
+};
+
+}  // namespace rastelle

@@ -1,0 +1,210 @@
+#include "platform/controls/Controls.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Errors.h"
+
+namespace rastelle {
+
+Control::Control(std::string name, Control* container, Twips geometry, std::optional<int> tabIndex)
+    : name_(std::move(name)), container_(container), geometry_(geometry), tabIndex_(tabIndex) {
+  if (container_) {
+    container_->children_.push_back(this);
+    font_ = container_->font_;
+  }
+}
+
+bool Control::reachable() const {
+  for (const Control* c = this; c; c = c->container_)
+    if (!c->enabled_) return false;
+  return true;
+}
+
+void Control::changed(Prop p) {
+  for (const auto& observer : observers_) observer(p);
+}
+
+Form::Form(std::string name, Twips clientArea, std::string caption)
+    : Control(std::move(name), nullptr, clientArea, std::nullopt) {
+  setCaption(caption);
+}
+
+void Form::setMouseIcon(PointerPicture picture) {
+  mouseIcon_ = std::move(picture);
+  changed(Prop::MouseIcon);
+}
+
+void Form::setIcon(PointerPicture picture) {
+  icon_ = std::move(picture);
+  changed(Prop::Icon);
+}
+
+PushButton::PushButton(std::string name, Control* container, Twips g, int tab, std::string caption)
+    : Control(std::move(name), container, g, tab) {
+  setCaption(caption);
+}
+
+Frame::Frame(std::string name, Control* container, Twips g, int tab, std::string caption)
+    : Control(std::move(name), container, g, tab) {
+  setCaption(caption);
+}
+
+Label::Label(std::string name, Control* container, Twips g, int tab, std::string caption)
+    : Control(std::move(name), container, g, tab) {
+  setCaption(caption);
+}
+
+OptionButton::OptionButton(std::string name, Control* container, Twips g, int tab, std::string caption,
+                           bool selected)
+    : Control(std::move(name), container, g, tab), value_(selected) {
+  setCaption(caption);
+}
+
+void OptionButton::setValue(bool selected) {
+  if (!assign(value_, selected, Prop::Value) || !selected) return;
+  if (container())
+    for (Control* sibling : container()->children())
+      if (sibling != this && sibling->kind() == ControlKind::OptionButton)
+        static_cast<OptionButton*>(sibling)->clear();
+  fire(Click);
+}
+
+CheckBox::CheckBox(std::string name, Control* container, Twips g, int tab, std::string caption)
+    : Control(std::move(name), container, g, tab) {
+  setCaption(caption);
+}
+
+void CheckBox::setValue(int value) {
+  if (value < 0 || value > 2) Raise(Err::InvalidPropertyValue);
+  if (assign(value_, value, Prop::Value)) fire(Click);
+}
+
+TextBox::TextBox(std::string name, Control* container, Twips g, int tab, std::string text)
+    : Control(std::move(name), container, g, tab), text_(std::move(text)) {
+  setForeColor(kColorWindowText);
+  setBackColor(kColorWindow);
+}
+
+void TextBox::setText(const std::string& text) {
+  if (assign(text_, text, Prop::Text)) fire(Change);
+}
+
+ComboBox::ComboBox(std::string name, Control* container, Twips g, int tab, std::string text)
+    : Control(std::move(name), container, g, tab), text_(std::move(text)) {
+  setForeColor(kColorWindowText);
+  setBackColor(kColorWindow);
+}
+
+void ComboBox::setText(const std::string& text) {
+  if (assign(text_, text, Prop::Text)) fire(Change);
+}
+
+void ComboBox::addItem(const std::string& item) {
+  items_.push_back(item);
+  changed(Prop::Items);
+}
+
+Slider::Slider(std::string name, Control* container, Twips g, int tab, int min, int max, int value)
+    : Control(std::move(name), container, g, tab), min_(min), max_(max), value_(value) {}
+
+void Slider::setValue(int value) {
+  if (value < min_ || value > max_) Raise(Err::InvalidPropertyValue);
+  if (assign(value_, value, Prop::Value)) fire(Change);
+}
+
+ProgressBar::ProgressBar(std::string name, Control* container, Twips g, int tab, std::string text)
+    : Control(std::move(name), container, g, tab), text_(std::move(text)) {}
+
+void ProgressBar::setValue(double value) {
+  if (!(value >= 0 && value <= 100)) Raise(Err::InvalidPropertyValue);
+  assign(value_, value, Prop::Value);
+}
+
+ListView::ListView(std::string name, Control* container, Twips g, int tab)
+    : Control(std::move(name), container, g, tab) {
+  setForeColor(kColorWindowText);
+  setBackColor(kColorWindow);
+}
+
+void ListView::checkPosition(int position) const {
+  if (position < 1 || position > count()) Raise(Err::IndexOutOfBounds);
+}
+
+const std::string& ListView::itemText(int position) const {
+  checkPosition(position);
+  return items_[position - 1];
+}
+
+void ListView::setItemText(int position, const std::string& text) {
+  checkPosition(position);
+  if (items_[position - 1] == text) return;
+  items_[position - 1] = text;
+  changed(Prop::Items);
+}
+
+void ListView::addItem(const std::string& text) {
+  items_.push_back(text);
+  changed(Prop::Items);
+}
+
+void ListView::removeItem(int position) {
+  checkPosition(position);
+  items_.erase(items_.begin() + (position - 1));
+  if (selected_ > count()) selected_ = count();
+  changed(Prop::Items);
+}
+
+void ListView::clear() {
+  items_.clear();
+  selected_ = 0;
+  changed(Prop::Items);
+}
+
+void ListView::setSelectedIndex(int position) {
+  if (position != 0) checkPosition(position);
+  assign(selected_, position, Prop::Selection);
+}
+
+void ListView::addColumn(const std::string& text) {
+  columns_.push_back({text, 1440});
+  changed(Prop::Columns);
+}
+
+void ListView::setColumnWidth(int column, int width) {
+  if (column < 1 || column > static_cast<int>(columns_.size())) Raise(Err::IndexOutOfBounds);
+  if (width < 0) Raise(Err::InvalidPropertyValue);
+  columns_[column - 1].width = width;
+  changed(Prop::Columns);
+}
+
+void ListView::setMouseIcon(PointerPicture picture) {
+  mouseIcon_ = std::move(picture);
+  changed(Prop::MouseIcon);
+}
+
+ImageBox::ImageBox(std::string name, Control* container, Twips g)
+    : Control(std::move(name), container, g, std::nullopt) {}
+
+CommonDialog::CommonDialog(std::string name, Control* container, int maxSize)
+    : Control(std::move(name), container, {}, std::nullopt), maxFileSize(maxSize) {}
+
+SkinFramework::SkinFramework(std::string name, Control* container)
+    : Control(std::move(name), container, {}, std::nullopt) {}
+
+void SkinFramework::loadSkin(const std::string& path, const std::string& /*iniName*/) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Raise(Err::FileNotFound);
+  std::ostringstream text;
+  text << in.rdbuf();
+  styleSheet_ = text.str();
+  changed(Prop::Skin);
+}
+
+void SkinFramework::applyWindow(const Control& /*window*/) {
+  if (styleSheet_.empty()) return;
+  applied_ = true;
+  changed(Prop::Skin);
+}
+
+}  // namespace rastelle

@@ -1,0 +1,342 @@
+#pragma once
+// The window's controls as plain objects: the state the program reads and sets, and the
+// events it handles. A view (Qt, or nothing in tests) mirrors the state and forwards the
+// user's actions to the setters, so a value set from code and a value set by the user
+// fire the same event, and only when the value actually changes.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Colors.h"
+#include "platform/PointerImage.h"
+
+namespace rastelle {
+
+// Position and size within the container, in twips (15 to a pixel).
+struct Twips {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+inline constexpr int kTwipsPerPixel = 15;
+
+struct FontSpec {
+  std::string family = "Arial";
+  double pointSize = 9;
+  bool bold = true;
+  bool operator==(const FontSpec&) const = default;
+};
+
+// The window pointer values the program uses.
+namespace pointer {
+inline constexpr int kDefault = 0;
+inline constexpr int kArrow = 1;
+inline constexpr int kHourglass = 11;
+inline constexpr int kCustom = 99;
+}  // namespace pointer
+
+struct MouseArgs {
+  int button = 0;
+  int shift = 0;
+  double x = 0;  // twips, within the control
+  double y = 0;
+};
+
+enum class ControlKind {
+  Form, ListView, PushButton, Frame, OptionButton, CheckBox, TextBox, ComboBox, Label,
+  Slider, ProgressBar, Image, CommonDialog, SkinFramework,
+};
+
+// Which part of a control's state changed; the view refreshes that part.
+enum class Prop {
+  Enabled, Caption, Text, Value, BackColor, ForeColor, Font, MousePointer, MouseIcon,
+  Items, Selection, Columns, ToolTip, Icon, Skin, Range,
+};
+
+class Control {
+ public:
+  using Observer = std::function<void(Prop)>;
+
+  Control(std::string name, Control* container, Twips geometry, std::optional<int> tabIndex);
+  virtual ~Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  virtual ControlKind kind() const = 0;
+  // Components (file dialog, skin) have no place on the screen.
+  virtual bool isVisual() const { return true; }
+
+  const std::string& name() const { return name_; }
+  Control* container() const { return container_; }
+  const std::vector<Control*>& children() const { return children_; }
+  const Twips& geometry() const { return geometry_; }
+  std::optional<int> tabIndex() const { return tabIndex_; }
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on) { assign(enabled_, on, Prop::Enabled); }
+  const std::string& caption() const { return caption_; }
+  void setCaption(const std::string& text) { assign(caption_, text, Prop::Caption); }
+  OleColor backColor() const { return backColor_; }
+  void setBackColor(OleColor c) { assign(backColor_, c, Prop::BackColor); }
+  OleColor foreColor() const { return foreColor_; }
+  void setForeColor(OleColor c) { assign(foreColor_, c, Prop::ForeColor); }
+  const FontSpec& font() const { return font_; }
+  void setFont(const FontSpec& f) { assign(font_, f, Prop::Font); }
+  const std::string& toolTip() const { return toolTip_; }
+  void setToolTip(const std::string& t) { assign(toolTip_, t, Prop::ToolTip); }
+
+  // True when this control and every container up to the window are enabled.
+  bool reachable() const;
+
+  // The mouse moved over the control (called by the view).
+  std::function<void(const MouseArgs&)> MouseMove;
+  void mouseMove(const MouseArgs& args) {
+    if (MouseMove) MouseMove(args);
+  }
+
+  void observe(Observer observer) { observers_.push_back(std::move(observer)); }
+
+ protected:
+  void changed(Prop p);
+  template <class T>
+  bool assign(T& field, const T& value, Prop p) {
+    if (field == value) return false;
+    field = value;
+    changed(p);
+    return true;
+  }
+  static void fire(const std::function<void()>& event) {
+    if (event) event();
+  }
+
+ private:
+  std::string name_;
+  Control* container_;
+  std::vector<Control*> children_;
+  Twips geometry_;
+  std::optional<int> tabIndex_;
+  bool enabled_ = true;
+  std::string caption_;
+  OleColor backColor_ = kColorButtonFace;
+  OleColor foreColor_ = kColorButtonText;
+  FontSpec font_;
+  std::string toolTip_;
+  std::vector<Observer> observers_;
+};
+
+// The window itself. Its geometry's width and height are the client area.
+class Form : public Control {
+ public:
+  Form(std::string name, Twips clientArea, std::string caption);
+  ControlKind kind() const override { return ControlKind::Form; }
+
+  int mousePointer() const { return mousePointer_; }
+  void setMousePointer(int value) { assign(mousePointer_, value, Prop::MousePointer); }
+  const PointerPicture& mouseIcon() const { return mouseIcon_; }
+  void setMouseIcon(PointerPicture picture);
+  const PointerPicture& icon() const { return icon_; }
+  void setIcon(PointerPicture picture);
+
+  std::function<void()> Unload;
+  void unload() { fire(Unload); }
+
+ private:
+  int mousePointer_ = pointer::kDefault;
+  PointerPicture mouseIcon_;
+  PointerPicture icon_;
+};
+
+class PushButton : public Control {
+ public:
+  PushButton(std::string name, Control* container, Twips g, int tab, std::string caption);
+  ControlKind kind() const override { return ControlKind::PushButton; }
+  std::function<void()> Click;
+  void click() { fire(Click); }
+};
+
+class Frame : public Control {
+ public:
+  Frame(std::string name, Control* container, Twips g, int tab, std::string caption);
+  ControlKind kind() const override { return ControlKind::Frame; }
+};
+
+class Label : public Control {
+ public:
+  Label(std::string name, Control* container, Twips g, int tab, std::string caption);
+  ControlKind kind() const override { return ControlKind::Label; }
+};
+
+// Selecting one option button clears the others of its container; Click fires when a
+// button becomes selected.
+class OptionButton : public Control {
+ public:
+  OptionButton(std::string name, Control* container, Twips g, int tab, std::string caption,
+               bool selected = false);
+  ControlKind kind() const override { return ControlKind::OptionButton; }
+  bool value() const { return value_; }
+  void setValue(bool selected);
+  std::function<void()> Click;
+
+ private:
+  void clear() { assign(value_, false, Prop::Value); }
+  bool value_;
+};
+
+// Values 0 clear, 1 ticked, 2 greyed; Click fires when the value changes.
+class CheckBox : public Control {
+ public:
+  CheckBox(std::string name, Control* container, Twips g, int tab, std::string caption);
+  ControlKind kind() const override { return ControlKind::CheckBox; }
+  int value() const { return value_; }
+  void setValue(int value);  // 380 "Invalid property value" outside 0 to 2
+  void userToggle() { setValue(value_ == 1 ? 0 : 1); }
+  std::function<void()> Click;
+
+ private:
+  int value_ = 0;
+};
+
+class TextBox : public Control {
+ public:
+  TextBox(std::string name, Control* container, Twips g, int tab, std::string text = {});
+  ControlKind kind() const override { return ControlKind::TextBox; }
+  const std::string& text() const { return text_; }
+  void setText(const std::string& text);
+  std::function<void()> Change;
+
+ private:
+  std::string text_;
+};
+
+// A drop-down combo box that also takes typed text.
+class ComboBox : public Control {
+ public:
+  ComboBox(std::string name, Control* container, Twips g, int tab, std::string text = {});
+  ControlKind kind() const override { return ControlKind::ComboBox; }
+  const std::string& text() const { return text_; }
+  void setText(const std::string& text);
+  const std::vector<std::string>& items() const { return items_; }
+  void addItem(const std::string& item);
+  std::function<void()> Change;
+
+ private:
+  std::string text_;
+  std::vector<std::string> items_;
+};
+
+class Slider : public Control {
+ public:
+  Slider(std::string name, Control* container, Twips g, int tab, int min, int max, int value);
+  ControlKind kind() const override { return ControlKind::Slider; }
+  int min() const { return min_; }
+  int max() const { return max_; }
+  int value() const { return value_; }
+  void setValue(int value);  // 380 "Invalid property value" outside the range
+  std::function<void()> Change;
+  std::function<void()> Click;
+  void click() { fire(Click); }
+
+ private:
+  int min_, max_, value_;
+};
+
+class ProgressBar : public Control {
+ public:
+  ProgressBar(std::string name, Control* container, Twips g, int tab, std::string text);
+  ControlKind kind() const override { return ControlKind::ProgressBar; }
+  double value() const { return value_; }
+  void setValue(double value);  // 380 "Invalid property value" outside 0 to 100
+  const std::string& text() const { return text_; }
+  void setText(const std::string& text) { assign(text_, text, Prop::Text); }
+
+ private:
+  double value_ = 0;
+  std::string text_;
+};
+
+// A report-view list with one text per item. Positions count from 1; 0 means none.
+class ListView : public Control {
+ public:
+  struct Column {
+    std::string text;
+    int width = 0;  // twips
+    bool operator==(const Column&) const = default;
+  };
+
+  ListView(std::string name, Control* container, Twips g, int tab);
+  ControlKind kind() const override { return ControlKind::ListView; }
+
+  int count() const { return static_cast<int>(items_.size()); }
+  const std::vector<std::string>& items() const { return items_; }
+  const std::string& itemText(int position) const;  // 35600 "Index out of bounds" when absent
+  void setItemText(int position, const std::string& text);
+  void addItem(const std::string& text);
+  void removeItem(int position);
+  void clear();
+  int selectedIndex() const { return selected_; }
+  void setSelectedIndex(int position);
+
+  const std::vector<Column>& columns() const { return columns_; }
+  void addColumn(const std::string& text);
+  void setColumnWidth(int column, int width);  // column counts from 1
+
+  int mousePointer() const { return mousePointer_; }
+  void setMousePointer(int value) { assign(mousePointer_, value, Prop::MousePointer); }
+  const PointerPicture& mouseIcon() const { return mouseIcon_; }
+  void setMouseIcon(PointerPicture picture);
+
+ private:
+  void checkPosition(int position) const;
+  std::vector<std::string> items_;
+  int selected_ = 0;
+  std::vector<Column> columns_;
+  int mousePointer_ = pointer::kDefault;
+  PointerPicture mouseIcon_;
+};
+
+// A picture holder of the Image1 control array.
+class ImageBox : public Control {
+ public:
+  ImageBox(std::string name, Control* container, Twips g);
+  ControlKind kind() const override { return ControlKind::Image; }
+};
+
+// The file-open dialog's settings; the dialog itself is a Ui service.
+class CommonDialog : public Control {
+ public:
+  CommonDialog(std::string name, Control* container, int maxFileSize);
+  ControlKind kind() const override { return ControlKind::CommonDialog; }
+  bool isVisual() const override { return false; }
+
+  std::string fileName;
+  long flags = 0;
+  std::string dialogTitle;
+  std::string filter;
+  const int maxFileSize;
+};
+
+// Themes the window: loads a style sheet and, once applied, the view uses it.
+class SkinFramework : public Control {
+ public:
+  SkinFramework(std::string name, Control* container);
+  ControlKind kind() const override { return ControlKind::SkinFramework; }
+  bool isVisual() const override { return false; }
+
+  void loadSkin(const std::string& path, const std::string& iniName);  // 53 when unreadable
+  long applyOptions() const { return applyOptions_; }
+  void setApplyOptions(long options) { applyOptions_ = options; }
+  bool skinDialogs = false;
+  bool skinScrollBars = false;
+  void applyWindow(const Control& window);
+
+  const std::string& styleSheet() const { return styleSheet_; }
+  bool applied() const { return applied_; }
+
+ private:
+  std::string styleSheet_;
+  long applyOptions_ = 0;
+  bool applied_ = false;
+};
+
+}  // namespace rastelle

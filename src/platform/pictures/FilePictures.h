@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/Pictures.h"
+
+namespace rastelle {
+
+// Pictures read from files with the program's own decoders.
+class FilePictures : public Pictures {
+ public:
+  PointerPicture loadPointer(const std::string& path) override;
+  PointerPicture applicationIcon() override;
+};
+
+}  // namespace rastelle

@@ -1,0 +1,46 @@
+#include "platform/posix/SystemErrors.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/Errors.h"
+
+namespace rastelle {
+
+namespace {
+// A missing file in an existing folder is "File not found"; a missing folder on the way
+// is "Path not found", as the runtime tells the two apart.
+bool ParentExists(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+Failure FailureFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      return MakeFailure(ParentExists(path) ? Err::FileNotFound : Err::PathNotFound);
+    case ENOTDIR:
+      return MakeFailure(Err::PathNotFound);
+    case EACCES:
+    case EPERM:
+      return MakeFailure(Err::PermissionDenied);
+    case ENOSPC:
+    case EDQUOT:
+      return MakeFailure(Err::DiskFull);
+    case ENOMEM:
+      return MakeFailure(Err::OutOfMemory);
+    case EIO:
+      return MakeFailure(Err::DeviceIO);
+    case EEXIST:
+      return MakeFailure(Err::FileExists);
+    default:
+      return MakeFailure(Err::PathFileAccess);
+  }
+}
+
+}  // namespace rastelle

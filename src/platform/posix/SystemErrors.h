@@ -1,0 +1,13 @@
+#pragma once
+// Operating-system errors as the runtime's failures.
+
+#include <string>
+
+#include "platform/Failure.h"
+
+namespace rastelle {
+
+// The failure for errno value `error` met while working on `path`.
+Failure FailureFromErrno(int error, const std::string& path);
+
+}  // namespace rastelle

@@ -1,0 +1,39 @@
+#include "platform/qt/QtEnvironment.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <utility>
+
+namespace rastelle {
+
+namespace {
+// Shell folder numbers and where they are on this desktop.
+constexpr std::pair<int, QStandardPaths::StandardLocation> kSpecialFolders[] = {
+    {0x00, QStandardPaths::DesktopLocation},   {0x05, QStandardPaths::DocumentsLocation},
+    {0x0D, QStandardPaths::MusicLocation},     {0x0E, QStandardPaths::MoviesLocation},
+    {0x10, QStandardPaths::DesktopLocation},   {0x14, QStandardPaths::FontsLocation},
+    {0x1A, QStandardPaths::AppDataLocation},   {0x27, QStandardPaths::PicturesLocation},
+    {0x28, QStandardPaths::HomeLocation},
+};
+}  // namespace
+
+std::optional<std::string> QtEnvironment::specialFolderPath(int folderNumber) {
+  for (const auto& [number, location] : kSpecialFolders) {
+    if (number != folderNumber) continue;
+    QString path = QStandardPaths::writableLocation(location);
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+  }
+  return std::nullopt;
+}
+
+std::string QtEnvironment::programFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+
+void QtEnvironment::endProgram() {
+  // Every option was stored when it changed; nothing is left to save.
+  ::_exit(0);
+}
+
+}  // namespace rastelle

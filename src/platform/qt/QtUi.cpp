@@ -1,0 +1,70 @@
+#include "platform/qt/QtUi.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QThread>
+
+namespace rastelle {
+
+QString DisplayText(const std::string& text) {
+  QString s = QString::fromUtf8(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+MsgResult QtUi::messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
+  static const QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Question,
+                                             QMessageBox::Warning, QMessageBox::Information};
+  QMessageBox box(kIcons[static_cast<int>(icon)], QString::fromUtf8(title), DisplayText(text), QMessageBox::NoButton,
+                  owner_);
+  box.setTextFormat(Qt::PlainText);
+  switch (buttons) {
+    case MsgButtons::OK:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case MsgButtons::OKCancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case MsgButtons::YesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return MsgResult::Yes;
+    case QMessageBox::No:
+      return MsgResult::No;
+    case QMessageBox::Cancel:
+      return MsgResult::Cancel;
+    default:
+      return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::OK;
+  }
+}
+
+std::string QtUi::inputBox(const std::string& prompt, const std::string& title, const std::string& defaultAnswer) {
+  bool ok = false;
+  QString answer = QInputDialog::getText(owner_, QString::fromUtf8(title), DisplayText(prompt), QLineEdit::Normal,
+                                         QString::fromUtf8(defaultAnswer), &ok);
+  return ok ? answer.toStdString() : std::string{};
+}
+
+std::string QtUi::pickFolder(const std::string& prompt, const std::string& startFolder) {
+  QString folder = QFileDialog::getExistingDirectory(owner_, QString::fromUtf8(prompt), QString::fromUtf8(startFolder),
+                                                     QFileDialog::ShowDirsOnly);
+  return folder.toStdString();
+}
+
+void QtUi::doEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtUi::sleepMs(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+
+ScreenPoint QtUi::cursorPos() {
+  QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+}  // namespace rastelle

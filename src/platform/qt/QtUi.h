@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/Ui.h"
+
+namespace rastelle {
+
+class QtUi : public Ui {
+ public:
+  // Boxes are modal over this window once it exists.
+  void setOwner(QWidget* owner) { owner_ = owner; }
+
+  MsgResult messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                       const std::string& title) override;
+  std::string inputBox(const std::string& prompt, const std::string& title,
+                       const std::string& defaultAnswer) override;
+  std::string pickFolder(const std::string& prompt, const std::string& startFolder) override;
+  void doEvents() override;
+  void sleepMs(int milliseconds) override;
+  ScreenPoint cursorPos() override;
+
+ private:
+  QPointer<QWidget> owner_;
+};
+
+// Message texts break lines with CR LF or a lone CR; Qt wants LF.
+QString DisplayText(const std::string& text);
+
+}  // namespace rastelle

@@ -1,0 +1,420 @@
+#include "platform/qt/QtView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "platform/qt/QtPictures.h"
+
+namespace rastelle {
+
+namespace {
+
+int Px(int twips) { return twips / kTwipsPerPixel; }
+
+QColor ToQColor(OleColor c) {
+  if (!IsSystemColor(c)) return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+  const QPalette pal = QApplication::palette();
+  switch (c) {
+    case kColorButtonFace:
+      return pal.color(QPalette::Active, QPalette::Window);
+    case kColorGrayText:
+      return pal.color(QPalette::Disabled, QPalette::WindowText);
+    case kColorWindow:
+      return pal.color(QPalette::Active, QPalette::Base);
+    case kColorWindowText:
+      return pal.color(QPalette::Active, QPalette::Text);
+    default:
+      return pal.color(QPalette::Active, QPalette::ButtonText);
+  }
+}
+
+QFont ToQFont(const FontSpec& spec) {
+  QFont f;
+  f.setFamilies({QString::fromStdString(spec.family), QStringLiteral("Liberation Sans")});
+  f.setPointSizeF(spec.pointSize);
+  f.setBold(spec.bold);
+  return f;
+}
+
+QString Q(const std::string& s) { return QString::fromUtf8(s); }
+
+// The top-level window: closing it unloads the form.
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(Form& form) : form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->accept();
+    form_.unload();
+  }
+
+ private:
+  Form& form_;
+};
+
+template <class W>
+W* As(QWidget* w) {
+  return static_cast<W*>(w);
+}
+
+}  // namespace
+
+QtView::QtView(const std::vector<Control*>& controls) : controls_(controls) {
+  form_ = static_cast<Form*>(controls_.front());
+  for (Control* c : controls_) {
+    if (!c->isVisual()) continue;
+    QWidget* parent = c->container() ? widgets_.at(c->container()) : nullptr;
+    QWidget* w = create(*c, parent);
+    widgets_[c] = w;
+    controlsByWidget_[w] = c;
+    if (c->container()) w->setGeometry(Px(c->geometry().left), Px(c->geometry().top), Px(c->geometry().width),
+                                       Px(c->geometry().height));
+    w->setFont(ToQFont(c->font()));
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+    for (Prop p : {Prop::Caption, Prop::Text, Prop::Value, Prop::Items, Prop::Selection, Prop::Columns,
+                   Prop::ToolTip, Prop::Icon, Prop::Enabled})
+      mirror(*c, p);
+    c->observe([this, c](Prop p) { mirror(*c, p); });
+  }
+  window_ = widgets_.at(form_);
+  window_->setFixedSize(Px(form_->geometry().width), Px(form_->geometry().height));
+  for (Control* c : controls_) {
+    if (c->kind() != ControlKind::SkinFramework) continue;
+    mirror(*c, Prop::Skin);
+    c->observe([this, c](Prop) { mirror(*c, Prop::Skin); });
+  }
+  applyCursor();
+  setTabOrder();
+}
+
+QtView::~QtView() { delete window_; }
+
+QWidget* QtView::widgetOf(const Control& control) const {
+  auto it = widgets_.find(&control);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+template <class F>
+void QtView::userAction(Control& c, F&& action) {
+  try {
+    action();
+  } catch (...) {
+    if (onFailure_) onFailure_(c);
+    else std::cerr << "unhandled failure in " << c.name() << '\n';
+  }
+}
+
+QWidget* QtView::create(Control& c, QWidget* parent) {
+  switch (c.kind()) {
+    case ControlKind::Form: {
+      auto* w = new FormWidget(static_cast<Form&>(c));
+      w->setAutoFillBackground(true);
+      return w;
+    }
+    case ControlKind::PushButton: {
+      auto* w = new QPushButton(parent);
+      auto& model = static_cast<PushButton&>(c);
+      connect(w, &QPushButton::clicked, this, [this, &model] { userAction(model, [&] { model.click(); }); });
+      return w;
+    }
+    case ControlKind::Frame:
+      return new QGroupBox(parent);
+    case ControlKind::Label:
+      return new QLabel(parent);
+    case ControlKind::OptionButton: {
+      auto* w = new QRadioButton(parent);
+      w->setAutoExclusive(false);  // the models keep their groups
+      auto& model = static_cast<OptionButton&>(c);
+      connect(w, &QRadioButton::clicked, this, [this, w, &model] {
+        userAction(model, [&] { model.setValue(true); });
+        QSignalBlocker block(w);
+        w->setChecked(model.value());
+      });
+      return w;
+    }
+    case ControlKind::CheckBox: {
+      auto* w = new QCheckBox(parent);
+      auto& model = static_cast<CheckBox&>(c);
+      connect(w, &QCheckBox::clicked, this, [this, &model] {
+        userAction(model, [&] { model.userToggle(); });
+        mirror(model, Prop::Value);
+      });
+      return w;
+    }
+    case ControlKind::TextBox: {
+      auto* w = new QLineEdit(parent);
+      auto& model = static_cast<TextBox&>(c);
+      connect(w, &QLineEdit::textEdited, this,
+              [this, &model](const QString& text) { userAction(model, [&] { model.setText(text.toStdString()); }); });
+      return w;
+    }
+    case ControlKind::ComboBox: {
+      auto* w = new QComboBox(parent);
+      w->setEditable(true);
+      w->setInsertPolicy(QComboBox::NoInsert);
+      auto& model = static_cast<ComboBox&>(c);
+      connect(w->lineEdit(), &QLineEdit::textEdited, this,
+              [this, &model](const QString& text) { userAction(model, [&] { model.setText(text.toStdString()); }); });
+      connect(w, &QComboBox::activated, this, [this, w, &model](int index) {
+        userAction(model, [&] { model.setText(w->itemText(index).toStdString()); });
+      });
+      return w;
+    }
+    case ControlKind::Slider: {
+      auto* w = new QSlider(Qt::Horizontal, parent);
+      auto& model = static_cast<Slider&>(c);
+      w->setRange(model.min(), model.max());
+      w->setPageStep(5);
+      connect(w, &QSlider::valueChanged, this,
+              [this, &model](int value) { userAction(model, [&] { model.setValue(value); }); });
+      connect(w, &QSlider::sliderReleased, this, [this, &model] { userAction(model, [&] { model.click(); }); });
+      return w;
+    }
+    case ControlKind::ProgressBar: {
+      auto* w = new QProgressBar(parent);
+      w->setRange(0, 100);
+      w->setTextVisible(true);
+      w->setAlignment(Qt::AlignCenter);
+      return w;
+    }
+    case ControlKind::ListView: {
+      auto* w = new QTreeWidget(parent);
+      w->setRootIsDecorated(false);
+      w->setUniformRowHeights(true);
+      w->setSelectionMode(QAbstractItemView::SingleSelection);
+      w->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      w->header()->setStretchLastSection(false);
+      w->viewport()->setMouseTracking(true);
+      return w;
+    }
+    case ControlKind::Image:
+    case ControlKind::CommonDialog:
+    case ControlKind::SkinFramework:
+      return new QLabel(parent);
+  }
+  return new QWidget(parent);
+}
+
+void QtView::mirror(Control& c, Prop p) {
+  if (c.kind() == ControlKind::SkinFramework) {
+    auto& skin = static_cast<SkinFramework&>(c);
+    if (p == Prop::Skin && skin.applied() && window_) window_->setStyleSheet(Q(skin.styleSheet()));
+    return;
+  }
+  QWidget* w = widgetOf(c);
+  if (!w) return;
+  QSignalBlocker block(w);
+  switch (p) {
+    case Prop::Enabled:
+      w->setEnabled(c.enabled());
+      // A control looks disabled only when it is disabled itself; inside a disabled
+      // frame it is unreachable but keeps its look.
+      for (Control* other : controls_)
+        if (widgetOf(*other)) applyLook(*other);
+      return;
+    case Prop::BackColor:
+    case Prop::ForeColor:
+      applyLook(c);
+      return;
+    case Prop::Font:
+      w->setFont(ToQFont(c.font()));
+      return;
+    case Prop::ToolTip:
+      w->setToolTip(Q(c.toolTip()));
+      return;
+    case Prop::MousePointer:
+    case Prop::MouseIcon:
+      if (&c == form_) applyCursor();
+      return;
+    case Prop::Icon:
+      if (&c == form_ && form_->icon()) w->setWindowIcon(QIcon(ToQPixmap(*form_->icon())));
+      return;
+    default:
+      break;
+  }
+  switch (c.kind()) {
+    case ControlKind::Form:
+      if (p == Prop::Caption) w->setWindowTitle(Q(c.caption()));
+      break;
+    case ControlKind::PushButton:
+      if (p == Prop::Caption) As<QPushButton>(w)->setText(Q(c.caption()));
+      break;
+    case ControlKind::Frame:
+      if (p == Prop::Caption) As<QGroupBox>(w)->setTitle(Q(c.caption()));
+      break;
+    case ControlKind::Label:
+      if (p == Prop::Caption) As<QLabel>(w)->setText(Q(c.caption()));
+      break;
+    case ControlKind::OptionButton:
+      if (p == Prop::Caption) As<QRadioButton>(w)->setText(Q(c.caption()));
+      if (p == Prop::Value) As<QRadioButton>(w)->setChecked(static_cast<OptionButton&>(c).value());
+      break;
+    case ControlKind::CheckBox: {
+      auto* box = As<QCheckBox>(w);
+      if (p == Prop::Caption) box->setText(Q(c.caption()));
+      if (p == Prop::Value) {
+        static const Qt::CheckState kStates[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+        box->setCheckState(kStates[static_cast<CheckBox&>(c).value()]);
+      }
+      break;
+    }
+    case ControlKind::TextBox: {
+      auto* edit = As<QLineEdit>(w);
+      QString text = Q(static_cast<TextBox&>(c).text());
+      if (p == Prop::Text && edit->text() != text) edit->setText(text);
+      break;
+    }
+    case ControlKind::ComboBox: {
+      auto* combo = As<QComboBox>(w);
+      auto& model = static_cast<ComboBox&>(c);
+      if (p == Prop::Items) {
+        combo->clear();
+        for (const auto& item : model.items()) combo->addItem(Q(item));
+        combo->setEditText(Q(model.text()));
+      }
+      if (p == Prop::Text && combo->currentText() != Q(model.text())) combo->setEditText(Q(model.text()));
+      break;
+    }
+    case ControlKind::Slider:
+      if (p == Prop::Value) As<QSlider>(w)->setValue(static_cast<Slider&>(c).value());
+      break;
+    case ControlKind::ProgressBar: {
+      auto* bar = As<QProgressBar>(w);
+      auto& model = static_cast<ProgressBar&>(c);
+      if (p == Prop::Value) bar->setValue(static_cast<int>(std::lround(model.value())));
+      if (p == Prop::Text) bar->setFormat(Q(model.text()));
+      break;
+    }
+    case ControlKind::ListView: {
+      auto* tree = As<QTreeWidget>(w);
+      auto& model = static_cast<ListView&>(c);
+      if (p == Prop::Columns) {
+        tree->setColumnCount(std::max<int>(1, static_cast<int>(model.columns().size())));
+        QStringList headers;
+        for (const auto& column : model.columns()) headers << Q(column.text);
+        tree->setHeaderLabels(headers);
+        for (int i = 0; i < static_cast<int>(model.columns().size()); ++i)
+          tree->setColumnWidth(i, Px(model.columns()[i].width));
+      }
+      if (p == Prop::Items) {
+        int i = 0;
+        for (; i < model.count(); ++i) {
+          QTreeWidgetItem* item = tree->topLevelItem(i);
+          if (!item) item = new QTreeWidgetItem(tree);
+          if (item->text(0) != Q(model.items()[i])) item->setText(0, Q(model.items()[i]));
+        }
+        while (tree->topLevelItemCount() > i) delete tree->takeTopLevelItem(i);
+      }
+      if (p == Prop::Items || p == Prop::Selection) {
+        QTreeWidgetItem* item = model.selectedIndex() ? tree->topLevelItem(model.selectedIndex() - 1) : nullptr;
+        tree->setCurrentItem(item);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void QtView::applyLook(Control& c) {
+  QWidget* w = widgetOf(c);
+  if (!w || c.kind() == ControlKind::Image) return;
+  QPalette pal = QApplication::palette();
+  const QColor back = ToQColor(c.backColor());
+  const QColor fore = ToQColor(c.foreColor());
+  const bool fieldLike = c.kind() == ControlKind::TextBox || c.kind() == ControlKind::ComboBox ||
+                         c.kind() == ControlKind::ListView;
+  const QPalette::ColorRole backRole = fieldLike ? QPalette::Base : QPalette::Window;
+  const QPalette::ColorRole foreRole = fieldLike ? QPalette::Text : QPalette::WindowText;
+  const bool looksEnabled = c.enabled();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    pal.setColor(group, backRole, back);
+    if (c.kind() == ControlKind::PushButton) continue;
+    if (group != QPalette::Disabled || looksEnabled) pal.setColor(group, foreRole, fore);
+    if (group == QPalette::Disabled && looksEnabled) {
+      // Copy the normal look into the disabled group, so only the control's own state greys it.
+      for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::Button, QPalette::Base, QPalette::Light,
+                        QPalette::Mid, QPalette::Dark, QPalette::Shadow, QPalette::Highlight})
+        if (role != foreRole && role != backRole) pal.setColor(group, role, pal.color(QPalette::Active, role));
+    }
+  }
+  w->setPalette(pal);
+  // Captions and boxes are see-through: they show their container's colour, which is theirs too.
+  w->setAutoFillBackground(c.kind() == ControlKind::Form || c.kind() == ControlKind::Frame);
+}
+
+void QtView::applyCursor() {
+  QWidget* w = widgetOf(*form_);
+  switch (form_->mousePointer()) {
+    case pointer::kHourglass:
+      w->setCursor(Qt::WaitCursor);
+      break;
+    case pointer::kCustom:
+      if (form_->mouseIcon())
+        w->setCursor(ToQCursor(*form_->mouseIcon()));
+      else
+        w->setCursor(Qt::ArrowCursor);
+      break;
+    default:
+      w->setCursor(Qt::ArrowCursor);
+      break;
+  }
+}
+
+void QtView::setTabOrder() {
+  std::vector<Control*> ordered;
+  for (Control* c : controls_)
+    if (c->tabIndex() && widgetOf(*c)) ordered.push_back(c);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Control* a, const Control* b) { return *a->tabIndex() < *b->tabIndex(); });
+  for (std::size_t i = 1; i < ordered.size(); ++i) QWidget::setTabOrder(widgetOf(*ordered[i - 1]), widgetOf(*ordered[i]));
+}
+
+bool QtView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseMove) return false;
+  // A move is delivered to the innermost control under the pointer only, once.
+  auto* move = static_cast<QMouseEvent*>(event);
+  QWidget* under = QApplication::widgetAt(move->globalPosition().toPoint());
+  while (under && !controlsByWidget_.count(under)) under = under->parentWidget();
+  if (under != watched) return false;
+  Control* c = controlsByWidget_.at(watched);
+  const QPoint local = static_cast<QWidget*>(watched)->mapFromGlobal(move->globalPosition().toPoint());
+  MouseArgs args;
+  args.button = (move->buttons() & Qt::LeftButton ? 1 : 0) | (move->buttons() & Qt::RightButton ? 2 : 0) |
+                (move->buttons() & Qt::MiddleButton ? 4 : 0);
+  args.shift = (move->modifiers() & Qt::ShiftModifier ? 1 : 0) | (move->modifiers() & Qt::ControlModifier ? 2 : 0) |
+               (move->modifiers() & Qt::AltModifier ? 4 : 0);
+  args.x = local.x() * kTwipsPerPixel;
+  args.y = local.y() * kTwipsPerPixel;
+  userAction(*c, [&] { c->mouseMove(args); });
+  return false;
+}
+
+void QtView::show() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window_->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window_->move(frame.topLeft());
+  }
+  window_->show();
+}
+
+}  // namespace rastelle

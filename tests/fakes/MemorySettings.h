@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "platform/SettingsStore.h"
+#include "support/Settings.h"
+
+namespace rastelle::test {
+
+class MemorySettings : public SettingsStore {
+ public:
+  std::string read(const std::string& app, const std::string& section, const std::string& key,
+                   const std::string& defaultValue) override {
+    auto it = values_.find({app, section, key});
+    return it == values_.end() ? defaultValue : it->second;
+  }
+  void write(const std::string& app, const std::string& section, const std::string& key,
+             const std::string& value) override {
+    values_[{app, section, key}] = value;
+    ++writes;
+  }
+
+  // The program's own section.
+  void set(const std::string& key, const std::string& value) { values_[{kSettingsApp, kSettingsSection, key}] = value; }
+  bool has(const std::string& key) const { return values_.count({kSettingsApp, kSettingsSection, key}) > 0; }
+  std::string get(const std::string& key) const {
+    auto it = values_.find({kSettingsApp, kSettingsSection, key});
+    return it == values_.end() ? "<absent>" : it->second;
+  }
+  int writes = 0;
+
+ private:
+  std::map<std::tuple<std::string, std::string, std::string>, std::string> values_;
+};
+
+}  // namespace rastelle::test

@@ -1,0 +1,54 @@
+#pragma once
+// A bundle of services for tests: scripted dialogs, settings in memory, the real file
+// system, a program folder and desktop of the test's choosing.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "fakes/FakeUi.h"
+#include "fakes/MemorySettings.h"
+#include "platform/Environment.h"
+#include "platform/pictures/FilePictures.h"
+#include "platform/posix/PosixFiles.h"
+#include "support/Context.h"
+
+namespace rastelle::test {
+
+class FakeEnvironment : public Environment {
+ public:
+  std::optional<std::string> specialFolderPath(int folderNumber) override {
+    if (folderNumber == 0) return desktop;
+    return std::nullopt;
+  }
+  std::string programFolder() override { return programDir; }
+  void endProgram() override { ++endRequests; }
+
+  std::optional<std::string> desktop = std::string("/home/ann/Desktop");
+  std::string programDir = "/nonexistent/program";
+  int endRequests = 0;
+};
+
+// A fresh temporary folder, removed with its contents at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+struct TestServices {
+  FakeUi ui;
+  MemorySettings store;
+  PosixFiles files;
+  FakeEnvironment env;
+  FilePictures pictures;
+  Context ctx{Services{ui, store, files, env, pictures}};
+};
+
+}  // namespace rastelle::test
