@@ -106,5 +106,11 @@ TEST(MainWindowTest, TheHandShowsOverAButtonAndTheArrowOverAFrame) {
   EXPECT_EQ(w.view->window()->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {
+  Window w;
+  w.view->window()->close();
+  EXPECT_EQ(w.env.endRequests, 1);
+}
+
 }  // namespace
 }  // namespace rastelle
