@@ -1,19 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/Form1.h"
-#include "fakes/TestEnvironment.h"
+#include "fakes/StartedForm.h"
 #include "support/Settings.h"
 
 namespace rastelle {
 namespace {
 
-using test::TestServices;
-
-struct Started {
-  TestServices t;
-  Form1 f{t.ctx};
-  Started() { f.Form_Load(); }
-};
+using Started = test::StartedForm;
 
 struct MethodCase {
   OptionButton Form1::*button;
