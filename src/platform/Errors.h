@@ -24,6 +24,8 @@ enum class Err : long {
   CantCreateObject = 429,
   InvalidPicture = 481,
   IndexOutOfBounds = 35600,
+  // The program's own failures, in the application-defined range.
+  ConverterStopped = -2147220991,
 };
 
 // The standard text of a runtime error number ("Application-defined or object-defined error" otherwise).

@@ -27,6 +27,24 @@ class Files {
   // The name of the first entry matching the pattern (wildcards in its last part), or the
   // empty text. Folders count only when includeFolders is set.
   virtual std::string dirLookup(const std::string& pattern, bool includeFolders) = 0;
+  // True when the path opens as an existing file (no access rights asked); false for a
+  // folder, a missing path or a name that cannot be opened.
+  virtual bool openExisting(const std::string& path) = 0;
+  // The names of the files (not folders, hidden ones included) directly inside the folder
+  // that match the pattern, in natural name order (numbers by value, letters without case),
+  // so page images list in page order. A missing folder gives no names; a folder that
+  // cannot be read fails.
+  virtual std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) = 0;
+  // The names of the folders directly inside the folder, in the same order.
+  virtual std::vector<std::string> listFolders(const std::string& folder) = 0;
+  // Copies a file, replacing the destination; the source is only read.
+  virtual void copyFile(const std::string& source, const std::string& destination) = 0;
+  virtual void deleteFile(const std::string& path) = 0;
+  virtual void removeFolder(const std::string& path) = 0;  // an empty folder
+  // Creates a folder; one that already exists is fine.
+  virtual void makeFolder(const std::string& path) = 0;
+  // Creates the file or empties it, then writes the bytes.
+  virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
 };
 
 }  // namespace rastelle

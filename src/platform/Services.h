@@ -8,6 +8,8 @@ class SettingsStore;
 class Files;
 class Environment;
 class Pictures;
+class Shell;
+class Components;
 
 struct Services {
   Ui& ui;
@@ -15,6 +17,8 @@ struct Services {
   Files& files;
   Environment& env;
   Pictures& pictures;
+  Shell& shell;
+  Components& components;
 };
 
 }  // namespace rastelle

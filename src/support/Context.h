@@ -11,6 +11,7 @@ namespace rastelle {
 struct AppInfo {
   std::string productName = "Rastelle Studio";
   std::string title = productName;  // the caption of message boxes without one of their own
+  std::string exeName = "rastelle-studio";
 };
 
 // The most recent failure that was recorded but not raised; number 0 means none.

@@ -1,6 +1,12 @@
 #include "support/FileHelpers.h"
 
+#include <algorithm>
+
 #include "platform/Files.h"
+#include "platform/PathSeparator.h"
+#include "platform/Ui.h"
+#include "platform/Wildcard.h"
+#include "support/PathHelpers.h"
 
 namespace rastelle {
 
@@ -19,6 +25,49 @@ bool GetAttrQuiet(Context& ctx, const std::string& path) {
   } catch (...) {
     return false;
   }
+}
+
+bool FileExistsAny(Context& ctx, const std::string& path) {
+  if (path.empty() || HasWildcards(FileNameOnly(path))) return false;
+  try {
+    return ctx.sys.files.openExisting(path);
+  } catch (...) {
+    return false;
+  }
+}
+
+void DeleteFilesQuietly(Context& ctx, const std::string& pattern) {
+  try {
+    ctx.sys.ui.doEvents();
+    const std::string folder = FolderOnly(pattern);
+    const std::string name = FileNameOnly(pattern);
+    if (!HasWildcards(name)) {
+      ctx.sys.files.deleteFile(pattern);
+      return;
+    }
+    for (const std::string& match : ctx.sys.files.listFiles(folder.empty() ? "." : folder, name)) {
+      try {
+        ctx.sys.files.deleteFile(folder + match);
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+  }
+}
+
+std::vector<std::string> ListFolderFiles(Context& ctx, std::string folder, const std::string& pattern) {
+  if (folder.empty() || folder.back() != kSep) folder += kSep;
+  std::vector<std::string> names = ctx.sys.files.listFiles(folder, pattern);
+  std::erase_if(names, [&](const std::string& name) { return !FileExistsAny(ctx, folder + name); });
+  return names;
+}
+
+void WriteTextFile(Context& ctx, const std::string& path, const std::string& text) {
+  ctx.sys.files.writeFile(path, text + "\r\n");
+}
+
+bool FindInList(const ListView& list, const std::string& path) {
+  return std::find(list.items().begin(), list.items().end(), path) != list.items().end();
 }
 
 }  // namespace rastelle

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,10 @@ class FakeUi : public Ui {
     return answer;
   }
   void doEvents() override { ++eventPumps; }
-  void sleepMs(int ms) override { sleptMs += ms; }
+  void sleepMs(int ms) override {
+    sleptMs += ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
   ScreenPoint cursorPos() override { return cursor; }
 
   std::vector<Box> boxes;

@@ -8,10 +8,17 @@
 
 #include "fakes/FakeUi.h"
 #include "fakes/MemorySettings.h"
+#include "platform/Components.h"
 #include "platform/Environment.h"
+#include "platform/components/BuiltInComponents.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixShell.h"
 #include "support/Context.h"
+
+#ifndef CMD_PATH
+#define CMD_PATH "rastelle-cmd"
+#endif
 
 namespace rastelle::test {
 
@@ -43,12 +50,15 @@ class TempDir {
 };
 
 struct TestServices {
+  TestServices() { AddBuiltInComponents(components, files); }
   FakeUi ui;
   MemorySettings store;
   PosixFiles files;
   FakeEnvironment env;
   FilePictures pictures;
-  Context ctx{Services{ui, store, files, env, pictures}};
+  PosixShell shell{CMD_PATH};
+  Components components;
+  Context ctx{Services{ui, store, files, env, pictures, shell, components}};
 };
 
 }  // namespace rastelle::test

@@ -27,7 +27,9 @@ struct Window {
   PosixFiles files;
   test::FakeEnvironment env;
   FilePictures pictures;
-  Context ctx{Services{ui, store, files, env, pictures}};
+  PosixShell shell{"rastelle-cmd"};
+  Components components;
+  Context ctx{Services{ui, store, files, env, pictures, shell, components}};
   std::unique_ptr<Form1> form;
   std::unique_ptr<QtView> view;
 

@@ -1,11 +1,14 @@
 #include "platform/posix/PosixFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/Wildcard.h"
@@ -20,19 +23,108 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FolderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+[[noreturn]] void RaiseErrno(const std::string& path) { throw FailureFromErrno(errno, path); }
+
 struct stat StatOrRaise(const std::string& path) {
   struct stat st {};
   if (path.empty()) Raise(Err::FileNotFound);
-  if (::stat(path.c_str(), &st) != 0) throw FailureFromErrno(errno, path);
+  if (::stat(path.c_str(), &st) != 0) RaiseErrno(path);
   return st;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno(path);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+enum class EntryKind { File, Folder };
+
+// The entries of a folder of one kind, in natural order. `missingIsEmpty`: a folder that
+// does not exist gives no entries instead of failing.
+std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind, bool missingIsEmpty,
+                                     const std::string& pattern) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) {
+    if (missingIsEmpty && (errno == ENOENT || errno == ENOTDIR)) return {};
+    if (errno == ENOENT || errno == ENOTDIR) Raise(Err::PathNotFound);
+    RaiseErrno(folder);
+  }
+  std::vector<std::string> names;
+  const int dirFd = ::dirfd(dir.get());
+  errno = 0;
+  while (dirent* entry = ::readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!pattern.empty() && !MatchesPattern(name, pattern)) continue;
+    struct stat st {};
+    bool isFolder = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    if (isFolder == (kind == EntryKind::Folder)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end(), NaturalLess);
+  return names;
 }
 
 }  // namespace
 
+bool NaturalLess(const std::string& a, const std::string& b) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && isDigit(a[ei])) ++ei;
+      while (ej < b.size() && isDigit(b[ej])) ++ej;
+      std::size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;  // the value's significant digits
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      if (ei - si != ej - sj) return ei - si < ej - sj;
+      int c = a.compare(si, ei - si, b, sj, ej - sj);
+      if (c != 0) return c < 0;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    char ca = fold(a[i]), cb = fold(b[j]);
+    if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+    ++i, ++j;
+  }
+  if ((a.size() - i) != (b.size() - j)) return (a.size() - i) < (b.size() - j);
+  return a < b;
+}
+
 int PosixFiles::attributes(const std::string& path) {
   if (path.empty()) Raise(Err::FileNotFound);
   struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0) throw FailureFromErrno(errno, path);
+  if (::lstat(path.c_str(), &link) != 0) RaiseErrno(path);
   int bits = 0;
   struct stat st {};
   bool resolves = ::stat(path.c_str(), &st) == 0;
@@ -41,7 +133,7 @@ int PosixFiles::attributes(const std::string& path) {
     bits |= attr::kDirectory;
   else
     bits |= attr::kArchive;
-  if (::access(path.c_str(), W_OK) != 0) bits |= attr::kReadOnly;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) bits |= attr::kReadOnly;
   std::string name = NameOf(path);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") bits |= attr::kHidden;
   return bits;
@@ -52,25 +144,110 @@ std::int64_t PosixFiles::modificationTime(const std::string& path) {
 }
 
 std::string PosixFiles::dirLookup(const std::string& pattern, bool includeFolders) {
-  auto slash = pattern.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
-  std::string namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  const std::string folder = FolderOf(pattern);
+  const std::string namePattern = NameOf(pattern);
   if (namePattern.empty()) return {};
-  auto accepts = [&](const std::string& path) {
+  if (!HasWildcards(namePattern)) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return includeFolders || !S_ISDIR(st.st_mode);
-  };
-  if (!HasWildcards(namePattern)) return accepts(pattern) ? namePattern : std::string{};
-
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return {};
-  while (dirent* entry = ::readdir(dir.get())) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (MatchesPattern(name, namePattern) && accepts(folder + "/" + name)) return name;
+    if (::stat(pattern.c_str(), &st) != 0) return {};
+    return (includeFolders || !S_ISDIR(st.st_mode)) ? namePattern : std::string{};
+  }
+  try {
+    auto files = ListEntries(folder, EntryKind::File, true, namePattern);
+    if (!files.empty()) return files.front();
+    if (includeFolders) {
+      auto folders = ListEntries(folder, EntryKind::Folder, true, namePattern);
+      if (!folders.empty()) return folders.front();
+    }
+  } catch (const Failure&) {
   }
   return {};
+}
+
+bool PosixFiles::openExisting(const std::string& path) {
+  if (path.empty()) return false;
+  Fd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  struct stat st {};
+  return ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> PosixFiles::listFiles(const std::string& folder, const std::string& pattern) {
+  if (pattern.empty()) return {};
+  return ListEntries(folder.empty() ? "." : folder, EntryKind::File, true, pattern);
+}
+
+std::vector<std::string> PosixFiles::listFolders(const std::string& folder) {
+  return ListEntries(folder, EntryKind::Folder, false, "");
+}
+
+void PosixFiles::copyFile(const std::string& source, const std::string& destination) {
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) RaiseErrno(source);
+  struct stat from {};
+  if (::fstat(in.get(), &from) != 0) RaiseErrno(source);
+  if (S_ISDIR(from.st_mode)) Raise(Err::PathFileAccess);
+  struct stat to {};
+  if (::stat(destination.c_str(), &to) == 0) {
+    if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) Raise(Err::PermissionDenied);  // onto itself
+    if (S_ISDIR(to.st_mode)) Raise(Err::PathFileAccess);
+    if (::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) Raise(Err::PermissionDenied);
+  }
+  // Write a hidden sibling and rename it into place: the destination never holds half a copy.
+  std::string temp = FolderOf(destination) + "/.rastelle-copy-XXXXXX";
+  Fd out(::mkstemp(temp.data()));
+  if (out.get() < 0) RaiseErrno(destination);
+  try {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+      ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(source);
+      }
+      if (n == 0) break;
+      WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n), destination);
+    }
+    ::fchmod(out.get(), from.st_mode & 0777);
+    if (::close(out.release()) != 0) RaiseErrno(destination);
+    if (::rename(temp.c_str(), destination.c_str()) != 0) RaiseErrno(destination);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+void PosixFiles::deleteFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) RaiseErrno(path);
+  if (S_ISDIR(st.st_mode)) Raise(Err::FileNotFound);
+  if (!S_ISLNK(st.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) Raise(Err::PathFileAccess);  // read-only
+  if (::unlink(path.c_str()) != 0) RaiseErrno(path);
+}
+
+void PosixFiles::removeFolder(const std::string& path) {
+  if (::rmdir(path.c_str()) == 0) return;
+  if (errno == ENOTEMPTY || errno == EEXIST) Raise(Err::PathFileAccess);
+  if (errno == ENOENT) Raise(Err::PathNotFound);
+  RaiseErrno(path);
+}
+
+void PosixFiles::makeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return;
+  struct stat st {};
+  if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  if (errno == ENOENT) Raise(Err::PathNotFound);
+  RaiseErrno(path);
+}
+
+void PosixFiles::writeFile(const std::string& path, const std::string& bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) Raise(Err::PathNotFound);
+    RaiseErrno(path);
+  }
+  WriteAll(fd.get(), bytes.data(), bytes.size(), path);
+  if (::close(fd.release()) != 0) RaiseErrno(path);
 }
 
 }  // namespace rastelle

@@ -9,6 +9,17 @@ class PosixFiles : public Files {
   int attributes(const std::string& path) override;
   std::int64_t modificationTime(const std::string& path) override;
   std::string dirLookup(const std::string& pattern, bool includeFolders) override;
+  bool openExisting(const std::string& path) override;
+  std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override;
+  std::vector<std::string> listFolders(const std::string& folder) override;
+  void copyFile(const std::string& source, const std::string& destination) override;
+  void deleteFile(const std::string& path) override;
+  void removeFolder(const std::string& path) override;
+  void makeFolder(const std::string& path) override;
+  void writeFile(const std::string& path, const std::string& bytes) override;
 };
+
+// Names in natural order: digit runs by their value, letters without case, then bytes.
+bool NaturalLess(const std::string& a, const std::string& b);
 
 }  // namespace rastelle

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <utility>
 
+#include "platform/Shell.h"
+
 namespace rastelle {
 
 namespace {
@@ -33,6 +35,7 @@ std::string QtEnvironment::programFolder() { return QCoreApplication::applicatio
 
 void QtEnvironment::endProgram() {
   // Every option was stored when it changed; nothing is left to save.
+  if (shell_) shell_->endAll();
   ::_exit(0);
 }
 

@@ -4,11 +4,18 @@
 
 namespace rastelle {
 
+class Shell;
+
 class QtEnvironment : public Environment {
  public:
+  // Processes the shell started end with the program.
+  explicit QtEnvironment(Shell* shell = nullptr) : shell_(shell) {}
   std::optional<std::string> specialFolderPath(int folderNumber) override;
   std::string programFolder() override;
   void endProgram() override;
+
+ private:
+  Shell* shell_;
 };
 
 }  // namespace rastelle

@@ -4,8 +4,11 @@
 #include <QStyleFactory>
 
 #include "app/Form1.h"
+#include "platform/Components.h"
+#include "platform/components/BuiltInComponents.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixShell.h"
 #include "platform/qt/QtEnvironment.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtUi.h"
@@ -20,9 +23,12 @@ int main(int argc, char** argv) {
   QtUi ui;
   QtSettingsStore store;
   PosixFiles files;
-  QtEnvironment env;
+  PosixShell shell(QCoreApplication::applicationDirPath().toStdString() + "/rastelle-cmd");
+  QtEnvironment env(&shell);
   FilePictures pictures;
-  Context ctx(Services{ui, store, files, env, pictures});
+  Components components;
+  AddBuiltInComponents(components, files);
+  Context ctx(Services{ui, store, files, env, pictures, shell, components});
 
   Form1 form(ctx);
   form.Form_Load();  // its reports appear before the window

@@ -1,0 +1,76 @@
+#pragma once
+// Automation components, created by their ProgID for the length of one call.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Errors.h"
+
+namespace rastelle {
+
+class AutomationObject {
+ public:
+  virtual ~AutomationObject() = default;
+};
+
+class Components {
+ public:
+  using Factory = std::function<std::shared_ptr<AutomationObject>()>;
+
+  // Makes a ProgID available; a factory that throws stands for a component that cannot start.
+  void add(const std::string& progId, Factory factory) { factories_[progId] = std::move(factory); }
+  void remove(const std::string& progId) { factories_.erase(progId); }
+
+  // 429 "ActiveX component can't create object" for a ProgID that is not available.
+  std::shared_ptr<AutomationObject> create(const std::string& progId) const {
+    auto it = factories_.find(progId);
+    if (it == factories_.end()) Raise(Err::CantCreateObject);
+    auto object = it->second();
+    if (!object) Raise(Err::CantCreateObject);
+    return object;
+  }
+
+ private:
+  std::map<std::string, Factory> factories_;
+};
+
+template <class T>
+std::shared_ptr<T> CreateObject(const Components& components, const std::string& progId) {
+  auto object = std::dynamic_pointer_cast<T>(components.create(progId));
+  if (!object) Raise(Err::CantCreateObject);
+  return object;
+}
+
+// An object variable in use: 91 "Object variable or With block variable not set" when it
+// was never created.
+template <class T>
+T& Use(const std::shared_ptr<T>& object) {
+  if (!object) Raise(Err::ObjectNotSet);
+  return *object;
+}
+
+// Scripting.FileSystemObject: folders as the folder scan and the work-folder refresh see them.
+class FolderObject {
+ public:
+  virtual ~FolderObject() = default;
+  virtual int Attributes() = 0;
+  virtual bool IsRootFolder() = 0;
+  // The folders directly inside; 70 when the folder cannot be listed, 76 when it is gone.
+  virtual std::vector<std::shared_ptr<FolderObject>> SubFolders() = 0;
+  virtual std::string name() = 0;
+};
+
+class FileSystemObject : public AutomationObject {
+ public:
+  inline static const std::string kProgId = "Scripting.FileSystemObject";
+  // Copies every file and folder of source into destination, replacing files there and
+  // keeping the destination's other files.
+  virtual void CopyFolder(const std::string& source, const std::string& destination) = 0;
+  // 76 "Path not found" for a folder that does not exist.
+  virtual std::shared_ptr<FolderObject> GetFolder(const std::string& path) = 0;
+};
+
+}  // namespace rastelle

@@ -1,0 +1,403 @@
+#include "platform/cmd/BatchInterpreter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "platform/Wildcard.h"
+#include "platform/posix/Spawn.h"
+
+namespace fs = std::filesystem;
+
+namespace rastelle::cmd {
+
+namespace {
+
+constexpr int kNotRecognized = 127;  // "command not found", as shells report it
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string TrimLeft(const std::string& s) {
+  std::size_t i = s.find_first_not_of(" \t");
+  return i == std::string::npos ? std::string{} : s.substr(i);
+}
+
+// The line without its leading blanks and '@' signs.
+std::string Body(const std::string& raw) {
+  std::string s = TrimLeft(raw);
+  while (!s.empty() && s.front() == '@') s = TrimLeft(s.substr(1));
+  return s;
+}
+
+bool IsComment(const std::string& body) {
+  if (body.rfind("::", 0) == 0) return true;
+  std::string first = Lower(body.substr(0, body.find_first_of(" \t")));
+  return first == "rem";
+}
+
+bool IsFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+bool IsExecutableFile(const fs::path& p) { return IsFile(p) && ::faccessat(AT_FDCWD, p.c_str(), X_OK, AT_EACCESS) == 0; }
+
+bool IsFlag(const std::string& word) { return word.size() >= 2 && word.front() == '/'; }
+
+// The files of `folder` whose names match `name` without regard to letter case.
+std::vector<fs::path> CaseInsensitiveMatches(const fs::path& folder, const std::string& name) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec))
+    if (MatchesPattern(it->path().filename().string(), name) && IsFile(it->path())) out.push_back(it->path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What a file argument names: the exact file when it exists, else the files that match
+// its name as a pattern (wildcards, and letters in either case).
+std::vector<fs::path> Resolve(const std::string& argument) {
+  fs::path p(argument);
+  std::string name = p.filename().string();
+  if (!HasWildcards(name) && IsFile(p)) return {p};
+  return CaseInsensitiveMatches(p.parent_path(), name);
+}
+
+bool CopyBytes(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+}  // namespace
+
+std::string ExpandVariables(const std::string& line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '%') {
+      out.push_back(line[i]);
+      continue;
+    }
+    if (i + 1 < line.size() && line[i + 1] == '%') {
+      out.push_back('%');
+      ++i;
+      continue;
+    }
+    std::size_t close = line.find('%', i + 1);
+    if (close == std::string::npos) break;  // a lone '%' is dropped, as cmd does
+    std::string name = line.substr(i + 1, close - i - 1);
+    const char* value = std::getenv(name.c_str());
+    if (!value) value = std::getenv(Lower(name).c_str());
+    if (value) out += value;
+    i = close;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string current;
+  bool quoted = false, pending = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      pending = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (pending) words.push_back(current);
+      current.clear();
+      pending = false;
+    } else {
+      current.push_back(c);
+      pending = true;
+    }
+  }
+  if (pending) words.push_back(current);
+  return words;
+}
+
+int BatchInterpreter::runFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err_ << "The batch file cannot be found: " << path << '\n';
+    return 1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return run(text.str());
+}
+
+int BatchInterpreter::run(const std::string& text) {
+  std::vector<Line> lines;
+  std::istringstream stream(text);
+  std::string raw;
+  for (int number = 1; std::getline(stream, raw); ++number) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string body = Body(raw);
+    if (body.empty() || IsComment(body)) continue;
+    lines.push_back({number, raw});
+  }
+  for (const Line& line : lines)
+    if (refuseUnsupported(line)) return 1;
+  int code = 0;
+  for (const Line& line : lines) code = execute(line);
+  return code;
+}
+
+bool BatchInterpreter::refuseUnsupported(const Line& line) {
+  const std::string body = Body(line.text);
+  bool quoted = false;
+  for (char c : body) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '|' || c == '<' || c == '>' || c == '&')) {
+      err_ << "line " << line.number << ": pipes, redirection and command chaining ('" << c
+           << "') are not supported\n";
+      return true;
+    }
+  }
+  static const char* const kRefused[] = {"if", "for", "goto", "call", "set", "setlocal", "endlocal", "shift", "("};
+  const std::string first = Lower(SplitWords(body).empty() ? std::string{} : SplitWords(body).front());
+  for (const char* word : kRefused) {
+    if (first == word || (first.rfind("(", 0) == 0 && std::string(word) == "(")) {
+      err_ << "line " << line.number << ": '" << first << "' is not supported\n";
+      return true;
+    }
+  }
+  return false;
+}
+
+int BatchInterpreter::execute(const Line& line) {
+  const bool quiet = TrimLeft(line.text).rfind('@', 0) == 0;
+  const std::string body = Body(line.text);
+  if (echo_ && !quiet) out_ << "> " << body << '\n';
+  const std::string expanded = ExpandVariables(body);
+  std::vector<std::string> words = SplitWords(expanded);
+  if (words.empty()) return 0;
+  const std::string command = Lower(words.front());
+
+  if (Lower(expanded.substr(0, 5)) == "echo.") {  // "echo." prints what follows, or an empty line
+    out_ << expanded.substr(5) << '\n';
+    return 0;
+  }
+  if (command == "echo") {
+    const std::string rest = expanded.size() > 5 ? expanded.substr(5) : std::string{};
+    if (TrimLeft(rest).empty())
+      out_ << (echo_ ? "ECHO is on." : "ECHO is off.") << '\n';
+    else if (Lower(TrimLeft(rest)) == "off" || Lower(TrimLeft(rest)) == "on")
+      echo_ = Lower(TrimLeft(rest)) == "on";
+    else
+      out_ << rest << '\n';
+    return 0;
+  }
+
+  using Builtin = int (BatchInterpreter::*)(const std::vector<std::string>&, int);
+  static const std::map<std::string, Builtin> kBuiltins = {
+      {"del", &BatchInterpreter::del},          {"erase", &BatchInterpreter::del},
+      {"md", &BatchInterpreter::makeFolder},    {"mkdir", &BatchInterpreter::makeFolder},
+      {"rd", &BatchInterpreter::removeFolder},  {"rmdir", &BatchInterpreter::removeFolder},
+      {"copy", &BatchInterpreter::copy},        {"cd", &BatchInterpreter::changeFolder},
+      {"chdir", &BatchInterpreter::changeFolder},
+  };
+  auto builtin = kBuiltins.find(command);
+  if (builtin == kBuiltins.end()) return runProgram(words, line.number);
+  std::vector<std::string> args(words.begin() + 1, words.end());
+  return (this->*builtin->second)(args, line.number);
+}
+
+int BatchInterpreter::del(const std::vector<std::string>& args, int lineNumber) {
+  bool force = false;
+  std::vector<std::string> targets;
+  for (const std::string& a : args) {
+    if (!IsFlag(a)) {
+      targets.push_back(a);
+    } else if (Lower(a) == "/f") {
+      force = true;
+    } else if (Lower(a) != "/q") {
+      err_ << "line " << lineNumber << ": Invalid switch - " << a << '\n';
+      return 1;
+    }
+  }
+  if (targets.empty()) {
+    err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
+    return 1;
+  }
+  int code = 0;
+  for (const std::string& target : targets) {
+    std::vector<fs::path> matches = Resolve(target);
+    if (matches.empty()) {
+      err_ << "Could Not Find " << fs::absolute(target).string() << '\n';
+      code = 1;
+    }
+    for (const fs::path& p : matches) {
+      if (!force && ::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) != 0) {
+        err_ << p.string() << "\nAccess is denied.\n";
+        code = 1;
+        continue;
+      }
+      std::error_code ec;
+      if (!fs::remove(p, ec)) {
+        err_ << p.string() << "\nAccess is denied.\n";
+        code = 1;
+      }
+    }
+  }
+  return code;
+}
+
+int BatchInterpreter::makeFolder(const std::vector<std::string>& args, int lineNumber) {
+  if (args.empty()) {
+    err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
+    return 1;
+  }
+  int code = 0;
+  for (const std::string& a : args) {
+    std::error_code ec;
+    if (fs::exists(a, ec)) {
+      err_ << "A subdirectory or file " << a << " already exists.\n";
+      code = 1;
+    } else if (!fs::create_directories(a, ec)) {
+      err_ << "The system cannot find the path specified: " << a << '\n';
+      code = 1;
+    }
+  }
+  return code;
+}
+
+int BatchInterpreter::removeFolder(const std::vector<std::string>& args, int lineNumber) {
+  bool tree = false;
+  std::vector<std::string> targets;
+  for (const std::string& a : args) {
+    if (!IsFlag(a)) {
+      targets.push_back(a);
+    } else if (Lower(a) == "/s") {
+      tree = true;
+    } else if (Lower(a) != "/q") {
+      err_ << "line " << lineNumber << ": Invalid switch - " << a << '\n';
+      return 1;
+    }
+  }
+  if (targets.empty()) {
+    err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
+    return 1;
+  }
+  int code = 0;
+  for (const std::string& target : targets) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(target, ec))) {
+      err_ << "The system cannot find the file specified: " << target << '\n';
+      code = 2;
+    } else if (tree) {
+      fs::remove_all(target, ec);  // links inside are removed, never followed
+      if (ec) {
+        err_ << "Access is denied: " << target << '\n';
+        code = 5;
+      }
+    } else if (!fs::remove(target, ec)) {
+      err_ << "The directory is not empty: " << target << '\n';
+      code = 145;
+    }
+  }
+  return code;
+}
+
+int BatchInterpreter::copy(const std::vector<std::string>& args, int lineNumber) {
+  std::vector<std::string> paths;
+  for (const std::string& a : args)
+    if (!IsFlag(a)) paths.push_back(a);
+  if (paths.empty() || paths.size() > 2) {
+    err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
+    return 1;
+  }
+  const fs::path destination = paths.size() == 2 ? fs::path(paths[1]) : fs::path(".");
+  std::vector<fs::path> sources = Resolve(paths[0]);
+  if (sources.empty()) {
+    err_ << "The system cannot find the file specified: " << paths[0] << '\n';
+    return 1;
+  }
+  std::error_code ec;
+  const bool intoFolder = fs::is_directory(destination, ec);
+  if (!intoFolder && sources.size() > 1) {
+    err_ << "line " << lineNumber << ": several files cannot be copied onto one\n";
+    return 1;
+  }
+  int copied = 0;
+  for (const fs::path& from : sources) {
+    fs::path to = intoFolder ? destination / from.filename() : destination;
+    if (fs::equivalent(from, to, ec)) {
+      err_ << "The file cannot be copied onto itself.\n";
+      return 1;
+    }
+    if (!CopyBytes(from, to)) {
+      err_ << "Access is denied: " << to.string() << '\n';
+      return 1;
+    }
+    ++copied;
+  }
+  out_ << "        " << copied << " file(s) copied.\n";
+  return 0;
+}
+
+int BatchInterpreter::changeFolder(const std::vector<std::string>& args, int /*lineNumber*/) {
+  std::vector<std::string> paths;
+  for (const std::string& a : args)
+    if (Lower(a) != "/d") paths.push_back(a);
+  if (paths.empty()) {
+    out_ << fs::current_path().string() << '\n';
+    return 0;
+  }
+  if (::chdir(paths.front().c_str()) != 0) {
+    err_ << "The system cannot find the path specified: " << paths.front() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int BatchInterpreter::runProgram(const std::vector<std::string>& words, int lineNumber) {
+  const std::string& name = words.front();
+  std::vector<fs::path> candidates;
+  auto addWithExe = [&](const fs::path& p) {
+    candidates.push_back(p);
+    candidates.push_back(fs::path(p.string() + ".exe"));
+  };
+  if (name.find('/') != std::string::npos) {
+    addWithExe(name);
+  } else {
+    addWithExe(fs::current_path() / name);
+    for (const fs::path& p : CaseInsensitiveMatches(fs::current_path(), name)) candidates.push_back(p);
+    for (const fs::path& p : CaseInsensitiveMatches(fs::current_path(), name + ".exe")) candidates.push_back(p);
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+      if (!dir.empty()) addWithExe(fs::path(dir) / name);
+  }
+  auto found = std::find_if(candidates.begin(), candidates.end(), IsExecutableFile);
+  if (found == candidates.end()) {
+    err_ << "line " << lineNumber << ": '" << name
+         << "' is not recognized as an internal or external command,\noperable program or batch file.\n";
+    return kNotRecognized;
+  }
+  std::vector<std::string> argv{found->string()};
+  argv.insert(argv.end(), words.begin() + 1, words.end());
+  out_.flush();
+  err_.flush();
+  pid_t pid = Spawn({argv, "", false});
+  if (pid < 0) {
+    err_ << "line " << lineNumber << ": '" << name << "' could not be started\n";
+    return kNotRecognized;
+  }
+  return WaitForExit(pid);
+}
+
+}  // namespace rastelle::cmd

@@ -1,0 +1,45 @@
+#pragma once
+// A small, strict interpreter for the batch files this program writes and ships: enough of
+// the Windows command interpreter for them and nothing more. No line ever reaches a shell.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace rastelle::cmd {
+
+class BatchInterpreter {
+ public:
+  BatchInterpreter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+  // Runs a batch text; the result is the exit code of the last command, or 1 when the
+  // text holds syntax that is not supported (then nothing runs).
+  int run(const std::string& text);
+  int runFile(const std::string& path);
+
+ private:
+  struct Line {
+    int number;
+    std::string text;
+  };
+
+  int execute(const Line& line);
+  bool refuseUnsupported(const Line& line);
+  int del(const std::vector<std::string>& args, int lineNumber);
+  int makeFolder(const std::vector<std::string>& args, int lineNumber);
+  int removeFolder(const std::vector<std::string>& args, int lineNumber);
+  int copy(const std::vector<std::string>& args, int lineNumber);
+  int changeFolder(const std::vector<std::string>& args, int lineNumber);
+  int runProgram(const std::vector<std::string>& words, int lineNumber);
+
+  std::ostream& out_;
+  std::ostream& err_;
+  bool echo_ = true;
+};
+
+// %% becomes %, %NAME% the environment variable NAME (empty when unset).
+std::string ExpandVariables(const std::string& line);
+// Splits at spaces and tabs; double quotes group words and are removed.
+std::vector<std::string> SplitWords(const std::string& line);
+
+}  // namespace rastelle::cmd

@@ -1,0 +1,77 @@
+#include "platform/posix/Spawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace rastelle {
+
+pid_t Spawn(const SpawnRequest& request) {
+  if (request.argv.empty()) return -ENOENT;
+  std::vector<char*> argv;
+  for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int report[2];  // the child writes its errno here when exec fails; closes on success
+  if (::pipe2(report, O_CLOEXEC) != 0) return -errno;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return -e;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    ::close(report[0]);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    if (request.newProcessGroup) ::setpgid(0, 0);
+    int fail = 0;
+    if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) fail = errno;
+    if (!fail) {
+      int devNull = ::open("/dev/null", O_RDONLY);
+      if (devNull >= 0) {
+        ::dup2(devNull, 0);
+        if (devNull != 0) ::close(devNull);
+      }
+      ::execv(argv[0], argv.data());
+      fail = errno;
+    }
+    ssize_t ignored = ::write(report[1], &fail, sizeof fail);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int childErrno = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &childErrno, sizeof childErrno);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == sizeof childErrno) {
+    WaitForExit(pid);
+    return -childErrno;
+  }
+  return pid;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return 1;
+  return ExitCodeOf(status);
+}
+
+}  // namespace rastelle

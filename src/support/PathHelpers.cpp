@@ -1,0 +1,59 @@
+#include "support/PathHelpers.h"
+
+#include "platform/PathSeparator.h"
+#include "support/Utf8.h"
+
+namespace rastelle {
+
+namespace {
+// Every non-overlapping pair of separators becomes one, scanning once from the left.
+std::string CollapsePairs(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out.push_back(s[i]);
+    if (s[i] == kSep && i + 1 < s.size() && s[i + 1] == kSep) ++i;
+  }
+  return out;
+}
+}  // namespace
+
+std::string FileNameOnly(std::string_view path) {
+  auto sep = path.rfind(kSep);
+  return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::string BaseNameOf(std::string_view path) { return FileNameOnly(path); }
+
+std::string FolderOnly(std::string_view path) {
+  auto sep = path.rfind(kSep);
+  return sep == std::string_view::npos ? std::string{} : std::string(path.substr(0, sep + 1));
+}
+
+std::string StripExtension(std::string_view path) {
+  auto dot = path.rfind('.');
+  if (path.empty() || dot == std::string_view::npos || dot == 0) return std::string(path);
+  return std::string(path.substr(0, dot));
+}
+
+std::string CollapseBackslashes(std::string_view path) {
+  if (path.empty() || path.front() != kSep) return CollapsePairs(path);
+  std::size_t p = 1;
+  while (p < path.size() && path[p] == kSep) ++p;
+  return std::string(2, kSep) + CollapsePairs(path.substr(p));
+}
+
+bool HasOddChars(std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    char32_t c = DecodeUtf8(name, i);
+    if (c < 32 || (c >= 127 && c <= 159) || c == '?') return true;
+  }
+  return false;
+}
+
+std::string NameStem(std::string_view path) {
+  std::string name = BaseNameOf(path);
+  return name.substr(0, name.find('.'));
+}
+
+}  // namespace rastelle

@@ -1,0 +1,26 @@
+#pragma once
+// Taking path texts apart. They work on the platform separator, never touch the file
+// system and never fail.
+
+#include <string>
+#include <string_view>
+
+namespace rastelle {
+
+// The text after the last separator; the whole text when there is none.
+std::string FileNameOnly(std::string_view path);
+// The same as FileNameOnly; the conversion methods take their name stems from it.
+std::string BaseNameOf(std::string_view path);
+// The text up to and including the last separator; empty when there is none.
+std::string FolderOnly(std::string_view path);
+// The text before its last dot when that dot is not the first character; else the text.
+std::string StripExtension(std::string_view path);
+// Doubled separators reduced to one; a leading run of separators becomes exactly two.
+std::string CollapseBackslashes(std::string_view path);
+// True when a character is a control character (below 32, or 127 to 159), a '?', or a
+// byte that is not valid UTF-8.
+bool HasOddChars(std::string_view name);
+// The name stem of a file: its name cut at the first dot.
+std::string NameStem(std::string_view path);
+
+}  // namespace rastelle

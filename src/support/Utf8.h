@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 is the code page here: a character's code is its Unicode value, and a byte that
+// does not start a valid sequence reads as '?' (63), as an unrepresentable character does.
+
+#include <string>
+#include <string_view>
+
+namespace rastelle {
+
+// Decodes the character at `pos` and moves `pos` past it.
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
+
+}  // namespace rastelle

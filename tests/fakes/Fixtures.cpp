@@ -1,0 +1,49 @@
+#include "fakes/Fixtures.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/posix/Spawn.h"
+
+namespace rastelle::test {
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& directory) {
+  pid_t pid = Spawn({argv, directory, false});
+  return pid < 0 ? -1 : WaitForExit(pid);
+}
+
+bool MakePdf(const std::string& path, int pages) {
+  const std::string ps = path + ".ps";
+  {
+    std::ofstream out(ps);
+    out << "%!PS\n<< /PageSize [612 792] >> setpagedevice\n";
+    for (int i = 1; i <= pages; ++i)
+      out << "0.2 0.4 0.8 setrgbcolor 0 600 612 80 rectfill\n"
+          << "0 setgray /Helvetica findfont 200 scalefont setfont 200 300 moveto (" << i << ") show showpage\n";
+  }
+  int code = RunProgram({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
+                         "-sOutputFile=" + path, ps});
+  ::unlink(ps.c_str());
+  return code == 0;
+}
+
+void AsUnprivileged(const std::function<void()>& body) {
+  if (::geteuid() != 0) {
+    body();
+    return;
+  }
+  constexpr uid_t kNobody = 65534;
+  if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0) throw std::runtime_error("cannot drop rights");
+  try {
+    body();
+  } catch (...) {
+    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::terminate();
+    throw;
+  }
+  if (::seteuid(0) != 0 || ::setegid(0) != 0) std::terminate();
+}
+
+}  // namespace rastelle::test

@@ -1,0 +1,21 @@
+#pragma once
+// Small files made by the tests themselves.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rastelle::test {
+
+// Writes a Letter-size PDF of `pages` pages (a big page number and a coloured band on
+// each) with Ghostscript. Returns false when Ghostscript is missing or fails.
+bool MakePdf(const std::string& path, int pages);
+
+// Runs the body with the rights of an ordinary user when the tests run as root, so that
+// permission checks bite; as an ordinary user it just runs the body.
+void AsUnprivileged(const std::function<void()>& body);
+
+// Runs a program and returns its exit code.
+int RunProgram(const std::vector<std::string>& argv, const std::string& directory = {});
+
+}  // namespace rastelle::test

@@ -1,0 +1,133 @@
+#include "platform/cmd/BatchInterpreter.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fakes/Fixtures.h"
+#include "fakes/TestEnvironment.h"
+
+namespace rastelle {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs a batch text with the real interpreter program in the folder; returns its exit code.
+int RunBatch(const TempDir& dir, const std::string& text) {
+  dir.write("job.bat", text);
+  return test::RunProgram({CMD_PATH, dir.file("job.bat")}, dir.path());
+}
+
+TEST(BatchInterpreterTest, DeletesByNameInAnyLetterCaseAndByWildcard) {
+  TempDir dir;
+  for (const char* name : {"current.pdf", "a-1.jpg", "A-2.JPG", "keep.png"}) dir.write(name, "x");
+  EXPECT_EQ(RunBatch(dir, "del current.PDF\r\nerase /q *.jpg\r\n"), 0);
+  EXPECT_FALSE(fs::exists(dir.file("current.pdf")));
+  EXPECT_FALSE(fs::exists(dir.file("a-1.jpg")));
+  EXPECT_FALSE(fs::exists(dir.file("A-2.JPG")));
+  EXPECT_TRUE(fs::exists(dir.file("keep.png")));
+  EXPECT_TRUE(fs::exists(dir.file("job.bat")));
+}
+
+TEST(BatchInterpreterTest, ExactNamesWinOverOtherLetterCases) {
+  TempDir dir;
+  dir.write("Report.pdf", "x");
+  dir.write("report.pdf", "x");
+  EXPECT_EQ(RunBatch(dir, "del report.pdf\n"), 0);
+  EXPECT_TRUE(fs::exists(dir.file("Report.pdf")));
+  EXPECT_FALSE(fs::exists(dir.file("report.pdf")));
+  EXPECT_EQ(RunBatch(dir, "del missing.pdf\n"), 1);
+}
+
+TEST(BatchInterpreterTest, RunsProgramsFromTheFolderThenPathWithQuotedArgumentsUntouched) {
+  TempDir dir;
+  dir.write("tool", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n");
+  dir.write("other.exe", "#!/bin/sh\necho exe > exe.txt\n");
+  fs::permissions(dir.file("tool"), fs::perms::owner_all);
+  fs::permissions(dir.file("other.exe"), fs::perms::owner_all);
+  setenv("RASTELLE_TEST_VALUE", "from env", 1);
+  EXPECT_EQ(RunBatch(dir, "@echo off\r\n"
+                          "rem a comment\r\n"
+                          ":: another\r\n"
+                          "TOOL \"a b\" 100%% %RASTELLE_TEST_VALUE% $HOME ;x `id` %NOT_SET_ANYWHERE%end\r\n"
+                          "other\r\n"
+                          "true\r\n"),
+            0);
+  EXPECT_EQ(Read(dir.file("args.txt")), "a b\n100%\nfrom\nenv\n$HOME\n;x\n`id`\nend\n");
+  EXPECT_EQ(Read(dir.file("exe.txt")), "exe\n");
+  EXPECT_EQ(RunBatch(dir, "true\r\nfalse\r\n"), 1) << "the last command decides";
+  EXPECT_EQ(RunBatch(dir, "no-such-program-anywhere\r\n"), 127);
+}
+
+TEST(BatchInterpreterTest, FoldersCopiesAndChangingFolder) {
+  TempDir dir;
+  dir.write("src.txt", "content");
+  EXPECT_EQ(RunBatch(dir, "md \"deep/er\"\r\nmd deep\r\ncopy src.txt deep\r\ncd deep\r\ncopy /y src.txt again.txt\r\n"),
+            0)
+      << "the second md fails, the rest runs and the last command decides";
+  EXPECT_EQ(Read(dir.file("deep/src.txt")), "content");
+  EXPECT_EQ(Read(dir.file("deep/er/../again.txt")), "content");
+  dir.write("deep/er/inner/f.txt", "x");
+  EXPECT_EQ(RunBatch(dir, "rd deep\r\n"), 145);
+  EXPECT_TRUE(fs::exists(dir.file("deep")));
+  EXPECT_EQ(RunBatch(dir, "rmdir /s /q deep\r\n"), 0);
+  EXPECT_FALSE(fs::exists(dir.file("deep")));
+}
+
+TEST(BatchInterpreterTest, RefusesWhatItDoesNotSupportBeforeRunningAnything) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"md first\r\ndir | more\r\n", "line 2: pipes"},
+      {"md first\r\necho x > out.txt\r\n", "line 2: pipes"},
+      {"md first\r\ntype < in.txt\r\n", "line 2: pipes"},
+      {"md first\r\nmd a & md b\r\n", "line 2: pipes"},
+      {"md first\r\nif exist x md y\r\n", "line 2: 'if' is not supported"},
+      {"md first\r\n\r\nfor %%f in (*) do del %%f\r\n", "line 3: 'for' is not supported"},
+      {"md first\r\ngoto end\r\n", "line 2: 'goto' is not supported"},
+  };
+  for (const auto& [text, message] : cases) {
+    std::ostringstream out, err;
+    cmd::BatchInterpreter interpreter(out, err);
+    EXPECT_EQ(interpreter.run(text), 1) << text;
+    EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "") << "nothing ran";
+  }
+  std::ostringstream out, err;
+  cmd::BatchInterpreter interpreter(out, err);
+  EXPECT_EQ(interpreter.run("echo \"a | b > c\"\r\n"), 0) << "quoted text is data";
+  EXPECT_EQ(out.str(), "> echo \"a | b > c\"\n\"a | b > c\"\n");
+}
+
+TEST(BatchInterpreterTest, ExpandsVariablesAsData) {
+  setenv("RASTELLE_TEST_PIPE", "a|b&c", 1);
+  EXPECT_EQ(cmd::ExpandVariables("x %RASTELLE_TEST_PIPE% 50%% %UNSET_RASTELLE_VAR%y %"), "x a|b&c 50% y ");
+  EXPECT_EQ(cmd::SplitWords("gswin32c -sOutputFile=\"my file.jpg\"  x"),
+            (std::vector<std::string>{"gswin32c", "-sOutputFile=my file.jpg", "x"}));
+}
+
+TEST(GhostscriptBatchTest, TheConversionBatchTurnsAPdfIntoOneJpegPerPage) {
+  TempDir dir;
+  fs::copy(RUNTIME_DIR "/ps", dir.file("ps"), fs::copy_options::recursive);
+  ASSERT_TRUE(test::MakePdf(dir.file("ps/current.pdf"), 3));
+  dir.write("ps/pdf2tiff.bat",
+            "gswin32c -dBATCH -dNOPAUSE -sDEVICE=jpeg -dJPEGQ=85 -sOutputFile=current-%%03d.jpg -r300 current.pdf "
+            "\r\ndel current.PDF\r\n");
+  EXPECT_EQ(test::RunProgram({CMD_PATH, dir.file("ps/pdf2tiff.bat")}, dir.file("ps")), 0);
+  for (const char* page : {"current-001.jpg", "current-002.jpg", "current-003.jpg"}) {
+    ASSERT_TRUE(fs::exists(dir.file(std::string("ps/") + page))) << page;
+    EXPECT_EQ(Read(dir.file(std::string("ps/") + page)).substr(0, 3), "\xff\xd8\xff") << "a JPEG";
+  }
+  EXPECT_FALSE(fs::exists(dir.file("ps/current-004.jpg")));
+  EXPECT_FALSE(fs::exists(dir.file("ps/current.pdf")));
+}
+
+}  // namespace
+}  // namespace rastelle

@@ -1,0 +1,100 @@
+#include "platform/posix/PosixShell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "fakes/TestEnvironment.h"
+
+namespace rastelle {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Waits for a followed process and returns its exit code.
+long Finish(PosixShell& shell, ProcessHandle h) {
+  long code;
+  while ((code = shell.exitCode(h)) == kStillActive) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return code;
+}
+
+// A program that writes each of its arguments on a line of args.txt in its working folder.
+void WriteArgsRecorder(const TempDir& dir, const std::string& name) {
+  dir.write(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\nexit 3\n");
+  fs::permissions(dir.file(name), fs::perms::owner_all);
+}
+
+TEST(PosixShellTest, RunsABatchFileUnderTheInterpreterInTheGivenFolder) {
+  TempDir dir;
+  fs::create_directory(dir.file("work"));
+  dir.write("job.BAT", "@echo off\r\nmd made-here\r\n");
+  PosixShell shell(CMD_PATH);
+  LaunchResult r = shell.execute("open", "\"" + dir.file("job.BAT") + "\"", "", dir.file("work"), 0);
+  ASSERT_GT(r.code, 32);
+  ASSERT_NE(r.process, 0);
+  EXPECT_EQ(Finish(shell, r.process), 0);
+  EXPECT_TRUE(fs::is_directory(dir.file("work/made-here")));
+}
+
+TEST(PosixShellTest, RunsAnExecutableDirectlyWithItsParametersUntouched) {
+  TempDir dir;
+  WriteArgsRecorder(dir, "record");
+  PosixShell shell(CMD_PATH);
+  LaunchResult r = shell.execute("", dir.file("record"), "plain \"with space\" $HOME ;ls `id` \xc3\xa9", dir.path(), 1);
+  ASSERT_GT(r.code, 32);
+  EXPECT_EQ(Finish(shell, r.process), 3);
+  EXPECT_EQ(Read(dir.file("args.txt")), "plain\nwith space\n$HOME\n;ls\n`id`\n\xc3\xa9\n");
+}
+
+TEST(PosixShellTest, OpensFoldersAndDocumentsWithTheDesktopOpener) {
+  TempDir dir;
+  WriteArgsRecorder(dir, "opener");
+  dir.write("notes.txt", "x");
+  PosixShell shell(CMD_PATH, dir.file("opener"));
+  for (const std::string& target : {dir.file("notes.txt"), dir.path()}) {
+    LaunchResult r = shell.execute("", "\"" + target + "\"", "", dir.path(), 5);
+    EXPECT_GT(r.code, 32);
+    EXPECT_EQ(r.process, 0) << "nothing to wait for";
+    for (int i = 0; i < 200 && Read(dir.file("args.txt")) != target + "\n"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Read(dir.file("args.txt")), target + "\n");
+  }
+}
+
+TEST(PosixShellTest, RefusalsUseTheShellCodes) {
+  TempDir dir;
+  dir.write("notes.txt", "x");
+  dir.write("job.bat", "echo x\r\n");
+  PosixShell shell(CMD_PATH, dir.file("no-such-opener"));
+  EXPECT_EQ(shell.execute("open", dir.file("missing.bat"), "", "", 0).code, 2);
+  EXPECT_EQ(shell.execute("open", dir.file("missing/x.bat"), "", "", 0).code, 3);
+  EXPECT_EQ(shell.execute("open", "", "", "", 0).code, 2);
+  EXPECT_EQ(shell.execute("print", dir.file("notes.txt"), "", "", 0).code, 31);
+  EXPECT_EQ(shell.execute("open", dir.file("notes.txt"), "", "", 0).code, 31) << "no opener on this desktop";
+  EXPECT_EQ(shell.execute("open", dir.file("job.bat"), "", dir.file("missing-folder"), 0).code, 3);
+}
+
+TEST(PosixShellTest, EndingAProcessEndsWhatItStarted) {
+  TempDir dir;
+  dir.write("long.bat", "sleep 30\r\nmd finished\r\n");
+  PosixShell shell(CMD_PATH);
+  LaunchResult r = shell.execute("open", dir.file("long.bat"), "", dir.path(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(shell.exitCode(r.process), kStillActive);
+  auto start = std::chrono::steady_clock::now();
+  shell.endProcess(r.process);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(shell.exitCode(r.process), kStillActive);
+  EXPECT_FALSE(fs::exists(dir.file("finished")));
+}
+
+}  // namespace
+}  // namespace rastelle

@@ -1,0 +1,86 @@
+#include "support/PathHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace rastelle {
+namespace {
+
+struct PathCase {
+  const char* path;
+  const char* fileName;
+  const char* folder;
+  const char* stripped;
+};
+
+class PathPartsTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathPartsTest, TakesThePathApart) {
+  const PathCase& c = GetParam();
+  EXPECT_EQ(FileNameOnly(c.path), c.fileName);
+  EXPECT_EQ(BaseNameOf(c.path), c.fileName);
+  EXPECT_EQ(FolderOnly(c.path), c.folder);
+  EXPECT_EQ(StripExtension(c.path), c.stripped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PathPartsTest,
+                         testing::Values(PathCase{"/docs/a.pdf", "a.pdf", "/docs/", "/docs/a"},
+                                         PathCase{"a.pdf", "a.pdf", "", "a"},
+                                         PathCase{"/docs/", "", "/docs/", "/docs/"},
+                                         PathCase{".profile", ".profile", "", ".profile"},
+                                         PathCase{"a.", "a.", "", "a"},
+                                         PathCase{"/my.dir/file", "file", "/my.dir/", "/my"},
+                                         PathCase{"", "", "", ""},
+                                         PathCase{"/", "", "/", "/"},
+                                         PathCase{"/docs/year.2021.final.pdf", "year.2021.final.pdf", "/docs/",
+                                                  "/docs/year.2021.final"}));
+
+TEST(NameStemTest, IsTheFileNameCutAtItsFirstDot) {
+  EXPECT_EQ(NameStem("/docs/report.pdf"), "report");
+  EXPECT_EQ(NameStem("/docs/year.2021.final.pdf"), "year");
+  EXPECT_EQ(NameStem("/my.dir/plain"), "plain");
+}
+
+struct CollapseCase {
+  const char* in;
+  const char* out;
+};
+
+class CollapseTest : public testing::TestWithParam<CollapseCase> {};
+
+TEST_P(CollapseTest, ReducesDoubledSeparatorsAndKeepsALeadingPair) {
+  EXPECT_EQ(CollapseBackslashes(GetParam().in), GetParam().out) << GetParam().in;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CollapseTest,
+                         testing::Values(CollapseCase{"C://x", "C:/x"}, CollapseCase{"/", "//"},
+                                         CollapseCase{"", ""}, CollapseCase{"a///b", "a//b"},
+                                         CollapseCase{"a////b", "a//b"}, CollapseCase{"a/b", "a/b"},
+                                         CollapseCase{"//server/share//dir", "//server/share/dir"},
+                                         CollapseCase{"/dir", "//dir"}, CollapseCase{"////dir//x", "//dir/x"},
+                                         CollapseCase{"//", "//"}, CollapseCase{"out//report-001.bmp",
+                                                                                "out/report-001.bmp"}));
+
+struct OddCase {
+  std::string name;
+  bool odd;
+};
+
+class HasOddCharsTest : public testing::TestWithParam<OddCase> {};
+
+TEST_P(HasOddCharsTest, FindsControlCharactersQuestionMarksAndBrokenBytes) {
+  EXPECT_EQ(HasOddChars(GetParam().name), GetParam().odd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HasOddCharsTest,
+                         testing::Values(OddCase{"report.pdf", false}, OddCase{"", false},
+                                         OddCase{"a\tb", true}, OddCase{std::string("a\x1f", 2), true},
+                                         OddCase{"a\x7f", true}, OddCase{"a\xc2\x80", true},  // U+0080
+                                         OddCase{"a\xc2\x9f", true},                          // U+009F
+                                         OddCase{"a\xc2\xa0", false},                         // U+00A0
+                                         OddCase{"why?", true}, OddCase{"caf\xc3\xa9", false},
+                                         OddCase{"\xe6\x97\xa5\xe6\x9c\xac", false},          // Japanese
+                                         OddCase{"bad\xff", true}, OddCase{"cut\xc3", true},
+                                         OddCase{"overlong\xc0\xaf", true}));
+
+}  // namespace
+}  // namespace rastelle
