@@ -1,3 +1,4 @@
+#include "platform/AsciiCase.h"
 #include "platform/Conversions.h"
 
 #include <charconv>
@@ -70,15 +71,6 @@ Int ToInteger(std::string_view text) {
   auto number = WholeNumber(text);
   if (!number) Raise(Err::TypeMismatch);
   return RoundInto<Int>(*number);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/AsciiCase.h"
 #include "support/Launch.h"
 
 #include <array>
@@ -34,12 +35,7 @@ constexpr std::array<TableRow, 13> kLaunchFailures{{
     {32, {48, "The specified dynamic-link library was not found."}},
 }};
 
-bool ContainsExe(const std::string& file) {
-  std::string upper = file;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper.find(".EXE") != std::string::npos;
-}
+bool ContainsExe(const std::string& file) { return UpperAscii(file).find(".EXE") != std::string::npos; }
 
 struct Launched {
   long code;

@@ -6,9 +6,24 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/posix/Spawn.h"
 
 namespace rastelle::test {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+long FailureNumber(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& f) {
+    return f.number;
+  }
+  return 0;
+}
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& directory) {
   pid_t pid = Spawn({argv, directory, false});

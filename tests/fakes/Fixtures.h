@@ -15,6 +15,12 @@ bool MakePdf(const std::string& path, int pages);
 // permission checks bite; as an ordinary user it just runs the body.
 void AsUnprivileged(const std::function<void()>& body);
 
+// The whole content of a file (empty when it cannot be read).
+std::string ReadFile(const std::string& path);
+
+// The number of the Failure the body raises; 0 when it raises none.
+long FailureNumber(const std::function<void()>& body);
+
 // Runs a program and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& directory = {});
 

@@ -1,4 +1,5 @@
 #include "platform/cmd/BatchInterpreter.h"
+#include "platform/posix/Spawn.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,11 +16,6 @@ namespace {
 
 using test::TempDir;
 namespace fs = std::filesystem;
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Runs a batch text with the real interpreter program in the folder; returns its exit code.
 int RunBatch(const TempDir& dir, const std::string& text) {
@@ -62,8 +58,8 @@ TEST(BatchInterpreterTest, RunsProgramsFromTheFolderThenPathWithQuotedArgumentsU
                           "other\r\n"
                           "true\r\n"),
             0);
-  EXPECT_EQ(Read(dir.file("args.txt")), "a b\n100%\nfrom\nenv\n$HOME\n;x\n`id`\nend\n");
-  EXPECT_EQ(Read(dir.file("exe.txt")), "exe\n");
+  EXPECT_EQ(test::ReadFile(dir.file("args.txt")), "a b\n100%\nfrom\nenv\n$HOME\n;x\n`id`\nend\n");
+  EXPECT_EQ(test::ReadFile(dir.file("exe.txt")), "exe\n");
   EXPECT_EQ(RunBatch(dir, "true\r\nfalse\r\n"), 1) << "the last command decides";
   EXPECT_EQ(RunBatch(dir, "no-such-program-anywhere\r\n"), 127);
 }
@@ -74,8 +70,8 @@ TEST(BatchInterpreterTest, FoldersCopiesAndChangingFolder) {
   EXPECT_EQ(RunBatch(dir, "md \"deep/er\"\r\nmd deep\r\ncopy src.txt deep\r\ncd deep\r\ncopy /y src.txt again.txt\r\n"),
             0)
       << "the second md fails, the rest runs and the last command decides";
-  EXPECT_EQ(Read(dir.file("deep/src.txt")), "content");
-  EXPECT_EQ(Read(dir.file("deep/er/../again.txt")), "content");
+  EXPECT_EQ(test::ReadFile(dir.file("deep/src.txt")), "content");
+  EXPECT_EQ(test::ReadFile(dir.file("deep/er/../again.txt")), "content");
   dir.write("deep/er/inner/f.txt", "x");
   EXPECT_EQ(RunBatch(dir, "rd deep\r\n"), 145);
   EXPECT_TRUE(fs::exists(dir.file("deep")));
@@ -109,7 +105,7 @@ TEST(BatchInterpreterTest, RefusesWhatItDoesNotSupportBeforeRunningAnything) {
 TEST(BatchInterpreterTest, ExpandsVariablesAsData) {
   setenv("RASTELLE_TEST_PIPE", "a|b&c", 1);
   EXPECT_EQ(cmd::ExpandVariables("x %RASTELLE_TEST_PIPE% 50%% %UNSET_RASTELLE_VAR%y %"), "x a|b&c 50% y ");
-  EXPECT_EQ(cmd::SplitWords("gswin32c -sOutputFile=\"my file.jpg\"  x"),
+  EXPECT_EQ(SplitCommandLine("gswin32c -sOutputFile=\"my file.jpg\"  x"),
             (std::vector<std::string>{"gswin32c", "-sOutputFile=my file.jpg", "x"}));
 }
 
@@ -123,7 +119,7 @@ TEST(GhostscriptBatchTest, TheConversionBatchTurnsAPdfIntoOneJpegPerPage) {
   EXPECT_EQ(test::RunProgram({CMD_PATH, dir.file("ps/pdf2tiff.bat")}, dir.file("ps")), 0);
   for (const char* page : {"current-001.jpg", "current-002.jpg", "current-003.jpg"}) {
     ASSERT_TRUE(fs::exists(dir.file(std::string("ps/") + page))) << page;
-    EXPECT_EQ(Read(dir.file(std::string("ps/") + page)).substr(0, 3), "\xff\xd8\xff") << "a JPEG";
+    EXPECT_EQ(test::ReadFile(dir.file(std::string("ps/") + page)).substr(0, 3), "\xff\xd8\xff") << "a JPEG";
   }
   EXPECT_FALSE(fs::exists(dir.file("ps/current-004.jpg")));
   EXPECT_FALSE(fs::exists(dir.file("ps/current.pdf")));

@@ -15,15 +15,6 @@ using test::TempDir;
 using test::TestServices;
 namespace fs = std::filesystem;
 
-long FailureNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.number;
-  }
-  return 0;
-}
-
 std::vector<std::string> SubFolderNames(FolderObject& folder) {
   std::vector<std::string> names;
   for (const auto& sub : folder.SubFolders()) names.push_back(sub->name());
@@ -33,9 +24,9 @@ std::vector<std::string> SubFolderNames(FolderObject& folder) {
 TEST(FileSystemObjectTest, IsCreatedByItsProgIdAndUnknownOnesFail) {
   TestServices t;
   EXPECT_TRUE(CreateObject<FileSystemObject>(t.components, "Scripting.FileSystemObject"));
-  EXPECT_EQ(FailureNumber([&] { t.components.create("No.Such.Thing"); }), 429);
+  EXPECT_EQ(test::FailureNumber([&] { t.components.create("No.Such.Thing"); }), 429);
   std::shared_ptr<FileSystemObject> never;
-  EXPECT_EQ(FailureNumber([&] { Use(never).GetFolder("/"); }), 91);
+  EXPECT_EQ(test::FailureNumber([&] { Use(never).GetFolder("/"); }), 91);
 }
 
 TEST(FileSystemObjectTest, FoldersHaveTheirAttributesNamesAndSubfoldersInOrder) {
@@ -53,8 +44,8 @@ TEST(FileSystemObjectTest, FoldersHaveTheirAttributesNamesAndSubfoldersInOrder) 
   EXPECT_EQ(fso->GetFolder(dir.file("loop/"))->Attributes(), 1040) << "a link is a reparse point";
   EXPECT_EQ(fso->GetFolder(dir.file("A"))->name(), "A");
   EXPECT_TRUE(fso->GetFolder("/")->IsRootFolder());
-  EXPECT_EQ(FailureNumber([&] { fso->GetFolder(dir.file("missing/")); }), 76);
-  EXPECT_EQ(FailureNumber([&] { fso->GetFolder(dir.file("file.txt")); }), 76);
+  EXPECT_EQ(test::FailureNumber([&] { fso->GetFolder(dir.file("missing/")); }), 76);
+  EXPECT_EQ(test::FailureNumber([&] { fso->GetFolder(dir.file("file.txt")); }), 76);
 }
 
 TEST(FileSystemObjectTest, ListingAnUnreadableFolderFailsWith70AndAVanishedOneWith76) {
@@ -68,8 +59,8 @@ TEST(FileSystemObjectTest, ListingAnUnreadableFolderFailsWith70AndAVanishedOneWi
   auto gone = fso->GetFolder(dir.file("gone/"));
   fs::permissions(dir.file("locked"), fs::perms::owner_all);
   fs::remove_all(dir.file("gone"));
-  test::AsUnprivileged([&] { EXPECT_EQ(FailureNumber([&] { locked->SubFolders(); }), 70); });
-  EXPECT_EQ(FailureNumber([&] { gone->SubFolders(); }), 76);
+  test::AsUnprivileged([&] { EXPECT_EQ(test::FailureNumber([&] { locked->SubFolders(); }), 70); });
+  EXPECT_EQ(test::FailureNumber([&] { gone->SubFolders(); }), 76);
 }
 
 TEST(FileSystemObjectTest, CopyFolderRefreshesADestinationAndKeepsItsOtherFiles) {
@@ -89,7 +80,7 @@ TEST(FileSystemObjectTest, CopyFolderRefreshesADestinationAndKeepsItsOtherFiles)
       << "programs stay runnable";
   fso->CopyFolder(dir.file("src"), dir.file("fresh"));
   EXPECT_TRUE(fs::exists(dir.file("fresh/lib/init.ps")));
-  EXPECT_EQ(FailureNumber([&] { fso->CopyFolder(dir.file("missing"), dir.file("dst")); }), 76);
+  EXPECT_EQ(test::FailureNumber([&] { fso->CopyFolder(dir.file("missing"), dir.file("dst")); }), 76);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
 
 namespace rastelle {
@@ -13,11 +14,6 @@ namespace {
 
 using test::TempDir;
 namespace fs = std::filesystem;
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Waits for a followed process and returns its exit code.
 long Finish(PosixShell& shell, ProcessHandle h) {
@@ -51,7 +47,7 @@ TEST(PosixShellTest, RunsAnExecutableDirectlyWithItsParametersUntouched) {
   LaunchResult r = shell.execute("", dir.file("record"), "plain \"with space\" $HOME ;ls `id` \xc3\xa9", dir.path(), 1);
   ASSERT_GT(r.code, 32);
   EXPECT_EQ(Finish(shell, r.process), 3);
-  EXPECT_EQ(Read(dir.file("args.txt")), "plain\nwith space\n$HOME\n;ls\n`id`\n\xc3\xa9\n");
+  EXPECT_EQ(test::ReadFile(dir.file("args.txt")), "plain\nwith space\n$HOME\n;ls\n`id`\n\xc3\xa9\n");
 }
 
 TEST(PosixShellTest, OpensFoldersAndDocumentsWithTheDesktopOpener) {
@@ -63,9 +59,9 @@ TEST(PosixShellTest, OpensFoldersAndDocumentsWithTheDesktopOpener) {
     LaunchResult r = shell.execute("", "\"" + target + "\"", "", dir.path(), 5);
     EXPECT_GT(r.code, 32);
     EXPECT_EQ(r.process, 0) << "nothing to wait for";
-    for (int i = 0; i < 200 && Read(dir.file("args.txt")) != target + "\n"; ++i)
+    for (int i = 0; i < 200 && test::ReadFile(dir.file("args.txt")) != target + "\n"; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(Read(dir.file("args.txt")), target + "\n");
+    EXPECT_EQ(test::ReadFile(dir.file("args.txt")), target + "\n");
   }
 }
 

@@ -18,20 +18,6 @@ using test::TempDir;
 using test::TestServices;
 namespace fs = std::filesystem;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-long FailureNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.number;
-  }
-  return 0;
-}
-
 TEST(FileTestsTest, TellFilesFoldersAndNothingApart) {
   TestServices t;
   TempDir dir;
@@ -96,7 +82,7 @@ TEST(ListFolderFilesTest, AnUnreadableFolderFailsToTheCaller) {
   fs::permissions(dir.path(), fs::perms::all);
   fs::create_directory(dir.file("locked"));
   fs::permissions(dir.file("locked"), fs::perms::none);
-  test::AsUnprivileged([&] { EXPECT_EQ(FailureNumber([&] { ListFolderFiles(t.ctx, dir.file("locked"), "*.*"); }), 70); });
+  test::AsUnprivileged([&] { EXPECT_EQ(test::FailureNumber([&] { ListFolderFiles(t.ctx, dir.file("locked"), "*.*"); }), 70); });
 }
 
 TEST(DeleteFilesQuietlyTest, DeletesTheMatchesAndSwallowsEveryFailure) {
@@ -129,10 +115,10 @@ TEST(WriteTextFileTest, WritesTheTextWithALineEndAndReplacesOldContent) {
   TempDir dir;
   dir.write("pdf2tiff.bat", "an old and much longer batch file");
   WriteTextFile(t.ctx, dir.file("pdf2tiff.bat"), "line 1\r\ndel current.PDF");
-  EXPECT_EQ(Read(dir.file("pdf2tiff.bat")), "line 1\r\ndel current.PDF\r\n");
+  EXPECT_EQ(test::ReadFile(dir.file("pdf2tiff.bat")), "line 1\r\ndel current.PDF\r\n");
   const std::string odd = dir.file("name with spaces $HOME;`x` \xc3\xa9.bat");
   WriteTextFile(t.ctx, odd, "");
-  EXPECT_EQ(Read(odd), "\r\n");
+  EXPECT_EQ(test::ReadFile(odd), "\r\n");
 }
 
 TEST(WriteTextFileTest, AMissingOrReadOnlyFolderFailsToTheCaller) {
@@ -142,8 +128,8 @@ TEST(WriteTextFileTest, AMissingOrReadOnlyFolderFailsToTheCaller) {
   fs::create_directory(dir.file("ro"));
   fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                       fs::perms::others_exec);
-  EXPECT_EQ(FailureNumber([&] { WriteTextFile(t.ctx, dir.file("missing/x.bat"), "x"); }), 76);
-  test::AsUnprivileged([&] { EXPECT_EQ(FailureNumber([&] { WriteTextFile(t.ctx, dir.file("ro/x.bat"), "x"); }), 70); });
+  EXPECT_EQ(test::FailureNumber([&] { WriteTextFile(t.ctx, dir.file("missing/x.bat"), "x"); }), 76);
+  test::AsUnprivileged([&] { EXPECT_EQ(test::FailureNumber([&] { WriteTextFile(t.ctx, dir.file("ro/x.bat"), "x"); }), 70); });
 }
 
 TEST(FindInListTest, ComparesWholePathsExactly) {

@@ -1,3 +1,4 @@
+#include "platform/AsciiCase.h"
 #include "platform/cmd/BatchInterpreter.h"
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <ostream>
 #include <sstream>
 
@@ -23,12 +26,6 @@ namespace rastelle::cmd {
 namespace {
 
 constexpr int kNotRecognized = 127;  // "command not found", as shells report it
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string TrimLeft(const std::string& s) {
   std::size_t i = s.find_first_not_of(" \t");
@@ -44,7 +41,7 @@ std::string Body(const std::string& raw) {
 
 bool IsComment(const std::string& body) {
   if (body.rfind("::", 0) == 0) return true;
-  std::string first = Lower(body.substr(0, body.find_first_of(" \t")));
+  std::string first = LowerAscii(body.substr(0, body.find_first_of(" \t")));
   return first == "rem";
 }
 
@@ -100,32 +97,11 @@ std::string ExpandVariables(const std::string& line) {
     if (close == std::string::npos) break;  // a lone '%' is dropped, as cmd does
     std::string name = line.substr(i + 1, close - i - 1);
     const char* value = std::getenv(name.c_str());
-    if (!value) value = std::getenv(Lower(name).c_str());
+    if (!value) value = std::getenv(LowerAscii(name).c_str());
     if (value) out += value;
     i = close;
   }
   return out;
-}
-
-std::vector<std::string> SplitWords(const std::string& line) {
-  std::vector<std::string> words;
-  std::string current;
-  bool quoted = false, pending = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      pending = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (pending) words.push_back(current);
-      current.clear();
-      pending = false;
-    } else {
-      current.push_back(c);
-      pending = true;
-    }
-  }
-  if (pending) words.push_back(current);
-  return words;
 }
 
 int BatchInterpreter::runFile(const std::string& path) {
@@ -168,7 +144,7 @@ bool BatchInterpreter::refuseUnsupported(const Line& line) {
     }
   }
   static const char* const kRefused[] = {"if", "for", "goto", "call", "set", "setlocal", "endlocal", "shift", "("};
-  const std::string first = Lower(SplitWords(body).empty() ? std::string{} : SplitWords(body).front());
+  const std::string first = LowerAscii(SplitCommandLine(body).empty() ? std::string{} : SplitCommandLine(body).front());
   for (const char* word : kRefused) {
     if (first == word || (first.rfind("(", 0) == 0 && std::string(word) == "(")) {
       err_ << "line " << line.number << ": '" << first << "' is not supported\n";
@@ -183,11 +159,11 @@ int BatchInterpreter::execute(const Line& line) {
   const std::string body = Body(line.text);
   if (echo_ && !quiet) out_ << "> " << body << '\n';
   const std::string expanded = ExpandVariables(body);
-  std::vector<std::string> words = SplitWords(expanded);
+  std::vector<std::string> words = SplitCommandLine(expanded);
   if (words.empty()) return 0;
-  const std::string command = Lower(words.front());
+  const std::string command = LowerAscii(words.front());
 
-  if (Lower(expanded.substr(0, 5)) == "echo.") {  // "echo." prints what follows, or an empty line
+  if (LowerAscii(expanded.substr(0, 5)) == "echo.") {  // "echo." prints what follows, or an empty line
     out_ << expanded.substr(5) << '\n';
     return 0;
   }
@@ -195,8 +171,8 @@ int BatchInterpreter::execute(const Line& line) {
     const std::string rest = expanded.size() > 5 ? expanded.substr(5) : std::string{};
     if (TrimLeft(rest).empty())
       out_ << (echo_ ? "ECHO is on." : "ECHO is off.") << '\n';
-    else if (Lower(TrimLeft(rest)) == "off" || Lower(TrimLeft(rest)) == "on")
-      echo_ = Lower(TrimLeft(rest)) == "on";
+    else if (LowerAscii(TrimLeft(rest)) == "off" || LowerAscii(TrimLeft(rest)) == "on")
+      echo_ = LowerAscii(TrimLeft(rest)) == "on";
     else
       out_ << rest << '\n';
     return 0;
@@ -216,25 +192,35 @@ int BatchInterpreter::execute(const Line& line) {
   return (this->*builtin->second)(args, line.number);
 }
 
-int BatchInterpreter::del(const std::vector<std::string>& args, int lineNumber) {
-  bool force = false;
-  std::vector<std::string> targets;
+std::optional<BatchInterpreter::Arguments> BatchInterpreter::parse(const std::vector<std::string>& args,
+                                                                    std::initializer_list<const char*> switches,
+                                                                    int lineNumber) {
+  Arguments parsed;
   for (const std::string& a : args) {
     if (!IsFlag(a)) {
-      targets.push_back(a);
-    } else if (Lower(a) == "/f") {
-      force = true;
-    } else if (Lower(a) != "/q") {
-      err_ << "line " << lineNumber << ": Invalid switch - " << a << '\n';
-      return 1;
+      parsed.targets.push_back(a);
+      continue;
     }
+    const std::string flag = LowerAscii(a);
+    if (std::none_of(switches.begin(), switches.end(), [&](const char* s) { return flag == s; })) {
+      err_ << "line " << lineNumber << ": Invalid switch - " << a << '\n';
+      return std::nullopt;
+    }
+    parsed.switches.insert(flag);
   }
-  if (targets.empty()) {
+  if (parsed.targets.empty()) {
     err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
-    return 1;
+    return std::nullopt;
   }
+  return parsed;
+}
+
+int BatchInterpreter::del(const std::vector<std::string>& args, int lineNumber) {
+  auto parsed = parse(args, {"/q", "/f"}, lineNumber);
+  if (!parsed) return 1;
+  const bool force = parsed->switches.count("/f") > 0;
   int code = 0;
-  for (const std::string& target : targets) {
+  for (const std::string& target : parsed->targets) {
     std::vector<fs::path> matches = Resolve(target);
     if (matches.empty()) {
       err_ << "Could Not Find " << fs::absolute(target).string() << '\n';
@@ -257,12 +243,10 @@ int BatchInterpreter::del(const std::vector<std::string>& args, int lineNumber) 
 }
 
 int BatchInterpreter::makeFolder(const std::vector<std::string>& args, int lineNumber) {
-  if (args.empty()) {
-    err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
-    return 1;
-  }
+  auto parsed = parse(args, {}, lineNumber);
+  if (!parsed) return 1;
   int code = 0;
-  for (const std::string& a : args) {
+  for (const std::string& a : parsed->targets) {
     std::error_code ec;
     if (fs::exists(a, ec)) {
       err_ << "A subdirectory or file " << a << " already exists.\n";
@@ -276,24 +260,11 @@ int BatchInterpreter::makeFolder(const std::vector<std::string>& args, int lineN
 }
 
 int BatchInterpreter::removeFolder(const std::vector<std::string>& args, int lineNumber) {
-  bool tree = false;
-  std::vector<std::string> targets;
-  for (const std::string& a : args) {
-    if (!IsFlag(a)) {
-      targets.push_back(a);
-    } else if (Lower(a) == "/s") {
-      tree = true;
-    } else if (Lower(a) != "/q") {
-      err_ << "line " << lineNumber << ": Invalid switch - " << a << '\n';
-      return 1;
-    }
-  }
-  if (targets.empty()) {
-    err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
-    return 1;
-  }
+  auto parsed = parse(args, {"/s", "/q"}, lineNumber);
+  if (!parsed) return 1;
+  const bool tree = parsed->switches.count("/s") > 0;
   int code = 0;
-  for (const std::string& target : targets) {
+  for (const std::string& target : parsed->targets) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(target, ec))) {
       err_ << "The system cannot find the file specified: " << target << '\n';
@@ -313,10 +284,10 @@ int BatchInterpreter::removeFolder(const std::vector<std::string>& args, int lin
 }
 
 int BatchInterpreter::copy(const std::vector<std::string>& args, int lineNumber) {
-  std::vector<std::string> paths;
-  for (const std::string& a : args)
-    if (!IsFlag(a)) paths.push_back(a);
-  if (paths.empty() || paths.size() > 2) {
+  auto parsed = parse(args, {"/y", "/-y", "/b", "/v"}, lineNumber);
+  if (!parsed) return 1;
+  const std::vector<std::string>& paths = parsed->targets;
+  if (paths.size() > 2) {
     err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
     return 1;
   }
@@ -352,7 +323,7 @@ int BatchInterpreter::copy(const std::vector<std::string>& args, int lineNumber)
 int BatchInterpreter::changeFolder(const std::vector<std::string>& args, int /*lineNumber*/) {
   std::vector<std::string> paths;
   for (const std::string& a : args)
-    if (Lower(a) != "/d") paths.push_back(a);
+    if (LowerAscii(a) != "/d") paths.push_back(a);
   if (paths.empty()) {
     out_ << fs::current_path().string() << '\n';
     return 0;

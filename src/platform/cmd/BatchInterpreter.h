@@ -2,7 +2,10 @@
 // A small, strict interpreter for the batch files this program writes and ships: enough of
 // the Windows command interpreter for them and nothing more. No line ever reaches a shell.
 
+#include <initializer_list>
 #include <iosfwd>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,14 @@ class BatchInterpreter {
     std::string text;
   };
 
+  struct Arguments {
+    std::vector<std::string> targets;
+    std::set<std::string> switches;  // lower case
+  };
+  // Separates switches from targets; an unknown switch or no target is reported (nullopt).
+  std::optional<Arguments> parse(const std::vector<std::string>& args, std::initializer_list<const char*> switches,
+                                 int lineNumber);
+
   int execute(const Line& line);
   bool refuseUnsupported(const Line& line);
   int del(const std::vector<std::string>& args, int lineNumber);
@@ -39,7 +50,5 @@ class BatchInterpreter {
 
 // %% becomes %, %NAME% the environment variable NAME (empty when unset).
 std::string ExpandVariables(const std::string& line);
-// Splits at spaces and tabs; double quotes group words and are removed.
-std::vector<std::string> SplitWords(const std::string& line);
 
 }  // namespace rastelle::cmd

@@ -1,3 +1,4 @@
+#include "platform/AsciiCase.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <dirent.h>
@@ -96,7 +97,6 @@ std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind, 
 
 bool NaturalLess(const std::string& a, const std::string& b) {
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (isDigit(a[i]) && isDigit(b[j])) {
@@ -113,7 +113,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
       j = ej;
       continue;
     }
-    char ca = fold(a[i]), cb = fold(b[j]);
+    char ca = FoldCase(a[i]), cb = FoldCase(b[j]);
     if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
     ++i, ++j;
   }

@@ -1,3 +1,4 @@
+#include "platform/AsciiCase.h"
 #include "platform/posix/PosixShell.h"
 
 #include <fcntl.h>
@@ -16,12 +17,6 @@
 namespace rastelle {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -81,27 +76,6 @@ std::string FindOnPath(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> SplitParameters(const std::string& parameters) {
-  std::vector<std::string> out;
-  std::string current;
-  bool inQuotes = false, pending = false;
-  for (char c : parameters) {
-    if (c == '"') {
-      inQuotes = !inQuotes;
-      pending = true;
-    } else if ((c == ' ' || c == '\t') && !inQuotes) {
-      if (pending) out.push_back(std::move(current));
-      current.clear();
-      pending = false;
-    } else {
-      current.push_back(c);
-      pending = true;
-    }
-  }
-  if (pending) out.push_back(std::move(current));
-  return out;
-}
-
 PosixShell::PosixShell(std::string interpreter, std::string opener)
     : interpreter_(std::move(interpreter)), opener_(std::move(opener)) {}
 
@@ -121,7 +95,7 @@ LaunchResult PosixShell::start(std::vector<std::string> argv, const std::string&
 
 LaunchResult PosixShell::execute(const std::string& verb, const std::string& fileText, const std::string& parameters,
                                  const std::string& directory, int /*showCommand: no windows here*/) {
-  const std::string action = Lower(verb);
+  const std::string action = LowerAscii(verb);
   if (!action.empty() && action != "open" && action != "explore") return {shellcode::kNoAssociation, 0};
   std::string file = Unquoted(fileText);
   if (file.empty()) return {shellcode::kFileNotFound, 0};
@@ -141,12 +115,12 @@ LaunchResult PosixShell::execute(const std::string& verb, const std::string& fil
     if (opener.empty()) return {shellcode::kNoAssociation, 0};
     return start({opener, file}, directory, false);
   }
-  const std::string lower = Lower(file);
+  const std::string lower = LowerAscii(file);
   if (EndsWith(lower, ".bat") || EndsWith(lower, ".cmd"))
     return start({interpreter_, file}, directory.empty() ? ParentOf(file) : directory, true);
   if (S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0) {
     std::vector<std::string> argv{file};
-    for (auto& p : SplitParameters(parameters)) argv.push_back(std::move(p));
+    for (auto& p : SplitCommandLine(parameters)) argv.push_back(std::move(p));
     return start(std::move(argv), directory, true);
   }
   std::string opener = FindOnPath(opener_);

@@ -31,7 +31,4 @@ class PosixShell : public Shell {
   std::vector<pid_t> detached_;     // openers nobody waits for, reaped as they end
 };
 
-// Splits a parameter text at spaces and tabs; double quotes group and are removed.
-std::vector<std::string> SplitParameters(const std::string& parameters);
-
 }  // namespace rastelle

@@ -61,6 +61,27 @@ pid_t Spawn(const SpawnRequest& request) {
   return pid;
 }
 
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+  std::vector<std::string> out;
+  std::string current;
+  bool inQuotes = false, pending = false;
+  for (char c : line) {
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      pending = true;
+    } else if ((c == ' ' || c == '\t') && !inQuotes) {
+      if (pending) out.push_back(std::move(current));
+      current.clear();
+      pending = false;
+    } else {
+      current.push_back(c);
+      pending = true;
+    }
+  }
+  if (pending) out.push_back(std::move(current));
+  return out;
+}
+
 int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -18,6 +18,10 @@ struct SpawnRequest {
 // or -errno when it could not be started (missing program, no rights, bad format).
 pid_t Spawn(const SpawnRequest& request);
 
+// Splits a command line at spaces and tabs; double quotes group words and are removed.
+// Nothing else is special: no shell ever sees the words.
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
 // Waits for the child and returns its exit code (128 + signal when a signal ended it).
 int WaitForExit(pid_t pid);
 
