@@ -1,7 +1,6 @@
 #include "app/Form1.h"
 
 #include "app/HoverPointer.h"
-#include "input/SampleFiles.h"
 #include "platform/Conversions.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
@@ -75,6 +74,19 @@ void Form1::WireEvents() {
   Combo_Resolution.Change = [this] { options.Combo_Resolution_Change(); };
   Txt_Pages.Change = [this] { options.Txt_Pages_Change(); };
   PushButton3.Click = [this] { options.PushButton3_Click(); };
+
+  ListView1.MouseDown = [this](const MouseArgs&) { fileList.ListView1_MouseDown(); };
+  ListView1.ItemClick = [this](int position) { fileList.ListView1_ItemClick(position); };
+  ListView1.MouseMove = [this](const MouseArgs& args) { fileList.ListView1_MouseMove(args); };
+  ListView1.MouseUp = [this](const MouseArgs&) { fileList.ListView1_MouseUp(); };
+  ListView1.DblClick = [this] { fileList.ListView1_DblClick(); };
+  ListView1.KeyDown = [this](int keyCode, int shift) { fileList.ListView1_KeyDown(keyCode, shift); };
+  ListView1.OLEDragOver = [this](const DataObject& data, int& effect) { fileList.ListView1_OLEDragOver(data, effect); };
+  ListView1.OLEDragDrop = [this](const DataObject& data, int&, const MouseArgs&) { addFiles.ListView1_OLEDragDrop(data); };
+  PushButton1.Click = [this] { addFiles.PushButton1_Click(); };
+  PushButton4.Click = [this] { addFolder.PushButton4_Click(); };
+  PushButton5.Click = [this] { fileList.PushButton5_Click(); };
+  PushButton6.Click = [this] { samples.PushButton6_Click(); };
 
   Option5.Click = [this] { destination.SaveOption_Click(); };
   Option6.Click = [this] { destination.SaveOption_Click(); };

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "input/AddFiles.h"
+#include "input/AddFolder.h"
+#include "input/FileList.h"
+#include "input/SampleFiles.h"
 #include "options/ConversionOptions.h"
 #include "options/OutputDestination.h"
 #include "platform/controls/Controls.h"
@@ -66,6 +70,10 @@ class Form1 {
   ConversionOptions options{ctx, {Option1, Option2, Option3, Option4, Frame2, Label3, Label1, Frame5, Check5,
                                   Slider2, Combo_Resolution, Txt_Pages}};
   OutputDestination destination{ctx, {Option5, Option6, Frame4, Text1}};
+  FileList fileList{ctx, form, ListView1};
+  AddFiles addFiles{ctx, CommonDialog1, fileList};
+  AddFolder addFolder{ctx, form, fileList};
+  SampleFiles samples{ctx, ListView1, fileList};
 
   void ApplySkin();
 

@@ -1,14 +1,45 @@
 #pragma once
-// Choosing a folder, and (with the folder scan) collecting a folder tree.
+// Choosing a folder, collecting a folder tree breadth-first, and adding the files of a tree.
 
 #include <string>
+#include <vector>
 
+#include "input/FileList.h"
 #include "support/Context.h"
 
 namespace rastelle {
 
+class Guard;
+
+inline constexpr std::size_t kMaxPathLength = 260;
+
 // Opens the folder picker at startFolder. Returns the chosen folder without a trailing
 // separator (the root stays "/"), or the empty text when the user cancels.
 std::string BrowseForFolder(Context& ctx, const std::string& prompt, const std::string& startFolder);
+
+// Appends to `folders` (each ending in the separator) the folders below them that pass the
+// scan's rules, level by level; with `recurse` all levels. Folders that cannot be listed
+// are taken out of `folders`.
+void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool recurse);
+
+// Appends to the list, folder by folder, the files matching the pattern, leaving out names
+// that start with "~", files that do not open and files that are exactly hidden + archive.
+// With a guard, each step is reported under its line; without one, failures travel on.
+void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::string>& folders,
+                       const std::string& pattern, Guard* guard);
+
+// "Add All PDF File(s) In Folder".
+class AddFolder {
+ public:
+  AddFolder(Context& ctx, Form& form, FileList& list) : ctx_(ctx), form_(form), list_(list) {}
+  void PushButton4_Click();
+  const std::string& lastFolder() const { return lastFolder_; }
+
+ private:
+  Context& ctx_;
+  Form& form_;
+  FileList& list_;
+  std::string lastFolder_;
+};
 
 }  // namespace rastelle

@@ -6,7 +6,7 @@
 namespace rastelle {
 
 namespace {
-constexpr std::array<std::pair<Err, const char*>, 18> kTexts{{
+constexpr std::array<std::pair<Err, const char*>, 19> kTexts{{
     {Err::InvalidCall, "Invalid procedure call or argument"},
     {Err::Overflow, "Overflow"},
     {Err::OutOfMemory, "Out of memory"},
@@ -24,6 +24,7 @@ constexpr std::array<std::pair<Err, const char*>, 18> kTexts{{
     {Err::InvalidPropertyValue, "Invalid property value"},
     {Err::CantCreateObject, "ActiveX component can't create object"},
     {Err::InvalidPicture, "Invalid picture"},
+    {Err::FileNameBufferTooSmall, "The buffer for the selected file names is too small"},
     {Err::IndexOutOfBounds, "Index out of bounds"},
 }};
 }  // namespace

@@ -23,6 +23,7 @@ enum class Err : long {
   InvalidPropertyValue = 380,
   CantCreateObject = 429,
   InvalidPicture = 481,
+  FileNameBufferTooSmall = 20476,
   IndexOutOfBounds = 35600,
   // The program's own failures, in the application-defined range.
   ConverterStopped = -2147220991,

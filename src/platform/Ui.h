@@ -13,6 +13,22 @@ struct ScreenPoint {
   int x = 0, y = 0;
 };
 
+// The file-open dialog's settings, as the program's dialog control holds them.
+struct OpenFileRequest {
+  std::string fileName;
+  long flags = 0;
+  std::string title;
+  std::string filter;  // "description|pattern|description|pattern|"
+  int maxFileSize = 0;
+};
+
+namespace openflag {
+inline constexpr long kReadOnly = 0x1;
+inline constexpr long kAllowMultiSelect = 0x200;
+inline constexpr long kExplorer = 0x80000;
+inline constexpr long kLongNames = 0x200000;
+}  // namespace openflag
+
 class Ui {
  public:
   virtual ~Ui() = default;
@@ -23,6 +39,10 @@ class Ui {
   // A modal input box; the empty text when the user cancels.
   virtual std::string inputBox(const std::string& prompt, const std::string& title,
                                const std::string& defaultAnswer) = 0;
+  // The file-open dialog. Returns one full path, or for several files the folder, NUL and
+  // the names, each separated from the next by NUL; the empty text when the user cancels.
+  // Fails with 20476 when that text would be longer than request.maxFileSize.
+  virtual std::string showOpen(const OpenFileRequest& request) = 0;
   // The folder picker, opened at startFolder; the chosen folder's path, or the empty text
   // when the user cancels.
   virtual std::string pickFolder(const std::string& prompt, const std::string& startFolder) = 0;

@@ -1,11 +1,16 @@
 #include "support/PathHelpers.h"
 
 #include "platform/PathSeparator.h"
-#include "support/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace rastelle {
 
 namespace {
+// What a leading run of separators becomes. Where a doubled separator starts a network
+// path it stays doubled; here a network share is an ordinary folder, and every absolute
+// path starts with one separator, so the run becomes one.
+const std::string kLeadingRun(1, kSep);
+
 // Every non-overlapping pair of separators becomes one, scanning once from the left.
 std::string CollapsePairs(std::string_view s) {
   std::string out;
@@ -40,7 +45,7 @@ std::string CollapseBackslashes(std::string_view path) {
   if (path.empty() || path.front() != kSep) return CollapsePairs(path);
   std::size_t p = 1;
   while (p < path.size() && path[p] == kSep) ++p;
-  return std::string(2, kSep) + CollapsePairs(path.substr(p));
+  return kLeadingRun + CollapsePairs(path.substr(p));
 }
 
 bool HasOddChars(std::string_view name) {

@@ -15,7 +15,8 @@ std::string BaseNameOf(std::string_view path);
 std::string FolderOnly(std::string_view path);
 // The text before its last dot when that dot is not the first character; else the text.
 std::string StripExtension(std::string_view path);
-// Doubled separators reduced to one; a leading run of separators becomes exactly two.
+// Doubled separators reduced to one, scanning once from the left ("a///b" -> "a//b");
+// a leading run of separators becomes a single one.
 std::string CollapseBackslashes(std::string_view path);
 // True when a character is a control character (below 32, or 127 to 159), a '?', or a
 // byte that is not valid UTF-8.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/Ui.h"
 
 namespace rastelle::test {
@@ -26,6 +27,8 @@ class FakeUi : public Ui {
   ~FakeUi() override {
     for (const auto& e : expected_) ADD_FAILURE() << "expected box never shown: " << e.text;
     for (const auto& f : folders_) ADD_FAILURE() << "expected folder picker never shown, answer " << f;
+    for (const auto& i : inputs_) ADD_FAILURE() << "expected input box never shown, answer " << i;
+    for (const auto& o : opens_) ADD_FAILURE() << "expected file dialog never shown, answer " << o.text;
   }
 
   // The next box must carry exactly this text; it is answered with `answer`.
@@ -34,6 +37,10 @@ class FakeUi : public Ui {
   }
   // The next folder picker answers this (the empty text: cancel).
   void answerFolder(std::string folder) { folders_.push_back(std::move(folder)); }
+  // The next input box answers this (the empty text: cancel).
+  void answerInput(std::string answer) { inputs_.push_back(std::move(answer)); }
+  // The next file dialog returns this text; failsWith: the dialog fails with that number instead.
+  void answerOpen(std::string text, long failsWith = 0) { opens_.push_back({std::move(text), failsWith}); }
 
   MsgResult messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override {
     boxes.push_back({text, buttons, icon, title});
@@ -46,9 +53,26 @@ class FakeUi : public Ui {
     EXPECT_EQ(e.text, text);
     return e.answer;
   }
-  std::string inputBox(const std::string& prompt, const std::string&, const std::string&) override {
-    ADD_FAILURE() << "unexpected input box: " << prompt;
-    return {};
+  std::string inputBox(const std::string& prompt, const std::string& title, const std::string& defaultAnswer) override {
+    inputs.push_back({prompt, title, defaultAnswer});
+    if (inputs_.empty()) {
+      ADD_FAILURE() << "unexpected input box: " << prompt;
+      return {};
+    }
+    auto answer = inputs_.front();
+    inputs_.pop_front();
+    return answer;
+  }
+  std::string showOpen(const OpenFileRequest& request) override {
+    openRequests.push_back(request);
+    if (opens_.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return {};
+    }
+    auto answer = opens_.front();
+    opens_.pop_front();
+    if (answer.failsWith) throw Failure(answer.failsWith, "The buffer for the selected file names is too small");
+    return answer.text;
   }
   std::string pickFolder(const std::string& prompt, const std::string& startFolder) override {
     pickerStarts.push_back(startFolder);
@@ -67,7 +91,12 @@ class FakeUi : public Ui {
   }
   ScreenPoint cursorPos() override { return cursor; }
 
+  struct Input {
+    std::string prompt, title, defaultAnswer;
+  };
   std::vector<Box> boxes;
+  std::vector<Input> inputs;
+  std::vector<OpenFileRequest> openRequests;
   std::vector<std::string> pickerStarts;
   int eventPumps = 0;
   long sleptMs = 0;
@@ -80,6 +109,12 @@ class FakeUi : public Ui {
   };
   std::deque<Expected> expected_;
   std::deque<std::string> folders_;
+  std::deque<std::string> inputs_;
+  struct Open {
+    std::string text;
+    long failsWith;
+  };
+  std::deque<Open> opens_;
 };
 
 }  // namespace rastelle::test

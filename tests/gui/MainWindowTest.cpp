@@ -108,6 +108,29 @@ TEST(MainWindowTest, TheHandShowsOverAButtonAndTheArrowOverAFrame) {
   EXPECT_EQ(w.view->window()->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST(MainWindowTest, TheRealListReordersByDraggingAndRemovesByDoubleClickAndDelete) {
+  Window w;
+  for (const char* path : {"/a.pdf", "/b.pdf", "/c.pdf", "/d.pdf"}) w.form->ListView1.addItem(path);
+  auto* tree = w.widget<QTreeWidget>(w.form->ListView1);
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
+  QWidget* viewport = tree->viewport();
+  auto centre = [&](int row) { return tree->visualItemRect(tree->topLevelItem(row)).center(); };
+  QTest::mousePress(viewport, Qt::LeftButton, {}, centre(0));
+  QTest::mouseMove(viewport, centre(1));
+  QTest::mouseMove(viewport, centre(2));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(2));
+  EXPECT_EQ(w.form->ListView1.items(), (std::vector<std::string>{"/b.pdf", "/c.pdf", "/a.pdf", "/d.pdf"}));
+  EXPECT_EQ(tree->topLevelItem(2)->text(0), "/a.pdf");
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(2));
+
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, centre(0));
+  EXPECT_EQ(w.form->ListView1.items(), (std::vector<std::string>{"/c.pdf", "/a.pdf", "/d.pdf"}));
+  w.form->ListView1.setSelectedIndex(3);
+  QTest::keyClick(tree, Qt::Key_Delete);
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->text(0), "/a.pdf");
+}
+
 TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {
   Window w;
   w.view->window()->close();

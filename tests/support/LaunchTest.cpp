@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fakes/RecordingShell.h"
 #include "fakes/TestEnvironment.h"
 #include "platform/Failure.h"
 
@@ -48,28 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{32, 48, "The specified dynamic-link library was not found."}, TableCase{1, -2147220455, kGeneric},
         TableCase{12, -2147220444, kGeneric}, TableCase{25, -2147220431, kGeneric}));
 
-// A shell that records its calls and answers with a fixed result.
-class RecordingShell : public Shell {
- public:
-  struct Call {
-    std::string verb, file, parameters, directory;
-    int show;
-  };
-  LaunchResult execute(const std::string& verb, const std::string& file, const std::string& parameters,
-                       const std::string& directory, int show) override {
-    calls.push_back({verb, file, parameters, directory, show});
-    return answer;
-  }
-  long exitCode(ProcessHandle) override { return kStillActive; }
-  void endProcess(ProcessHandle) override {}
-  void endAll() override {}
-  std::vector<Call> calls;
-  LaunchResult answer{42, 0};
-};
-
 struct Recording {
   TestServices t;
-  RecordingShell shell;
+  test::RecordingShell shell;
   Context ctx{Services{t.ui, t.store, t.files, t.env, t.pictures, shell, t.components}};
 };
 

@@ -47,17 +47,18 @@ struct CollapseCase {
 
 class CollapseTest : public testing::TestWithParam<CollapseCase> {};
 
-TEST_P(CollapseTest, ReducesDoubledSeparatorsAndKeepsALeadingPair) {
+TEST_P(CollapseTest, ReducesDoubledSeparatorsAndALeadingRunToOne) {
   EXPECT_EQ(CollapseBackslashes(GetParam().in), GetParam().out) << GetParam().in;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CollapseTest,
-                         testing::Values(CollapseCase{"C://x", "C:/x"}, CollapseCase{"/", "//"},
+                         testing::Values(CollapseCase{"C://x", "C:/x"}, CollapseCase{"/", "/"},
                                          CollapseCase{"", ""}, CollapseCase{"a///b", "a//b"},
                                          CollapseCase{"a////b", "a//b"}, CollapseCase{"a/b", "a/b"},
-                                         CollapseCase{"//server/share//dir", "//server/share/dir"},
-                                         CollapseCase{"/dir", "//dir"}, CollapseCase{"////dir//x", "//dir/x"},
-                                         CollapseCase{"//", "//"}, CollapseCase{"out//report-001.bmp",
+                                         CollapseCase{"//server/share//dir", "/server/share/dir"},
+                                         CollapseCase{"/dir", "/dir"}, CollapseCase{"////dir//x", "/dir/x"},
+                                         CollapseCase{"//home/ann//a.pdf", "/home/ann/a.pdf"},
+                                         CollapseCase{"//", "/"}, CollapseCase{"out//report-001.bmp",
                                                                                 "out/report-001.bmp"}));
 
 struct OddCase {

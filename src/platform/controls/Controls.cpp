@@ -178,6 +178,12 @@ void ListView::setColumnWidth(int column, int width) {
   changed(Prop::Columns);
 }
 
+void ListView::ensureVisible(int position) {
+  checkPosition(position);
+  lastEnsuredVisible_ = position;
+  changed(Prop::Scroll);
+}
+
 void ListView::setMouseIcon(PointerPicture picture) {
   mouseIcon_ = std::move(picture);
   changed(Prop::MouseIcon);

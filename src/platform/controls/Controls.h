@@ -51,8 +51,21 @@ enum class ControlKind {
 // Which part of a control's state changed; the view refreshes that part.
 enum class Prop {
   Enabled, Caption, Text, Value, BackColor, ForeColor, Font, MousePointer, MouseIcon,
-  Items, Selection, Columns, ToolTip, Icon, Skin, Range,
+  Items, Selection, Columns, ToolTip, Icon, Skin, Range, Scroll,
 };
+
+// Data dragged over or dropped on a control.
+struct DataObject {
+  static constexpr int kFileList = 15;  // the shell's file-drop format
+  bool hasFiles = false;
+  std::vector<std::string> files;  // full paths, in the order of the drag
+  bool GetFormat(int format) const { return format == kFileList && hasFiles; }
+};
+
+namespace dropeffect {
+inline constexpr int kNone = 0;
+inline constexpr int kCopy = 1;
+}  // namespace dropeffect
 
 class Control {
  public:
@@ -286,8 +299,35 @@ class ListView : public Control {
   const PointerPicture& mouseIcon() const { return mouseIcon_; }
   void setMouseIcon(PointerPicture picture);
 
+  // Whether pressing on an item starts dragging it out of the list (0: manual, never).
+  int oleDragMode = 0;
+
+  // The item at a point of the list (twips), 0 for none; the view answers it.
+  std::function<int(double x, double y)> hitTest;
+  int HitTest(double x, double y) const { return hitTest ? hitTest(x, y) : 0; }
+  // Scrolls the item at the position into view.
+  void ensureVisible(int position);
+  int lastEnsuredVisible() const { return lastEnsuredVisible_; }
+
+  std::function<void(const MouseArgs&)> MouseDown;
+  std::function<void(const MouseArgs&)> MouseUp;
+  std::function<void(int position)> ItemClick;
+  std::function<void()> DblClick;
+  std::function<void(int keyCode, int shift)> KeyDown;
+  std::function<void(const DataObject&, int& effect)> OLEDragOver;
+  std::function<void(const DataObject&, int& effect, const MouseArgs&)> OLEDragDrop;
+
+  void mouseDown(const MouseArgs& a) { if (MouseDown) MouseDown(a); }
+  void mouseUp(const MouseArgs& a) { if (MouseUp) MouseUp(a); }
+  void itemClick(int position) { if (ItemClick) ItemClick(position); }
+  void dblClick() { fire(DblClick); }
+  void keyDown(int keyCode, int shift) { if (KeyDown) KeyDown(keyCode, shift); }
+  void dragOver(const DataObject& data, int& effect) { if (OLEDragOver) OLEDragOver(data, effect); }
+  void dragDrop(const DataObject& data, int& effect, const MouseArgs& a) { if (OLEDragDrop) OLEDragDrop(data, effect, a); }
+
  private:
   void checkPosition(int position) const;
+  int lastEnsuredVisible_ = 0;
   std::vector<std::string> items_;
   int selected_ = 0;
   std::vector<Column> columns_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/Utf8.h"
 #include "platform/Wildcard.h"
 #include "platform/posix/SystemErrors.h"
 
@@ -82,7 +83,9 @@ std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind, 
   const int dirFd = ::dirfd(dir.get());
   errno = 0;
   while (dirent* entry = ::readdir(dir.get())) {
-    std::string name = entry->d_name;
+    // Names come as the code page gives them: undecodable bytes read as '?', so such a
+    // name no longer opens, as with any name the code page cannot hold.
+    std::string name = AsCodePage(entry->d_name);
     if (name == "." || name == "..") continue;
     if (!pattern.empty() && !MatchesPattern(name, pattern)) continue;
     struct stat st {};
@@ -121,8 +124,11 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-int PosixFiles::attributes(const std::string& path) {
-  if (path.empty()) Raise(Err::FileNotFound);
+int PosixFiles::attributes(const std::string& pathText) {
+  if (pathText.empty()) Raise(Err::FileNotFound);
+  // "folder/" names the folder itself, also when it is a link.
+  std::string path = pathText;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) RaiseErrno(path);
   int bits = 0;

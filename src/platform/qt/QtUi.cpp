@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QThread>
+
+#include "platform/Errors.h"
 
 namespace rastelle {
 
@@ -50,6 +53,41 @@ std::string QtUi::inputBox(const std::string& prompt, const std::string& title, 
   QString answer = QInputDialog::getText(owner_, QString::fromUtf8(title), DisplayText(prompt), QLineEdit::Normal,
                                          QString::fromUtf8(defaultAnswer), &ok);
   return ok ? answer.toStdString() : std::string{};
+}
+
+QString QtFilter(const std::string& filter) {
+  QStringList parts = QString::fromUtf8(filter).split(QLatin1Char('|'));
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString pattern = parts[i + 1];
+    pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+    entries << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+std::string SelectionText(const QStringList& files) {
+  if (files.isEmpty()) return {};
+  if (files.size() == 1) return files.front().toStdString();
+  std::string folder = QFileInfo(files.front()).absolutePath().toStdString();
+  std::string text = folder;
+  for (const QString& file : files) {
+    text.push_back('\0');
+    text += QFileInfo(file).fileName().toStdString();
+  }
+  return text;
+}
+
+std::string QtUi::showOpen(const OpenFileRequest& request) {
+  QFileDialog dialog(owner_, QString::fromUtf8(request.title), QString(), QtFilter(request.filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode((request.flags & openflag::kAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                                   : QFileDialog::ExistingFile);
+  if (!request.fileName.empty()) dialog.selectFile(QString::fromUtf8(request.fileName));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  std::string text = SelectionText(dialog.selectedFiles());
+  if (static_cast<int>(text.size()) > request.maxFileSize) Raise(Err::FileNameBufferTooSmall);
+  return text;
 }
 
 std::string QtUi::pickFolder(const std::string& prompt, const std::string& startFolder) {

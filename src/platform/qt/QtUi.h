@@ -16,6 +16,7 @@ class QtUi : public Ui {
                        const std::string& title) override;
   std::string inputBox(const std::string& prompt, const std::string& title,
                        const std::string& defaultAnswer) override;
+  std::string showOpen(const OpenFileRequest& request) override;
   std::string pickFolder(const std::string& prompt, const std::string& startFolder) override;
   void doEvents() override;
   void sleepMs(int milliseconds) override;
@@ -24,6 +25,12 @@ class QtUi : public Ui {
  private:
   QPointer<QWidget> owner_;
 };
+
+// The dialog filter "description|pattern|..." as Qt writes it: "description (pattern);;...".
+QString QtFilter(const std::string& filter);
+
+// The selected files as the dialog reports them: one path, or folder NUL name NUL name...
+std::string SelectionText(const QStringList& files);
 
 // Message texts break lines with CR LF or a lone CR; Qt wants LF.
 QString DisplayText(const std::string& text);

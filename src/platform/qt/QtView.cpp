@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,8 @@
 namespace rastelle {
 
 namespace {
+
+constexpr int kDeleteKeyCode = 46;
 
 int Px(int twips) { return twips / kTwipsPerPixel; }
 
@@ -197,12 +201,24 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
     }
     case ControlKind::ListView: {
       auto* w = new QTreeWidget(parent);
+      auto& model = static_cast<ListView&>(c);
       w->setRootIsDecorated(false);
       w->setUniformRowHeights(true);
       w->setSelectionMode(QAbstractItemView::SingleSelection);
       w->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       w->header()->setStretchLastSection(false);
       w->viewport()->setMouseTracking(true);
+      w->viewport()->setAcceptDrops(true);
+      w->viewport()->installEventFilter(this);
+      listsByViewport_[w->viewport()] = &model;
+      model.hitTest = [w](double x, double y) {
+        QTreeWidgetItem* item = w->itemAt(QPoint(static_cast<int>(x) / kTwipsPerPixel, static_cast<int>(y) / kTwipsPerPixel));
+        return item ? w->indexOfTopLevelItem(item) + 1 : 0;
+      };
+      // Moving through the list with the keyboard selects as a click would.
+      connect(w, &QTreeWidget::currentItemChanged, this, [this, w, &model](QTreeWidgetItem* item) {
+        userAction(model, [&] { model.setSelectedIndex(item ? w->indexOfTopLevelItem(item) + 1 : 0); });
+      });
       return w;
     }
     case ControlKind::Image:
@@ -243,6 +259,14 @@ void QtView::mirror(Control& c, Prop p) {
     case Prop::MousePointer:
     case Prop::MouseIcon:
       if (&c == form_) applyCursor();
+      if (c.kind() == ControlKind::ListView) mirrorListPointer(static_cast<ListView&>(c));
+      return;
+    case Prop::Scroll:
+      if (c.kind() == ControlKind::ListView) {
+        auto& list = static_cast<ListView&>(c);
+        if (QTreeWidgetItem* item = As<QTreeWidget>(w)->topLevelItem(list.lastEnsuredVisible() - 1))
+          As<QTreeWidget>(w)->scrollToItem(item);
+      }
       return;
     case Prop::Icon:
       if (&c == form_ && form_->icon()) w->setWindowIcon(QIcon(ToQPixmap(*form_->icon())));
@@ -361,6 +385,103 @@ void QtView::applyLook(Control& c) {
   w->setAutoFillBackground(c.kind() == ControlKind::Form || c.kind() == ControlKind::Frame);
 }
 
+void QtView::mirrorListPointer(ListView& list) {
+  QWidget* viewport = As<QTreeWidget>(widgetOf(list))->viewport();
+  if (list.mousePointer() == pointer::kCustom && list.mouseIcon())
+    viewport->setCursor(ToQCursor(*list.mouseIcon()));
+  else if (list.mousePointer() == pointer::kDefault)
+    viewport->unsetCursor();
+  else
+    viewport->setCursor(Qt::ArrowCursor);
+}
+
+namespace {
+
+MouseArgs ArgsOf(const QPointF& position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  MouseArgs args;
+  args.button = (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+                (buttons & Qt::MiddleButton ? 4 : 0);
+  args.shift = (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+               (modifiers & Qt::AltModifier ? 4 : 0);
+  args.x = position.x() * kTwipsPerPixel;
+  args.y = position.y() * kTwipsPerPixel;
+  return args;
+}
+
+DataObject DataOf(const QMimeData* mime) {
+  DataObject data;
+  if (!mime) return data;
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    std::string path = url.toLocalFile().toStdString();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    data.files.push_back(path);
+  }
+  data.hasFiles = !data.files.empty();
+  return data;
+}
+
+}  // namespace
+
+// The list's own mouse, key and drop handling: the models decide, Qt only draws.
+bool QtView::listEvent(ListView& list, QEvent* event) {
+  auto* tree = As<QTreeWidget>(widgetOf(list));
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      tree->setFocus(Qt::MouseFocusReason);
+      const MouseArgs args = ArgsOf(e->position(), e->buttons() | e->button(), e->modifiers());
+      const int position = list.HitTest(args.x, args.y);
+      userAction(list, [&] {
+        list.mouseDown(args);
+        if (position) list.itemClick(position);
+      });
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      userAction(list, [&] { list.mouseMove(ArgsOf(e->position(), e->buttons(), e->modifiers())); });
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      userAction(list, [&] { list.mouseUp(ArgsOf(e->position(), e->button(), e->modifiers())); });
+      return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const MouseArgs args = ArgsOf(e->position(), e->buttons(), e->modifiers());
+      userAction(list, [&] {
+        if (int position = list.HitTest(args.x, args.y)) list.setSelectedIndex(position);
+        list.mouseDown(args);
+        list.dblClick();
+      });
+      return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* e = static_cast<QDragMoveEvent*>(event);
+      int effect = dropeffect::kCopy;
+      userAction(list, [&] { list.dragOver(DataOf(e->mimeData()), effect); });
+      if (effect == dropeffect::kNone)
+        e->ignore();
+      else
+        e->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* e = static_cast<QDropEvent*>(event);
+      int effect = dropeffect::kCopy;
+      const MouseArgs args = ArgsOf(e->position(), e->buttons(), e->modifiers());
+      userAction(list, [&] { list.dragDrop(DataOf(e->mimeData()), effect, args); });
+      e->acceptProposedAction();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void QtView::applyCursor() {
   QWidget* w = widgetOf(*form_);
   switch (form_->mousePointer()) {
@@ -389,6 +510,17 @@ void QtView::setTabOrder() {
 }
 
 bool QtView::eventFilter(QObject* watched, QEvent* event) {
+  if (auto list = listsByViewport_.find(watched); list != listsByViewport_.end()) return listEvent(*list->second, event);
+  if (event->type() == QEvent::KeyPress) {
+    auto it = controlsByWidget_.find(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (it != controlsByWidget_.end() && it->second->kind() == ControlKind::ListView && key->key() == Qt::Key_Delete) {
+      auto& list = static_cast<ListView&>(*it->second);
+      userAction(list, [&] { list.keyDown(kDeleteKeyCode, key->modifiers() & Qt::ShiftModifier ? 1 : 0); });
+      return true;
+    }
+    return false;
+  }
   if (event->type() != QEvent::MouseMove) return false;
   // A move is delivered to the innermost control under the pointer only, once.
   auto* move = static_cast<QMouseEvent*>(event);
@@ -396,15 +528,8 @@ bool QtView::eventFilter(QObject* watched, QEvent* event) {
   while (under && !controlsByWidget_.count(under)) under = under->parentWidget();
   if (under != watched) return false;
   Control* c = controlsByWidget_.at(watched);
-  const QPoint local = static_cast<QWidget*>(watched)->mapFromGlobal(move->globalPosition().toPoint());
-  MouseArgs args;
-  args.button = (move->buttons() & Qt::LeftButton ? 1 : 0) | (move->buttons() & Qt::RightButton ? 2 : 0) |
-                (move->buttons() & Qt::MiddleButton ? 4 : 0);
-  args.shift = (move->modifiers() & Qt::ShiftModifier ? 1 : 0) | (move->modifiers() & Qt::ControlModifier ? 2 : 0) |
-               (move->modifiers() & Qt::AltModifier ? 4 : 0);
-  args.x = local.x() * kTwipsPerPixel;
-  args.y = local.y() * kTwipsPerPixel;
-  userAction(*c, [&] { c->mouseMove(args); });
+  const QPointF local = static_cast<QWidget*>(watched)->mapFromGlobal(move->globalPosition());
+  userAction(*c, [&] { c->mouseMove(ArgsOf(local, move->buttons(), move->modifiers())); });
   return false;
 }
 

@@ -40,12 +40,15 @@ class QtView : public QObject {
   void setTabOrder();
   template <class F>
   void userAction(Control& c, F&& action);
+  bool listEvent(ListView& list, QEvent* event);
+  void mirrorListPointer(ListView& list);
 
   std::vector<Control*> controls_;
   Form* form_ = nullptr;
   QWidget* window_ = nullptr;
   std::map<const Control*, QWidget*> widgets_;
   std::map<const QObject*, Control*> controlsByWidget_;
+  std::map<const QObject*, ListView*> listsByViewport_;
   std::function<void(const Control&)> onFailure_;
 };
 

@@ -1,4 +1,4 @@
-#include "support/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace rastelle {
 
@@ -38,6 +38,19 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& pos) {
   }
   pos += extra + 1;
   return c;
+}
+
+std::string AsCodePage(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    if (DecodeUtf8(text, i) == U'?' && text[start] != '?')
+      out.push_back('?');
+    else
+      out.append(text.substr(start, i - start));
+  }
+  return out;
 }
 
 }  // namespace rastelle

@@ -10,4 +10,7 @@ namespace rastelle {
 // Decodes the character at `pos` and moves `pos` past it.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 
+// The text as the code page gives it: every byte sequence that is not valid UTF-8 becomes '?'.
+std::string AsCodePage(std::string_view text);
+
 }  // namespace rastelle

@@ -1,0 +1,24 @@
+#pragma once
+// Adding files with the file dialog and by dropping files and folders on the list.
+
+#include "input/FileList.h"
+#include "platform/controls/Controls.h"
+#include "support/Context.h"
+
+namespace rastelle {
+
+inline constexpr long kAddFilesDialogFlags = 2621953;  // long names, explorer, multi-select, read-only box ticked
+
+class AddFiles {
+ public:
+  AddFiles(Context& ctx, CommonDialog& dialog, FileList& list) : ctx_(ctx), dialog_(dialog), list_(list) {}
+  void PushButton1_Click();
+  void ListView1_OLEDragDrop(const DataObject& data);
+
+ private:
+  Context& ctx_;
+  CommonDialog& dialog_;
+  FileList& list_;
+};
+
+}  // namespace rastelle
