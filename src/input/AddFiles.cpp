@@ -14,15 +14,6 @@ namespace rastelle {
 
 namespace {
 
-std::vector<std::string> SplitAtNul(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t nul; (nul = text.find('\0', start)) != std::string::npos; start = nul + 1)
-    parts.push_back(text.substr(start, nul - start));
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 // A dropped item counts as a folder when a look-up with folders finds it and it has the folder bit.
 bool IsDroppedFolder(Context& ctx, const std::string& path) {
   try {
@@ -56,7 +47,7 @@ void AddFiles::PushButton1_Click() {
   }
   if (g.test(114, [&] { return dialog_.fileName.empty(); })) return;
   std::vector<std::string> parts;
-  g.step(116, [&] { parts = SplitAtNul(dialog_.fileName); });
+  g.step(116, [&] { parts = SplitText(dialog_.fileName, '\0'); });
   const int last = static_cast<int>(parts.size()) - 1;
   if (g.test(118, [&] { return last == 0; })) {
     std::string path;

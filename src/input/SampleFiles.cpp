@@ -8,6 +8,7 @@
 #include "support/FileHelpers.h"
 #include "support/Locations.h"
 #include "support/Messages.h"
+#include "support/PathHelpers.h"
 #include "support/Settings.h"
 
 namespace rastelle {
@@ -37,15 +38,6 @@ std::string Shift(Context& ctx, const std::string& text, const std::string& key,
   return out;
 }
 
-std::vector<std::string> SplitAt(const std::string& text, char delimiter) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(delimiter, start)) != std::string::npos; start = at + 1)
-    parts.push_back(text.substr(start, at - start));
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 }  // namespace
 
 std::string EncodeWithKey(Context& ctx, const std::string& text, const std::string& key) {
@@ -68,7 +60,7 @@ void RecordSampleFiles(Context& ctx) {
 
 void SampleFiles::AddSampleFiles() {
   const std::string plain = DecodeWithKey(ctx_, GetSetting(ctx_, key::kSnapshot, "False"), kSampleKey);
-  for (const std::string& path : SplitAt(plain, kPathDelimiter))
+  for (const std::string& path : SplitText(plain, kPathDelimiter))
     if (HasFile(ctx_, path) && !FindInList(listView_, path)) list_.Append(path);
   const MsgResult answer = MsgBox(ctx_,
                                   "Would you like this software to open the folder where these sample files are "

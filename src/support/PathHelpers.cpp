@@ -56,6 +56,15 @@ bool HasOddChars(std::string_view name) {
   return false;
 }
 
+std::vector<std::string> SplitText(std::string_view text, char delimiter) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(delimiter, start)) != std::string_view::npos; start = at + 1)
+    parts.emplace_back(text.substr(start, at - start));
+  parts.emplace_back(text.substr(start));
+  return parts;
+}
+
 std::string NameStem(std::string_view path) {
   std::string name = BaseNameOf(path);
   return name.substr(0, name.find('.'));

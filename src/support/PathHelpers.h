@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rastelle {
 
@@ -21,6 +22,9 @@ std::string CollapseBackslashes(std::string_view path);
 // True when a character is a control character (below 32, or 127 to 159), a '?', or a
 // byte that is not valid UTF-8.
 bool HasOddChars(std::string_view name);
+// The pieces of a text between the delimiters, in order (the empty text gives one empty piece).
+std::vector<std::string> SplitText(std::string_view text, char delimiter);
+
 // The name stem of a file: its name cut at the first dot.
 std::string NameStem(std::string_view path);
 
