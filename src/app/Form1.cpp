@@ -87,6 +87,7 @@ void Form1::WireEvents() {
   PushButton4.Click = [this] { addFolder.PushButton4_Click(); };
   PushButton5.Click = [this] { fileList.PushButton5_Click(); };
   PushButton6.Click = [this] { samples.PushButton6_Click(); };
+  PushButton2.Click = [this] { conversion.PushButton2_Click(); };
 
   Option5.Click = [this] { destination.SaveOption_Click(); };
   Option6.Click = [this] { destination.SaveOption_Click(); };

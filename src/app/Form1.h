@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/ConvertRun.h"
 #include "input/AddFiles.h"
 #include "input/AddFolder.h"
 #include "input/FileList.h"
@@ -63,7 +64,7 @@ class Form1 {
   OptionButton Option6{"Option6", &Frame6, {240, 1410, 3615, 255}, 27, "Save results in folder of original file"};
   PushButton PushButton2{"PushButton2", &form, {120, 8835, 7800, 405}, 16, "Start Converting"};
   ProgressBar ProgressBar1{"ProgressBar1", &form, {120, 9345, 7800, 405}, 6, "Progress Bar"};
-  ImageBox Image1{"Image1", &form, {240, 10320, 855, 900}};
+  ImageArray Image1{"Image1", &form, {240, 10320, 855, 900}};
   CommonDialog CommonDialog1{"CommonDialog1", &form, kOpenFileMaxLength};
   SkinFramework SkinFramework1{"SkinFramework1", &form};
 
@@ -74,6 +75,8 @@ class Form1 {
   AddFiles addFiles{ctx, CommonDialog1, fileList};
   AddFolder addFolder{ctx, form, fileList};
   SampleFiles samples{ctx, ListView1, fileList};
+  ConvertRun conversion{ctx, {form, ListView1, Text1, Option1, Option2, Option3, Option4, Option5, Option6, ProgressBar1,
+                              Image1, Check5, Slider2, Combo_Resolution, Txt_Pages}};
 
   void ApplySkin();
 

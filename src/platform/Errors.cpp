@@ -6,7 +6,7 @@
 namespace rastelle {
 
 namespace {
-constexpr std::array<std::pair<Err, const char*>, 19> kTexts{{
+constexpr std::array<std::pair<Err, const char*>, 22> kTexts{{
     {Err::InvalidCall, "Invalid procedure call or argument"},
     {Err::Overflow, "Overflow"},
     {Err::OutOfMemory, "Out of memory"},
@@ -21,6 +21,9 @@ constexpr std::array<std::pair<Err, const char*>, 19> kTexts{{
     {Err::PathFileAccess, "Path/File access error"},
     {Err::PathNotFound, "Path not found"},
     {Err::ObjectNotSet, "Object variable or With block variable not set"},
+    {Err::ArrayElementMissing, "Control array element does not exist"},
+    {Err::AlreadyLoaded, "Object already loaded"},
+    {Err::CannotUnload, "Unable to unload within this context"},
     {Err::InvalidPropertyValue, "Invalid property value"},
     {Err::CantCreateObject, "ActiveX component can't create object"},
     {Err::InvalidPicture, "Invalid picture"},

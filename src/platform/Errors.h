@@ -20,6 +20,9 @@ enum class Err : long {
   PathFileAccess = 75,
   PathNotFound = 76,
   ObjectNotSet = 91,
+  ArrayElementMissing = 340,
+  AlreadyLoaded = 360,
+  CannotUnload = 362,
   InvalidPropertyValue = 380,
   CantCreateObject = 429,
   InvalidPicture = 481,
@@ -27,6 +30,8 @@ enum class Err : long {
   IndexOutOfBounds = 35600,
   // The program's own failures, in the application-defined range.
   ConverterStopped = -2147220991,
+  ConverterNoAnswer = -2147220990,
+  TempFolderRefused = -2147220989,
 };
 
 // The standard text of a runtime error number ("Application-defined or object-defined error" otherwise).

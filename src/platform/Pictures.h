@@ -1,11 +1,25 @@
 #pragma once
 // Loading pictures from files.
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/PointerImage.h"
 
 namespace rastelle {
+
+// A decoded page: 24-bit BGR rows, bottom row first, each padded to 4 bytes: exactly the
+// pixel block of a Windows bitmap.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::size_t stride = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+using Picture = std::shared_ptr<const Bitmap>;
 
 class Pictures {
  public:
@@ -15,6 +29,11 @@ class Pictures {
   virtual PointerPicture loadPointer(const std::string& path) = 0;
   // The program's own icon.
   virtual PointerPicture applicationIcon() = 0;
+  // A JPEG file decoded; 481 "Invalid picture" (with the decoder's reason) when it is not one.
+  virtual Picture loadJpeg(const std::string& path) = 0;
+  // Writes an uncompressed 24-bit Windows bitmap, replacing the file. A write that fails
+  // leaves no part of the new file behind.
+  virtual void saveBmp(const Bitmap& picture, const std::string& path) = 0;
 };
 
 }  // namespace rastelle

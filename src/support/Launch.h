@@ -29,4 +29,7 @@ long ShellAndWait(Context& ctx, const std::string& file, int showCommand, const 
 
 inline constexpr int kPollMs = 100;
 
+// "2 hours", "10 seconds", "400 milliseconds": a limit as the reports name it.
+std::string DurationText(std::chrono::milliseconds limit);
+
 }  // namespace rastelle

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -84,7 +85,10 @@ class FakeUi : public Ui {
     folders_.pop_front();
     return answer;
   }
-  void doEvents() override { ++eventPumps; }
+  void doEvents() override {
+    ++eventPumps;
+    if (onDoEvents) onDoEvents();
+  }
   void sleepMs(int ms) override {
     sleptMs += ms;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -101,6 +105,7 @@ class FakeUi : public Ui {
   int eventPumps = 0;
   long sleptMs = 0;
   ScreenPoint cursor;
+  std::function<void()> onDoEvents;  // what the user does while the window handles events
 
  private:
   struct Expected {

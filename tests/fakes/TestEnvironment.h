@@ -29,10 +29,12 @@ class FakeEnvironment : public Environment {
     return std::nullopt;
   }
   std::string programFolder() override { return programDir; }
+  std::string tempFolder() override { return temp; }
   void endProgram() override { ++endRequests; }
 
   std::optional<std::string> desktop = std::string("/home/ann/Desktop");
   std::string programDir = "/nonexistent/program";
+  std::string temp = "/nonexistent/temp";
   int endRequests = 0;
 };
 

@@ -192,6 +192,31 @@ void ListView::setMouseIcon(PointerPicture picture) {
 ImageBox::ImageBox(std::string name, Control* container, Twips g)
     : Control(std::move(name), container, g, std::nullopt) {}
 
+ImageBox& ImageArray::operator[](int index) {
+  if (index < 0 || index >= static_cast<int>(elements_.size()) || !elements_[index]) Raise(Err::ArrayElementMissing);
+  return *elements_[index];
+}
+
+void ImageArray::load(int index) {
+  if (index <= 0) Raise(Err::AlreadyLoaded);
+  if (index >= static_cast<int>(elements_.size())) elements_.resize(index + 1);
+  if (elements_[index]) Raise(Err::AlreadyLoaded);
+  // Loaded elements are not placed on the window's control tree: nothing shows them.
+  elements_[index] = std::make_unique<ImageBox>(name_, nullptr, geometry_);
+}
+
+void ImageArray::unload(int index) {
+  if (index == 0) Raise(Err::CannotUnload);
+  (*this)[index];
+  elements_[index].reset();
+}
+
+int ImageArray::loadedCount() const {
+  int n = 0;
+  for (const auto& e : elements_) n += e ? 1 : 0;
+  return n;
+}
+
 CommonDialog::CommonDialog(std::string name, Control* container, int maxSize)
     : Control(std::move(name), container, {}, std::nullopt), maxFileSize(maxSize) {}
 

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Colors.h"
+#include "platform/Pictures.h"
 #include "platform/PointerImage.h"
 
 namespace rastelle {
@@ -340,6 +342,29 @@ class ImageBox : public Control {
  public:
   ImageBox(std::string name, Control* container, Twips g);
   ControlKind kind() const override { return ControlKind::Image; }
+  Picture picture;
+};
+
+// A control array of picture holders: element 0 exists from the start, the others are
+// loaded and unloaded by the program.
+class ImageArray {
+ public:
+  ImageArray(std::string name, Control* container, Twips g) : name_(std::move(name)), container_(container), geometry_(g) {
+    elements_.push_back(std::make_unique<ImageBox>(name_, container_, geometry_));
+  }
+  ImageBox& operator[](int index);    // 340 "Control array element does not exist"
+  void load(int index);               // 360 "Object already loaded"
+  void unload(int index);             // element 0 cannot be unloaded (362)
+  int loadedCount() const;
+  bool has(int index) const {
+    return index >= 0 && index < static_cast<int>(elements_.size()) && elements_[index] != nullptr;
+  }
+
+ private:
+  std::string name_;
+  Control* container_;
+  Twips geometry_;
+  std::vector<std::unique_ptr<ImageBox>> elements_;
 };
 
 // The file-open dialog's settings; the dialog itself is a Ui service.

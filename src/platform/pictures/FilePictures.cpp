@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/pictures/JpegBmp.h"
 #include "platform/pictures/PointerFile.h"
 
 namespace rastelle {
@@ -31,5 +32,11 @@ PointerPicture FilePictures::applicationIcon() {
   static const PointerPicture icon = std::make_shared<const PointerImage>(DecodePointerFile(ApplicationIconBytes()));
   return icon;
 }
+
+Picture FilePictures::loadJpeg(const std::string& path) {
+  return std::make_shared<const Bitmap>(DecodeJpeg(ReadWholeFile(path)));
+}
+
+void FilePictures::saveBmp(const Bitmap& picture, const std::string& path) { WriteBmpFile(picture, path); }
 
 }  // namespace rastelle

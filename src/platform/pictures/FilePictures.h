@@ -9,6 +9,8 @@ class FilePictures : public Pictures {
  public:
   PointerPicture loadPointer(const std::string& path) override;
   PointerPicture applicationIcon() override;
+  Picture loadJpeg(const std::string& path) override;
+  void saveBmp(const Bitmap& picture, const std::string& path) override;
 };
 
 }  // namespace rastelle

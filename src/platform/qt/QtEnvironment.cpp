@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Shell.h"
+#include "platform/posix/TempFolder.h"
 
 namespace rastelle {
 
@@ -32,6 +33,8 @@ std::optional<std::string> QtEnvironment::specialFolderPath(int folderNumber) {
 }
 
 std::string QtEnvironment::programFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+
+std::string QtEnvironment::tempFolder() { return TempFolder(); }
 
 void QtEnvironment::endProgram() {
   // Every option was stored when it changed; nothing is left to save.

@@ -12,6 +12,7 @@ class QtEnvironment : public Environment {
   explicit QtEnvironment(Shell* shell = nullptr) : shell_(shell) {}
   std::optional<std::string> specialFolderPath(int folderNumber) override;
   std::string programFolder() override;
+  std::string tempFolder() override;
   void endProgram() override;
 
  private:

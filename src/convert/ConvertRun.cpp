@@ -1,0 +1,124 @@
+#include "convert/ConvertRun.h"
+
+#include <algorithm>
+
+#include "platform/Environment.h"
+#include "platform/PathSeparator.h"
+#include "platform/Pictures.h"
+#include "platform/Ui.h"
+#include "support/FileHelpers.h"
+#include "support/Locations.h"
+#include "support/Messages.h"
+#include "support/PathHelpers.h"
+
+namespace rastelle {
+
+namespace {
+constexpr const char* kRestingCaption = "Progress Bar";
+}
+
+void ConvertRun::PushButton2_Click() {
+  if (running_) return;
+  running_ = true;
+  try {
+    Run();
+  } catch (...) {
+    running_ = false;
+    throw;
+  }
+  running_ = false;
+}
+
+void ConvertRun::Run() {
+  Guard g(ctx_, location::kConvertClick);
+  if (g.test(102, [&] { return c_.ListView1.count() == 0; })) {
+    MsgBox(ctx_, "No files added.");
+    return;
+  }
+  if (!g.test(104, [&] { return GetAttrQuiet(ctx_, c_.Text1.text()) || c_.Option6.value(); })) {
+    MsgBox(ctx_, "Folder does not exist. Please select another folder.");
+    return;
+  }
+  g.step(106, [&] { c_.form.setMousePointer(pointer::kHourglass); });
+  g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.jpg"); });
+  bool done = false;  // 110
+
+  struct Method {
+    const OptionButton& button;
+    void (PdfMethods::*convert)(const std::string&);
+    int testLine, callLine;
+  };
+  const Method methods[] = {
+      {c_.Option1, &PdfMethods::PDF_To_BMP_Acro, 124, 126},
+      {c_.Option2, &PdfMethods::PDF_To_BMP_GS, 128, 130},
+      {c_.Option3, &PdfMethods::PDF_To_BMP_BW, 132, 134},
+      {c_.Option4, &PdfMethods::PDF_To_BMP_GFAX, 136, 138},
+  };
+
+  const int files = c_.ListView1.count();  // 112
+  std::string pdf;
+  for (int i = 1; i <= files; ++i) {
+    g.step(114, [&] { pdf = c_.ListView1.itemText(i); });
+    g.step(116, [&] { c_.ProgressBar1.setValue(static_cast<double>(i) / c_.ListView1.count() * 100.0); });
+    g.step(118, [&] { c_.ProgressBar1.setText("Processing: " + FileNameOnly(pdf)); });
+    g.step(120, [&] { ctx_.sys.ui.doEvents(); });
+    g.step(122, [&] { c_.form.setMousePointer(pointer::kHourglass); });
+    ctx_.JpgCreated = false;
+    for (const Method& m : methods) {
+      if (!g.test(m.testLine, [&] { return m.button.value(); })) continue;
+      g.step(m.callLine, [&] { (methods_.*m.convert)(pdf); });
+      break;
+    }
+    if (g.test(140, [&] { return !ctx_.JpgCreated; })) {
+      MsgBox(ctx_, "Could not create JPG on " + pdf);
+      continue;
+    }
+    g.step(144, [&] { done = true; });
+    ConvertPages(g, pdf);
+  }
+
+  g.step(184, [&] { c_.form.setMousePointer(pointer::kDefault); });
+  g.step(186, [&] { c_.ProgressBar1.setValue(0); });
+  g.step(188, [&] { c_.ProgressBar1.setText(kRestingCaption); });
+  if (g.test(190, [&] { return done; })) g.step(192, [&] { MsgBox(ctx_, "Done."); });
+}
+
+// Every JPEG in the temporary folder becomes a BMP named after it, then goes.
+void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
+  std::vector<std::string> names;
+  std::string temp;
+  g.step(146, [&] {
+    temp = ctx_.sys.env.tempFolder();
+    names = ListFolderFiles(ctx_, temp, "*.jpg");
+  });
+  if (g.test(148, [&] { return names.empty(); })) return;
+  std::vector<int> holders;  // the elements loaded for this file
+  for (int j = 1; j <= static_cast<int>(names.size()); ++j) {  // 150
+    const std::string& name = names[j - 1];
+    if (g.test(152, [&] { return name.front() == '~'; })) continue;
+    std::string jpeg, bmp;
+    g.step(154, [&] { jpeg = temp + kSep + name; });
+    if (j > 1) g.step(156, [&] {
+      c_.Image1.load(j - 1);
+      holders.push_back(j - 1);
+    });
+    g.step(158, [&] { c_.Image1[j - 1].picture = ctx_.sys.pictures.loadJpeg(jpeg); });
+    g.step(160, [&] { bmp = c_.Text1.text(); });
+    const std::string page = FileNameOnly(StripExtension(jpeg)) + ".bmp";
+    if (g.test(162, [&] { return c_.Option5.value(); }))
+      g.step(164, [&] { bmp = CollapseBackslashes(c_.Text1.text() + kSep + page); });
+    else if (g.test(166, [&] { return c_.Option6.value(); }))
+      g.step(168, [&] { bmp = CollapseBackslashes(FolderOnly(pdf) + kSep + page); });
+    g.step(170, [&] {
+      ImageBox& holder = c_.Image1[j - 1];
+      // A page that could not be decoded has nothing to write: its failure was reported.
+      if (holder.picture) ctx_.sys.pictures.saveBmp(*holder.picture, bmp);
+    });
+    // Nothing reads a page after its bitmap is written: let it go now, not at the end of the file.
+    if (c_.Image1.has(j - 1)) c_.Image1[j - 1].picture.reset();
+    g.step(172, [&] { DeleteFilesQuietly(ctx_, jpeg); });
+  }
+  for (int index : holders) g.step(176, [&] { c_.Image1.unload(index); });
+}
+
+}  // namespace rastelle

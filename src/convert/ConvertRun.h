@@ -1,0 +1,33 @@
+#pragma once
+// "Start Converting": every listed PDF through the chosen method, every page image it
+// leaves in the temporary folder written as a BMP file, with progress on the window.
+
+#include <string>
+
+#include "convert/ConversionControls.h"
+#include "convert/PdfMethods.h"
+#include "support/Context.h"
+#include "support/ErrorReport.h"
+
+namespace rastelle {
+
+class ConvertRun {
+ public:
+  ConvertRun(Context& ctx, ConversionControls controls) : ctx_(ctx), c_(controls), methods_(ctx, c_) {}
+
+  // A click while a run is going (the window handles events during a run) is ignored.
+  void PushButton2_Click();
+  bool running() const { return running_; }
+  PdfMethods& methods() { return methods_; }
+
+ private:
+  void Run();
+  void ConvertPages(Guard& g, const std::string& pdf);
+
+  Context& ctx_;
+  ConversionControls c_;
+  PdfMethods methods_;
+  bool running_ = false;
+};
+
+}  // namespace rastelle

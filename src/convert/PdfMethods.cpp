@@ -1,0 +1,152 @@
+#include "convert/PdfMethods.h"
+
+#include "platform/Components.h"
+#include "platform/Environment.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/PathSeparator.h"
+#include "platform/Ui.h"
+#include "platform/Conversions.h"
+#include "support/ErrorReport.h"
+#include "support/FileHelpers.h"
+#include "support/Launch.h"
+#include "support/Locations.h"
+#include "support/PathHelpers.h"
+
+namespace rastelle {
+
+namespace {
+
+constexpr const char* kCurrentPdf = "current.pdf";
+constexpr int kHidden = 0;
+
+bool Exists(Context& ctx, const std::string& path) { return !ctx.sys.files.dirLookup(path, false).empty(); }
+
+// Polls every 100 ms, letting the window work, while the condition holds; false when the
+// limit ran out first.
+template <class Condition>
+bool PollWhile(Context& ctx, Condition condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ctx.sys.ui.doEvents();
+    ctx.sys.ui.sleepMs(kPollMs);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string GhostscriptBatch(int quality) {
+  return "gswin32c -dBATCH -dNOPAUSE -sDEVICE=jpeg -dJPEGQ=" + std::to_string(quality) +
+         " -sOutputFile=current-%%03d.jpg -r300 current.pdf \r\ndel current.PDF";
+}
+
+std::string PdfMethods::Temp(const std::string& name) const { return ctx_.sys.env.tempFolder() + kSep + name; }
+std::string PdfMethods::ProgramFile(const std::string& name) const {
+  return ctx_.sys.env.programFolder() + kSep + name;
+}
+
+void PdfMethods::WaitForArrival(const std::string& path) {
+  if (!PollWhile(ctx_, [&] { return !Exists(ctx_, path); }, limits.copyArrival))
+    Raise(Err::ConverterNoAnswer, "The copy " + path + " did not arrive within " + DurationText(limits.copyArrival));
+}
+
+void PdfMethods::WaitForRemoval(const std::string& path) {
+  // A converter that could not start will never remove the file: say why at once.
+  if (ctx_.err.number != 0 && Exists(ctx_, path))
+    throw Failure(ctx_.err.number, "The converter could not be started: " + ctx_.err.description);
+  if (!PollWhile(ctx_, [&] { return Exists(ctx_, path); }, limits.batchFinish))
+    Raise(Err::ConverterNoAnswer, "The converter ended without removing " + path);
+}
+
+void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
+  Guard g(ctx_, location::kGhostscript);
+  std::shared_ptr<FileSystemObject> fso;
+  std::string stem, batch;
+  std::vector<std::string> names;
+  const std::string work = Temp("ps");
+  const std::string current = work + kSep + kCurrentPdf;
+  const std::string batchFile = work + kSep + "pdf2tiff.bat";
+
+  g.step(100, [&] { fso = CreateObject<FileSystemObject>(ctx_.sys.components, FileSystemObject::kProgId); });
+  g.step(102, [&] { Use(fso).CopyFolder(ProgramFile("ps"), work); });
+  g.step(104, [&] { stem = NameStem(pdf); });
+  g.step(106, [&] { Hourglass(); });
+  g.step(108, [&] { DeleteFilesQuietly(ctx_, current); });
+  g.step(110, [&] { Hourglass(); });
+  g.step(112, [&] { ctx_.sys.files.copyFile(pdf, current); });
+  g.step(114, [&] { WaitForArrival(current); });
+  if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
+  g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value()); });
+  g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
+  g.step(128, [&] { ShellAndWait(ctx_, "\"" + batchFile + "\"", kHidden, work + kSep, limits.renderer); });
+  g.step(130, [&] { Hourglass(); });
+  g.step(132, [&] { WaitForRemoval(current); });
+  g.step(138, [&] { names = ListFolderFiles(ctx_, work + kSep, "current*.jpg"); });
+  g.step(140, [&] { Hourglass(); });
+  g.step(142, [&] { ctx_.JpgCreated = false; });
+  const int count = static_cast<int>(names.size());
+  auto handOver = [&](int i) {
+    ctx_.JpgCreated = true;
+    ctx_.sys.files.copyFile(work + kSep + names[i - 1], Temp(stem + FormatDash000(i) + ".jpg"));
+  };
+  if (g.test(144, [&] { return c_.Check5.value() == 1; })) {
+    if (g.test(146, [&] { return count >= 1; })) g.step(148, [&] { handOver(1); });
+  } else {
+    for (int i = 1; i <= count; ++i) g.step(152, [&] { handOver(i); });
+  }
+  g.step(158, [&] { Hourglass(); });
+  g.step(160, [&] {
+    for (const std::string& name : ListFolderFiles(ctx_, work + kSep, "current*.jpg"))
+      DeleteFilesQuietly(ctx_, work + kSep + name);
+  });
+  g.step(168, [&] { c_.form.setMousePointer(pointer::kDefault); });
+}
+
+void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
+  Guard g(ctx_, location::kBlackWhite);
+  std::shared_ptr<FileSystemObject> fso;
+  std::string stem;
+  std::vector<std::string> names;
+  const std::string work = Temp("bw");
+  const std::string current = work + kSep + kCurrentPdf;
+  const std::string pages = work + kSep + "current" + kSep;
+
+  g.step(100, [&] { fso = CreateObject<FileSystemObject>(ctx_.sys.components, FileSystemObject::kProgId); });
+  g.step(102, [&] { Use(fso).CopyFolder(ProgramFile("bw"), work); });
+  g.step(104, [&] { stem = NameStem(pdf); });
+  g.step(106, [&] { Hourglass(); });
+  g.step(108, [&] { DeleteFilesQuietly(ctx_, current); });
+  g.step(110, [&] { Hourglass(); });
+  g.step(112, [&] { ctx_.sys.files.copyFile(pdf, current); });
+  g.step(114, [&] { WaitForArrival(current); });
+  g.step(120, [&] { ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer); });
+  g.step(122, [&] { Hourglass(); });
+  g.step(124, [&] { WaitForRemoval(current); });
+  g.step(130, [&] { names = ListFolderFiles(ctx_, pages, "*.jpg"); });
+  g.step(132, [&] { Hourglass(); });
+  const int count = static_cast<int>(names.size());
+  auto handOver = [&](int i) {
+    ctx_.JpgCreated = true;
+    ctx_.sys.files.copyFile(pages + names[i - 1], Temp(stem + FormatDash000(i) + ".jpg"));
+  };
+  if (g.test(134, [&] { return c_.Check5.value() == 1; })) {
+    if (g.test(136, [&] { return count >= 1; })) g.step(138, [&] { handOver(1); });
+  } else {
+    g.step(140, [&] { ctx_.JpgCreated = false; });
+    for (int i = 1; i <= count; ++i) g.step(144, [&] { handOver(i); });
+  }
+  g.step(150, [&] { Hourglass(); });
+  g.step(152, [&] {
+    for (const std::string& name : ListFolderFiles(ctx_, pages, "*.jpg")) DeleteFilesQuietly(ctx_, pages + name);
+  });
+  g.step(160, [&] { ctx_.sys.files.removeFolder(pages); });
+  g.step(162, [&] { c_.form.setMousePointer(pointer::kDefault); });
+}
+
+// The Acrobat and GflAx methods arrive with their components; until then they produce nothing.
+void PdfMethods::PDF_To_BMP_Acro(const std::string&) {}
+void PdfMethods::PDF_To_BMP_GFAX(const std::string&) {}
+
+}  // namespace rastelle

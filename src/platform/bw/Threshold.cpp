@@ -1,0 +1,109 @@
+#include "platform/bw/Threshold.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/AsciiCase.h"
+#include "platform/posix/PosixFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace rastelle::bw {
+
+namespace {
+
+constexpr int kJpegQuality = 100;
+
+// The next header number of a PGM, skipping blanks and comments.
+int HeaderNumber(const std::vector<std::uint8_t>& b, std::size_t& i) {
+  for (;;) {
+    while (i < b.size() && std::isspace(b[i])) ++i;
+    if (i < b.size() && b[i] == '#') {
+      while (i < b.size() && b[i] != '\n') ++i;
+      continue;
+    }
+    break;
+  }
+  long value = 0;
+  std::size_t start = i;
+  while (i < b.size() && b[i] >= '0' && b[i] <= '9' && value < 1'000'000) value = value * 10 + (b[i++] - '0');
+  if (i == start) throw std::runtime_error("not a PGM header");
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+GreyImage ReadPgm(const std::vector<std::uint8_t>& b) {
+  if (b.size() < 2 || b[0] != 'P' || b[1] != '5') throw std::runtime_error("not a binary PGM");
+  std::size_t i = 2;
+  GreyImage image;
+  image.width = HeaderNumber(b, i);
+  image.height = HeaderNumber(b, i);
+  const int maxval = HeaderNumber(b, i);
+  ++i;  // the single blank after the header
+  if (image.width <= 0 || image.height <= 0 || maxval != 255) throw std::runtime_error("unsupported PGM");
+  const std::size_t size = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (i > b.size() || b.size() - i < size) throw std::runtime_error("PGM cut short");
+  image.pixels.assign(b.begin() + static_cast<std::ptrdiff_t>(i), b.begin() + static_cast<std::ptrdiff_t>(i + size));
+  return image;
+}
+
+void Threshold(GreyImage& image) {
+  for (std::uint8_t& p : image.pixels) p = p >= 128 ? 255 : 0;
+}
+
+std::vector<std::uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality) {
+  tjhandle tj = tjInitCompress();
+  if (!tj) throw std::runtime_error("no JPEG encoder");
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  int rc = tjCompress2(tj, image.pixels.data(), image.width, image.width, image.height, TJPF_GRAY, &out, &size,
+                       TJSAMP_GRAY, quality, 0);
+  std::string error = rc != 0 ? tjGetErrorStr2(tj) : "";
+  tjDestroy(tj);
+  if (rc != 0) {
+    tjFree(out);
+    throw std::runtime_error(error);
+  }
+  std::vector<std::uint8_t> jpeg(out, out + size);
+  tjFree(out);
+  return jpeg;
+}
+
+int ConvertFolder(const std::string& folder, std::string& errors) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && LowerAscii(entry.path().extension().string()) == ".pgm")
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end(), NaturalLess);
+  int failed = 0;
+  for (const std::string& name : names) {
+    const fs::path pgm = fs::path(folder) / name;
+    try {
+      std::ifstream in(pgm, std::ios::binary);
+      std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+      GreyImage image = ReadPgm(bytes);
+      bytes.clear();
+      bytes.shrink_to_fit();
+      Threshold(image);
+      const std::vector<std::uint8_t> jpeg = EncodeGreyJpeg(image, kJpegQuality);
+      fs::path target = pgm;
+      target.replace_extension(".jpg");
+      std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                    static_cast<std::streamsize>(jpeg.size()));
+    } catch (const std::exception& e) {
+      errors += name + ": " + e.what() + "\n";
+      ++failed;
+    }
+    std::error_code ec;
+    fs::remove(pgm, ec);
+  }
+  return failed;
+}
+
+}  // namespace rastelle::bw

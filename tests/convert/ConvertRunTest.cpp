@@ -1,0 +1,205 @@
+#include "convert/ConvertRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fakes/Bitmaps.h"
+#include "fakes/Fixtures.h"
+#include "fakes/StartedForm.h"
+#include "support/Locations.h"
+
+namespace rastelle {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+const std::string kDone = "Done.";
+
+// The started window over the built program folder (ps/ and bw/ beside it), a private
+// temporary folder and an output folder.
+struct Conversion : test::StartedForm {
+  TempDir dir;
+  std::string out = dir.file("out");
+  std::string temp = dir.file("temp");
+  Conversion() {
+    fs::create_directories(out);
+    fs::create_directories(temp);
+    t.env.programDir = BUILD_DIR;
+    t.env.temp = temp;
+    f.Text1.setText(out + "/");
+    f.conversion.methods().limits = {std::chrono::milliseconds(300), std::chrono::minutes(2), std::chrono::seconds(1)};
+  }
+  std::string pdf(const std::string& name, int pages) {
+    const std::string path = dir.file("in/" + name);
+    fs::create_directories(dir.file("in"));
+    EXPECT_TRUE(test::MakePdf(path, pages));
+    f.ListView1.addItem(path);
+    return path;
+  }
+  std::vector<std::string> names(const std::string& folder) const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) found.push_back(e.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+
+TEST(ConvertRunChecksTest, AnEmptyListComesFirstAndTouchesNothing) {
+  Conversion c;
+  c.dir.write("temp/old.jpg", "x");
+  c.f.Text1.setText(c.dir.file("no-such-folder"));
+  c.t.ui.expectBox("No files added.");
+  c.f.PushButton2.click();
+  EXPECT_TRUE(fs::exists(c.dir.file("temp/old.jpg")));
+  EXPECT_EQ(c.f.form.mousePointer(), pointer::kDefault);
+  EXPECT_EQ(c.t.ui.boxes[0].title, "Rastelle");
+}
+
+TEST(ConvertRunChecksTest, AMissingOutputFolderStopsTheRunUnlessResultsGoBesideThePdfs) {
+  Conversion c;
+  c.f.ListView1.addItem(c.dir.file("in/a.pdf"));
+  c.dir.write("not-a-folder", "x");
+  for (const std::string& folder : {c.dir.file("no-such-folder"), c.dir.file("not-a-folder")}) {
+    c.f.Text1.setText(folder);
+    c.t.ui.expectBox("Folder does not exist. Please select another folder.");
+    c.f.PushButton2.click();
+  }
+  c.f.Option4.setValue(true);  // a method that makes nothing yet: the run itself is what is tested
+  c.f.Option6.setValue(true);
+  c.t.ui.expectBox("Could not create JPG on " + c.dir.file("in/a.pdf"));
+  c.f.PushButton2.click();
+}
+
+TEST(GhostscriptRunTest, EveryPageBecomesABmpNamedAfterThePdfsStem) {
+  Conversion c;
+  c.pdf("year.2021.final.pdf", 3);
+  c.t.ui.expectBox(kDone);
+  std::vector<int> progress;
+  c.t.ui.onDoEvents = [&] { progress.push_back(static_cast<int>(c.f.ProgressBar1.value())); };
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"year-001.bmp", "year-002.bmp", "year-003.bmp"}));
+  for (const auto& name : c.names(c.out)) {
+    test::BmpInfo bmp = test::ReadBmp(c.out + "/" + name);
+    EXPECT_TRUE(bmp.valid) << name;
+    EXPECT_EQ(bmp.width, 2550) << "Letter at 300 dpi";
+    EXPECT_EQ(bmp.height, 3300);
+    EXPECT_EQ(bmp.bits, 24);
+  }
+  EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "the JPEGs are gone";
+  EXPECT_EQ(c.names(c.temp + "/ps"), (std::vector<std::string>{"gswin32c", "pdf2tiff.bat"}));
+  EXPECT_EQ(test::ReadFile(c.temp + "/ps/pdf2tiff.bat"),
+            "gswin32c -dBATCH -dNOPAUSE -sDEVICE=jpeg -dJPEGQ=85 -sOutputFile=current-%%03d.jpg -r300 current.pdf "
+            "\r\ndel current.PDF\r\n");
+  EXPECT_TRUE(std::count(progress.begin(), progress.end(), 100) > 0) << "one file: 100 while it runs";
+  EXPECT_EQ(c.f.ProgressBar1.value(), 0);
+  EXPECT_EQ(c.f.ProgressBar1.text(), "Progress Bar");
+  EXPECT_EQ(c.f.form.mousePointer(), pointer::kDefault);
+  EXPECT_EQ(c.f.Image1.loadedCount(), 1) << "only element 0 stays";
+  EXPECT_FALSE(c.f.Image1[0].picture) << "no page stays decoded";
+}
+
+TEST(GhostscriptRunTest, FirstPageOnlyNextToTheSourceAndTheQualityInTheBatch) {
+  Conversion c;
+  const std::string source = c.pdf("report.pdf", 3);
+  c.f.Check5.setValue(1);
+  c.f.Option6.setValue(true);
+  c.f.Slider2.setValue(40);
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.dir.file("in")), (std::vector<std::string>{"report-001.bmp", "report.pdf"}));
+  EXPECT_TRUE(c.names(c.out).empty());
+  EXPECT_NE(test::ReadFile(c.temp + "/ps/pdf2tiff.bat").find(" -dJPEGQ=40 "), std::string::npos);
+  EXPECT_TRUE(test::MakePdf(c.dir.file("copy.pdf"), 3));
+  EXPECT_EQ(test::ReadFile(source).size(), test::ReadFile(c.dir.file("copy.pdf")).size()) << "the source is untouched";
+}
+
+TEST(GhostscriptRunTest, BadInputGetsItsMessagesAndTheRunGoesOn) {
+  Conversion c;
+  c.dir.write("in/text.pdf", "this is not a PDF");
+  c.dir.write("in/empty.pdf", "");
+  const std::string gone = c.dir.file("in/gone.pdf");
+  c.f.ListView1.addItem(c.dir.file("in/text.pdf"));
+  c.f.ListView1.addItem(c.dir.file("in/empty.pdf"));
+  c.f.ListView1.addItem(gone);
+  c.pdf("good ünï.pdf", 1);
+  const std::string gs = location::kGhostscript;
+  c.t.ui.expectBox("Could not create JPG on " + c.dir.file("in/text.pdf"));
+  c.t.ui.expectBox("Could not create JPG on " + c.dir.file("in/empty.pdf"));
+  c.t.ui.expectBox(ErrorReportText("File not found", gs, 112));
+  c.t.ui.expectBox(ErrorReportText("The copy " + c.temp + "/ps/current.pdf did not arrive within 300 milliseconds", gs, 114));
+  c.t.ui.expectBox("Could not create JPG on " + gone);
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"good ünï-001.bmp"}));
+  EXPECT_EQ(test::ReadFile(c.dir.file("in/text.pdf")), "this is not a PDF");
+}
+
+TEST(GhostscriptRunTest, AnUnwritableBitmapIsReportedAndTheOtherPagesAreWritten) {
+  Conversion c;
+  c.pdf("report.pdf", 2);
+  fs::create_directory(c.out + "/report-001.bmp");  // a folder where the bitmap should go
+  c.t.ui.expectBox(ErrorReportText("Path/File access error", location::kConvertClick, 170));
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_TRUE(test::ReadBmp(c.out + "/report-002.bmp").valid);
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"report-001.bmp", "report-002.bmp"})) << "no partial file";
+  EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "the JPEG went all the same";
+}
+
+TEST(GhostscriptRunTest, JpegsArrivingDuringTheRunAreConvertedExceptTildeOnes) {
+  Conversion c;
+  c.pdf("report.pdf", 1);
+  bool placed = false;
+  c.t.ui.onDoEvents = [&] {
+    if (placed || c.f.ProgressBar1.value() == 0) return;  // after the run's own clean-up
+    placed = true;
+    c.dir.write("temp/~keep.jpg", "kept as it is");
+    c.dir.write("temp/stray.jpg", "not really a JPEG");
+    c.f.PushButton2.click();  // a second click while the run goes on is ignored
+  };
+  c.t.ui.expectBox(ErrorReportText("Invalid picture: Not a JPEG file: starts with 0x6e 0x6f", location::kConvertClick, 158));
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"report-001.bmp"}));
+  EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps", "~keep.jpg"})) << "the stray JPEG went, '~' stays";
+}
+
+TEST(GhostscriptRunTest, AConverterThatNeverFinishesIsStoppedAndReported) {
+  Conversion c;
+  TempDir program;
+  program.write("ps/gswin32c", "#!/bin/sh\nsleep 1000\n");
+  fs::permissions(program.file("ps/gswin32c"), fs::perms::owner_all);
+  c.t.env.programDir = program.path();
+  c.f.conversion.methods().limits.renderer = std::chrono::milliseconds(500);
+  c.pdf("report.pdf", 1);
+  const std::string gs = location::kGhostscript;
+  c.t.ui.expectBox(ErrorReportText("The converter did not finish within 500 milliseconds and was stopped.", gs, 128));
+  c.t.ui.expectBox(ErrorReportText("The converter ended without removing " + c.temp + "/ps/current.pdf", gs, 132));
+  c.t.ui.expectBox("Could not create JPG on " + c.dir.file("in/report.pdf"));
+  c.f.PushButton2.click();
+}
+
+TEST(BlackWhiteRunTest, PagesComeOutBlackAndWhiteOnly) {
+  Conversion c;
+  c.f.Option3.setValue(true);
+  c.pdf("report.pdf", 2);
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  ASSERT_EQ(c.names(c.out), (std::vector<std::string>{"report-001.bmp", "report-002.bmp"}));
+  test::BmpInfo bmp = test::ReadBmp(c.out + "/report-001.bmp");
+  ASSERT_TRUE(bmp.valid);
+  EXPECT_EQ(bmp.width, 2550);
+  std::size_t black = 0, grey = 0;
+  for (std::uint8_t v : bmp.pixels) {
+    if (v < 64) ++black;
+    else if (v <= 191) ++grey;
+  }
+  EXPECT_EQ(grey, 0u);
+  EXPECT_GT(black, 10000u) << "the band and the number are black";
+  EXPECT_EQ(c.names(c.temp + "/bw"), (std::vector<std::string>{"convert.bat", "threshold"})) << "no 'current' left";
+}
+
+}  // namespace
+}  // namespace rastelle

@@ -1,0 +1,29 @@
+#include "fakes/Bitmaps.h"
+
+#include "fakes/Fixtures.h"
+
+namespace rastelle::test {
+
+BmpInfo ReadBmp(const std::string& path) {
+  const std::string b = ReadFile(path);
+  BmpInfo info;
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+  };
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || u32(14) != 40) return info;
+  info.fileSize = u32(2);
+  info.dataOffset = u32(10);
+  info.width = static_cast<int>(u32(18));
+  info.height = static_cast<int>(u32(22));
+  info.bits = static_cast<unsigned char>(b[28]) | static_cast<unsigned char>(b[29]) << 8;
+  info.compression = u32(30);
+  info.pixels.assign(b.begin() + info.dataOffset, b.end());
+  const std::size_t stride = (static_cast<std::size_t>(info.width) * 3 + 3) & ~std::size_t{3};
+  info.valid = info.fileSize == b.size() && info.pixels.size() == stride * static_cast<std::size_t>(info.height);
+  return info;
+}
+
+}  // namespace rastelle::test

@@ -1,0 +1,19 @@
+#pragma once
+// Reading back the bitmaps the program writes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rastelle::test {
+
+struct BmpInfo {
+  bool valid = false;
+  int width = 0, height = 0, bits = 0;
+  std::uint32_t fileSize = 0, dataOffset = 0, compression = 0;
+  std::vector<std::uint8_t> pixels;  // as stored: bottom-up BGR rows padded to 4 bytes
+};
+
+BmpInfo ReadBmp(const std::string& path);
+
+}  // namespace rastelle::test
