@@ -92,5 +92,23 @@ TEST(PosixShellTest, EndingAProcessEndsWhatItStarted) {
   EXPECT_FALSE(fs::exists(dir.file("finished")));
 }
 
+TEST(PosixShellTest, EndAllEndsEveryRunningBatchWithItsPrograms) {
+  TempDir dir;
+  dir.write("a.bat", "sleep 31.7\r\nmd a-finished\r\n");
+  dir.write("b.bat", "sleep 31.7\r\nmd b-finished\r\n");
+  PosixShell shell(CMD_PATH);
+  LaunchResult a = shell.execute("open", dir.file("a.bat"), "", dir.path(), 0);
+  LaunchResult b = shell.execute("open", dir.file("b.bat"), "", dir.path(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  shell.endAll();
+  EXPECT_NE(Finish(shell, a.process), 0);
+  EXPECT_NE(Finish(shell, b.process), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    const std::string command = test::ReadFile(process.path().string() + "/cmdline");
+    EXPECT_EQ(command.find(std::string("sleep\0" "31.7", 10)), std::string::npos) << "left running: " << process.path();
+  }
+}
+
 }  // namespace
 }  // namespace rastelle
