@@ -145,8 +145,42 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   g.step(162, [&] { c_.form.setMousePointer(pointer::kDefault); });
 }
 
-// The Acrobat and GflAx methods arrive with their components; until then they produce nothing.
-void PdfMethods::PDF_To_BMP_Acro(const std::string&) {}
-void PdfMethods::PDF_To_BMP_GFAX(const std::string&) {}
+void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
+  Guard g(ctx_, location::kAcrobat);
+  std::string stem;
+  std::shared_ptr<AcroAppObject> app;
+  std::shared_ptr<AcroPDDocObject> document;
+  std::shared_ptr<AcroJSObject> script;
+  g.step(100, [&] { stem = NameStem(pdf); });
+  g.step(102, [&] { app = CreateObject<AcroAppObject>(ctx_.sys.components, AcroAppObject::kProgId); });
+  g.step(104, [&] { document = CreateObject<AcroPDDocObject>(ctx_.sys.components, AcroPDDocObject::kProgId); });
+  if (g.test(106, [&] { return Use(document).Open(pdf); })) {
+    g.step(108, [&] { script = Use(document).GetJSObject(); });
+    g.step(110, [&] { Use(script).SaveAs(Temp(stem + ".jpg"), "com.adobe.acrobat.jpeg"); });
+    g.step(112, [&] { Use(document).Close(); });
+    g.step(114, [&] { ctx_.JpgCreated = true; });
+  }
+  g.step(116, [&] { Use(app).Exit(); });
+}
+
+void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
+  Guard g(ctx_, location::kGflAx);
+  std::shared_ptr<GflAxObject> gflax;
+  std::string stem;
+  int pages = 0;  // after a count that does not fit, no page is converted
+  g.step(100, [&] { gflax = CreateObject<GflAxObject>(ctx_.sys.components, GflAxObject::kProgId); });
+  g.step(102, [&] { stem = NameStem(pdf); });
+  g.step(106, [&] { pages = RoundToInt16(LeadingNumber(c_.Txt_Pages.text())); });
+  for (int i = 1; i <= pages; ++i) {
+    g.step(108, [&] { Use(gflax).setEpsDpi(LeadingNumber(c_.Combo_Resolution.text())); });
+    g.step(110, [&] { Use(gflax).setPage(static_cast<std::int16_t>(i)); });
+    g.step(112, [&] { Use(gflax).LoadBitmap(pdf); });
+    g.step(114, [&] { Use(gflax).setSaveformat(1); });
+    g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.Slider2.value()); });
+    g.step(118, [&] { Use(gflax).saveBitmap(Temp(stem + std::to_string(i) + ".jpg")); });
+  }
+  g.step(120, [&] { gflax.reset(); });
+  g.step(122, [&] { ctx_.JpgCreated = true; });
+}
 
 }  // namespace rastelle

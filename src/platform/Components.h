@@ -1,6 +1,7 @@
 #pragma once
 // Automation components, created by their ProgID for the length of one call.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,6 +72,44 @@ class FileSystemObject : public AutomationObject {
   virtual void CopyFolder(const std::string& source, const std::string& destination) = 0;
   // 76 "Path not found" for a folder that does not exist.
   virtual std::shared_ptr<FolderObject> GetFolder(const std::string& path) = 0;
+};
+
+// GflAx.GflAx: renders one page of a PDF at a resolution and saves it as an image file.
+class GflAxObject : public AutomationObject {
+ public:
+  inline static const std::string kProgId = "GflAx.GflAx";
+  virtual void setEpsDpi(double dotsPerInch) = 0;
+  virtual void setPage(std::int16_t page) = 0;
+  // Reads the page set by setPage at the resolution set by setEpsDpi.
+  virtual void LoadBitmap(const std::string& path) = 0;
+  virtual void setSaveformat(int format) = 0;  // 1: JPEG
+  virtual void setSaveJPEGQuality(std::int32_t quality) = 0;
+  virtual void saveBitmap(const std::string& path) = 0;
+};
+
+// The JavaScript object of an Acrobat document.
+class AcroJSObject {
+ public:
+  virtual ~AcroJSObject() = default;
+  // With "com.adobe.acrobat.jpeg": every page as a JPEG in the target's folder.
+  virtual void SaveAs(const std::string& target, const std::string& conversionId) = 0;
+};
+
+// AcroExch.app
+class AcroAppObject : public AutomationObject {
+ public:
+  inline static const std::string kProgId = "AcroExch.app";
+  virtual void Exit() = 0;
+};
+
+// AcroExch.PDDoc
+class AcroPDDocObject : public AutomationObject {
+ public:
+  inline static const std::string kProgId = "AcroExch.PDDoc";
+  // True when the document opened; false for a file that is no readable PDF or needs a password.
+  virtual bool Open(const std::string& path) = 0;
+  virtual std::shared_ptr<AcroJSObject> GetJSObject() = 0;
+  virtual void Close() = 0;
 };
 
 }  // namespace rastelle

@@ -66,7 +66,7 @@ TEST(ConvertRunChecksTest, AMissingOutputFolderStopsTheRunUnlessResultsGoBesideT
     c.t.ui.expectBox("Folder does not exist. Please select another folder.");
     c.f.PushButton2.click();
   }
-  c.f.Option4.setValue(true);  // a method that makes nothing yet: the run itself is what is tested
+  c.f.Option1.setValue(true);  // it cannot open the missing file: the run's own message follows
   c.f.Option6.setValue(true);
   c.t.ui.expectBox("Could not create JPG on " + c.dir.file("in/a.pdf"));
   c.f.PushButton2.click();

@@ -30,7 +30,8 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& director
   return pid < 0 ? -1 : WaitForExit(pid);
 }
 
-bool MakePdf(const std::string& path, int pages) {
+namespace {
+bool WritePdf(const std::string& path, int pages, std::vector<std::string> extra) {
   const std::string ps = path + ".ps";
   {
     std::ofstream out(ps);
@@ -39,10 +40,21 @@ bool MakePdf(const std::string& path, int pages) {
       out << "0.2 0.4 0.8 setrgbcolor 0 600 612 80 rectfill\n"
           << "0 setgray /Helvetica findfont 200 scalefont setfont 200 300 moveto (" << i << ") show showpage\n";
   }
-  int code = RunProgram({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
-                         "-sOutputFile=" + path, ps});
+  std::vector<std::string> argv{"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
+                                "-sOutputFile=" + path};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back(ps);
+  int code = RunProgram(argv);
   ::unlink(ps.c_str());
   return code == 0;
+}
+}  // namespace
+
+bool MakePdf(const std::string& path, int pages) { return WritePdf(path, pages, {}); }
+
+bool MakeEncryptedPdf(const std::string& path, int pages) {
+  return WritePdf(path, pages, {"-sOwnerPassword=owner-secret", "-sUserPassword=secret", "-dEncryptionR=3",
+                                "-dKeyLength=128"});
 }
 
 void AsUnprivileged(const std::function<void()>& body) {

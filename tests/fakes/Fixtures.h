@@ -10,6 +10,8 @@ namespace rastelle::test {
 // Writes a Letter-size PDF of `pages` pages (a big page number and a coloured band on
 // each) with Ghostscript. Returns false when Ghostscript is missing or fails.
 bool MakePdf(const std::string& path, int pages);
+// The same, readable only with the password "secret".
+bool MakeEncryptedPdf(const std::string& path, int pages);
 
 // Runs the body with the rights of an ordinary user when the tests run as root, so that
 // permission checks bite; as an ordinary user it just runs the body.

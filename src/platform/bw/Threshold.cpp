@@ -1,7 +1,5 @@
 #include "platform/bw/Threshold.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/AsciiCase.h"
+#include "platform/pictures/JpegBmp.h"
 #include "platform/posix/PosixFiles.h"
 
 namespace fs = std::filesystem;
@@ -58,21 +57,7 @@ void Threshold(GreyImage& image) {
 }
 
 std::vector<std::uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality) {
-  tjhandle tj = tjInitCompress();
-  if (!tj) throw std::runtime_error("no JPEG encoder");
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  int rc = tjCompress2(tj, image.pixels.data(), image.width, image.width, image.height, TJPF_GRAY, &out, &size,
-                       TJSAMP_GRAY, quality, 0);
-  std::string error = rc != 0 ? tjGetErrorStr2(tj) : "";
-  tjDestroy(tj);
-  if (rc != 0) {
-    tjFree(out);
-    throw std::runtime_error(error);
-  }
-  std::vector<std::uint8_t> jpeg(out, out + size);
-  tjFree(out);
-  return jpeg;
+  return EncodeJpeg(image.pixels.data(), image.width, image.height, image.width, PixelLayout::Grey, quality);
 }
 
 int ConvertFolder(const std::string& folder, std::string& errors) {

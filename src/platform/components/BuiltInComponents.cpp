@@ -1,11 +1,13 @@
 #include "platform/components/BuiltInComponents.h"
 
 #include "platform/components/FileSystemComponent.h"
+#include "platform/components/PdfComponents.h"
 
 namespace rastelle {
 
 void AddBuiltInComponents(Components& components, Files& files) {
   components.add(FileSystemObject::kProgId, [&files] { return std::make_shared<FileSystemComponent>(files); });
+  AddPdfComponents(components);
 }
 
 }  // namespace rastelle

@@ -86,6 +86,26 @@ Bitmap DecodeJpeg(const std::vector<std::uint8_t>& jpeg) {
   return picture;
 }
 
+std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
+                                     int quality) {
+  tjhandle tj = tjInitCompress();
+  if (!tj) Raise(Err::OutOfMemory);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const bool grey = layout == PixelLayout::Grey;
+  const int rc = tjCompress2(tj, pixels, width, pitch, height, grey ? TJPF_GRAY : TJPF_BGRX, &out, &size,
+                             grey ? TJSAMP_GRAY : TJSAMP_420, quality, 0);
+  const std::string error = rc != 0 ? tjGetErrorStr2(tj) : "";
+  tjDestroy(tj);
+  if (rc != 0) {
+    tjFree(out);
+    Raise(Err::InternalError, "The JPEG could not be made: " + error);
+  }
+  std::vector<std::uint8_t> jpeg(out, out + size);
+  tjFree(out);
+  return jpeg;
+}
+
 std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture) {
   std::array<std::uint8_t, 54> h{};
   const std::uint32_t imageSize = static_cast<std::uint32_t>(picture.stride * static_cast<std::size_t>(picture.height));

@@ -1,0 +1,70 @@
+#include "platform/components/PdfComponents.h"
+
+#include "platform/Errors.h"
+
+namespace rastelle {
+
+namespace {
+
+constexpr int kJpegFormat = 1;
+
+class AcroJSComponent : public AcroJSObject {
+ public:
+  explicit AcroJSComponent(std::shared_ptr<PdfPages> document) : document_(std::move(document)) {}
+  void SaveAs(const std::string& target, const std::string& conversionId) override {
+    if (conversionId != AcroPDDocComponent::kJpegConversion)
+      Raise(Err::InvalidCall, "The conversion " + conversionId + " is not supported");
+    if (!document_) Raise(Err::InvalidCall, "The document is closed");
+    const auto slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    std::string stem = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    for (int page = 1; page <= document_->count(); ++page)
+      SaveJpegFile(document_->render(page, AcroPDDocComponent::kExportDpi), AcroPDDocComponent::kExportQuality,
+                   folder + "/" + stem + "_Page_" + std::to_string(page) + ".jpg");
+  }
+
+ private:
+  std::shared_ptr<PdfPages> document_;
+};
+
+}  // namespace
+
+void GflAxComponent::LoadBitmap(const std::string& path) {
+  loaded_.reset();
+  if (!document_ || openPath_ != path) {
+    document_.reset();
+    document_ = PdfPages::Open(path);
+    openPath_ = path;
+  }
+  loaded_ = std::make_unique<RenderedPage>(document_->render(page_, dpi_));
+}
+
+void GflAxComponent::saveBitmap(const std::string& path) {
+  if (!loaded_) return;  // the page that failed to load was reported then; there is nothing to save
+  if (format_ != kJpegFormat) Raise(Err::InvalidCall, "The save format " + std::to_string(format_) + " is not supported");
+  SaveJpegFile(*loaded_, quality_, path);
+}
+
+bool AcroPDDocComponent::Open(const std::string& path) {
+  try {
+    document_ = PdfPages::Open(path);
+    return true;
+  } catch (const Failure&) {
+    document_.reset();
+    return false;
+  }
+}
+
+std::shared_ptr<AcroJSObject> AcroPDDocComponent::GetJSObject() {
+  if (!document_) Raise(Err::InvalidCall, "No document is open");
+  return std::make_shared<AcroJSComponent>(document_);
+}
+
+void AddPdfComponents(Components& components) {
+  components.add(GflAxObject::kProgId, [] { return std::make_shared<GflAxComponent>(); });
+  components.add(AcroAppObject::kProgId, [] { return std::make_shared<AcroAppComponent>(); });
+  components.add(AcroPDDocObject::kProgId, [] { return std::make_shared<AcroPDDocComponent>(); });
+}
+
+}  // namespace rastelle

@@ -1,0 +1,83 @@
+#include "platform/components/PdfPages.h"
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/pictures/JpegBmp.h"
+#include "platform/posix/PosixFiles.h"
+
+namespace rastelle {
+
+namespace {
+
+void Quiet(const std::string&, void*) {}  // damaged files are reported by our failures, not on stderr
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+struct PdfPages::Impl {
+  std::unique_ptr<poppler::document> document;
+  std::string name;
+};
+
+PdfPages::PdfPages(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfPages::~PdfPages() = default;
+
+std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path) {
+  poppler::set_debug_error_function(Quiet, nullptr);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) Raise(Err::FileNotFound);
+  auto impl = std::make_unique<Impl>();
+  impl->name = FileNameOf(path);
+  impl->document.reset(poppler::document::load_from_file(path));
+  if (!impl->document) Raise(Err::InvalidPicture, impl->name + " is not a readable PDF document");
+  if (impl->document->is_locked()) Raise(Err::InvalidPicture, impl->name + " needs a password");
+  return std::unique_ptr<PdfPages>(new PdfPages(std::move(impl)));
+}
+
+int PdfPages::count() const { return impl_->document->pages(); }
+
+RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
+  if (pageNumber < 1 || pageNumber > count())
+    Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + impl_->name + " does not exist (it has " +
+                                std::to_string(count()) + (count() == 1 ? " page)" : " pages)"));
+  std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
+  if (!page) Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + impl_->name + " cannot be read");
+  const poppler::rectf box = page->page_rect();
+  const double pixels = (box.width() * dotsPerInch / 72.0) * (box.height() * dotsPerInch / 72.0);
+  if (!(dotsPerInch > 0) || !std::isfinite(pixels) || pixels > kMaxRenderPixels)
+    Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " cannot be rendered at " +
+                                std::to_string(static_cast<long long>(dotsPerInch)) +
+                                " dpi: the resolution must be above 0 and keep the page within 200 million pixels");
+  poppler::page_renderer renderer;
+  renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+  renderer.set_image_format(poppler::image::format_argb32);
+  poppler::image image = renderer.render_page(page.get(), dotsPerInch, dotsPerInch);
+  if (!image.is_valid())
+    Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + impl_->name + " could not be rendered");
+  RenderedPage out;
+  out.width = image.width();
+  out.height = image.height();
+  out.pitch = image.bytes_per_row();
+  const auto* data = reinterpret_cast<const std::uint8_t*>(image.const_data());
+  out.bgrx.assign(data, data + static_cast<std::size_t>(out.pitch) * static_cast<std::size_t>(out.height));
+  return out;
+}
+
+void SaveJpegFile(const RenderedPage& page, int quality, const std::string& path) {
+  const std::vector<std::uint8_t> jpeg =
+      EncodeJpeg(page.bgrx.data(), page.width, page.height, page.pitch, PixelLayout::BGRX, quality);
+  PosixFiles().writeFile(path, std::string(jpeg.begin(), jpeg.end()));
+}
+
+}  // namespace rastelle

@@ -1,0 +1,42 @@
+#pragma once
+// Pages of a PDF rendered to pixels (poppler) and saved as JPEG files.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rastelle {
+
+// Pages above this many pixels are refused instead of exhausting memory: a Letter page at
+// 1152 dpi is 124 million, the limit 200 million.
+inline constexpr double kMaxRenderPixels = 200e6;
+
+struct RenderedPage {
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  std::vector<std::uint8_t> bgrx;  // four bytes a pixel, top row first
+};
+
+class PdfPages {
+ public:
+  // Fails with 53 for a missing file, and with a clear description for a file that is no
+  // readable PDF or needs a password.
+  static std::unique_ptr<PdfPages> Open(const std::string& path);
+  ~PdfPages();
+
+  int count() const;
+  // Page counts from 1. Fails for a page beyond the end and for a resolution that is not
+  // positive or would make the page larger than kMaxRenderPixels.
+  RenderedPage render(int page, double dotsPerInch) const;
+
+ private:
+  struct Impl;
+  explicit PdfPages(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+void SaveJpegFile(const RenderedPage& page, int quality, const std::string& path);
+
+}  // namespace rastelle
