@@ -1,6 +1,7 @@
 #include "convert/ConvertRun.h"
 
 #include <algorithm>
+#include <future>
 
 #include "platform/Environment.h"
 #include "platform/PathSeparator.h"
@@ -15,7 +16,7 @@ namespace rastelle {
 
 namespace {
 constexpr const char* kRestingCaption = "Progress Bar";
-}
+}  // namespace
 
 void ConvertRun::PushButton2_Click() {
   if (running_) return;
@@ -83,7 +84,20 @@ void ConvertRun::Run() {
   if (g.test(190, [&] { return done; })) g.step(192, [&] { MsgBox(ctx_, "Done."); });
 }
 
-// Every JPEG in the temporary folder becomes a BMP named after it, then goes.
+std::string ConvertRun::Destination(const std::string& pdf, const std::string& page) const {
+  if (c_.Option5.value()) return CollapseBackslashes(c_.Text1.text() + kSep + page);
+  if (c_.Option6.value()) return CollapseBackslashes(FolderOnly(pdf) + kSep + page);
+  return c_.Text1.text();
+}
+
+Picture ConvertRun::Await(std::future<Picture>& decoding) {
+  while (decoding.wait_for(kPumpInterval) != std::future_status::ready) ctx_.sys.ui.doEvents();
+  return decoding.get();
+}
+
+// Every JPEG in the temporary folder becomes a BMP named after it, then goes. Pages are
+// decoded on worker threads a little ahead of the loop; the loop itself, its reports and
+// deletions stay in page order on the window's thread, which handles events while it waits.
 void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
   std::vector<std::string> names;
   std::string temp;
@@ -92,8 +106,19 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
     names = ListFolderFiles(ctx_, temp, "*.jpg");
   });
   if (g.test(148, [&] { return names.empty(); })) return;
+
+  const int count = static_cast<int>(names.size());
+  std::vector<std::future<Picture>> decoding(static_cast<std::size_t>(count) + 1);
+  Pictures& pictures = ctx_.sys.pictures;
+  auto startDecoding = [&](int j) {
+    if (j > count || names[j - 1].front() == '~' || decoding[j].valid()) return;
+    const std::string jpeg = temp + kSep + names[j - 1];
+    decoding[j] = std::async(std::launch::async, [&pictures, jpeg] { return pictures.loadJpeg(jpeg); });
+  };
+
   std::vector<int> holders;  // the elements loaded for this file
-  for (int j = 1; j <= static_cast<int>(names.size()); ++j) {  // 150
+  for (int j = 1; j <= count; ++j) {  // 150
+    for (int ahead = j; ahead < j + kPagesInFlight; ++ahead) startDecoding(ahead);
     const std::string& name = names[j - 1];
     if (g.test(152, [&] { return name.front() == '~'; })) continue;
     std::string jpeg, bmp;
@@ -102,13 +127,16 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
       c_.Image1.load(j - 1);
       holders.push_back(j - 1);
     });
-    g.step(158, [&] { c_.Image1[j - 1].picture = ctx_.sys.pictures.loadJpeg(jpeg); });
+    g.step(158, [&] {
+      Picture picture = Await(decoding[j]);
+      c_.Image1[j - 1].picture = std::move(picture);
+    });
     g.step(160, [&] { bmp = c_.Text1.text(); });
     const std::string page = FileNameOnly(StripExtension(jpeg)) + ".bmp";
     if (g.test(162, [&] { return c_.Option5.value(); }))
-      g.step(164, [&] { bmp = CollapseBackslashes(c_.Text1.text() + kSep + page); });
+      g.step(164, [&] { bmp = Destination(pdf, page); });
     else if (g.test(166, [&] { return c_.Option6.value(); }))
-      g.step(168, [&] { bmp = CollapseBackslashes(FolderOnly(pdf) + kSep + page); });
+      g.step(168, [&] { bmp = Destination(pdf, page); });
     g.step(170, [&] {
       ImageBox& holder = c_.Image1[j - 1];
       // A page that could not be decoded has nothing to write: its failure was reported.

@@ -2,10 +2,13 @@
 // "Start Converting": every listed PDF through the chosen method, every page image it
 // leaves in the temporary folder written as a BMP file, with progress on the window.
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "convert/ConversionControls.h"
 #include "convert/PdfMethods.h"
+#include "platform/Pictures.h"
 #include "support/Context.h"
 #include "support/ErrorReport.h"
 
@@ -23,6 +26,13 @@ class ConvertRun {
  private:
   void Run();
   void ConvertPages(Guard& g, const std::string& pdf);
+  // Where the page's bitmap goes, as the chosen save option says.
+  std::string Destination(const std::string& pdf, const std::string& page) const;
+  // Waits for a page being decoded, letting the window handle its events meanwhile.
+  Picture Await(std::future<Picture>& decoding);
+
+  static constexpr int kPagesInFlight = 2;  // pages decoded at once: both cores, two pages of memory
+  static constexpr std::chrono::milliseconds kPumpInterval{20};
 
   Context& ctx_;
   ConversionControls c_;

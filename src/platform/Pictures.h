@@ -16,7 +16,9 @@ struct Bitmap {
   int width = 0;
   int height = 0;
   std::size_t stride = 0;
-  std::vector<std::uint8_t> pixels;
+  const std::uint8_t* pixels = nullptr;  // stride * height bytes, kept alive by `storage`
+  std::shared_ptr<const void> storage;
+  std::size_t size() const { return stride * static_cast<std::size_t>(height); }
 };
 
 using Picture = std::shared_ptr<const Bitmap>;
@@ -30,6 +32,7 @@ class Pictures {
   // The program's own icon.
   virtual PointerPicture applicationIcon() = 0;
   // A JPEG file decoded; 481 "Invalid picture" (with the decoder's reason) when it is not one.
+  // Safe to call from several threads at once.
   virtual Picture loadJpeg(const std::string& path) = 0;
   // Writes an uncompressed 24-bit Windows bitmap, replacing the file. A write that fails
   // leaves no part of the new file behind.

@@ -42,6 +42,7 @@ TEST(JpegToBmpTest, WritesAnUncompressed24BitBottomUpBitmapWithPaddedRows) {
   EXPECT_EQ(bmp.dataOffset, 54u);
   EXPECT_LT(bmp.pixels[0], 16) << "left is black";
   EXPECT_GT(bmp.pixels[3 * 4], 240) << "right is white";
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(bmp.pixels[row * 16 + 15], 0) << "row padding is zero";
 }
 
 TEST(JpegToBmpTest, WhatIsNoJpegIsAnInvalidPicture) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/Errors.h"
@@ -77,12 +78,19 @@ Bitmap DecodeJpeg(const std::vector<std::uint8_t>& jpeg) {
   picture.width = width;
   picture.height = height;
   picture.stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-  picture.pixels.resize(picture.stride * static_cast<std::size_t>(height));
+  auto memory = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[picture.size()]);
+  std::uint8_t* target = memory.get();
+  picture.storage = memory;
+  picture.pixels = target;
   // Bottom-up BGR with the bitmap's row padding: the decoder writes the file's pixel block directly.
-  if (tjDecompress2(tj.h, jpeg.data(), jpeg.size(), picture.pixels.data(), width, static_cast<int>(picture.stride),
-                    height, TJPF_BGR, TJFLAG_BOTTOMUP) != 0 &&
+  if (tjDecompress2(tj.h, jpeg.data(), jpeg.size(), target, width, static_cast<int>(picture.stride), height, TJPF_BGR,
+                    TJFLAG_BOTTOMUP) != 0 &&
       tjGetErrorCode(tj.h) == TJERR_FATAL)
     RaiseInvalid(tjGetErrorStr2(tj.h));
+  // The decoder leaves each row's padding alone: keep it zero, as a fresh file's is.
+  if (const std::size_t used = static_cast<std::size_t>(width) * 3; used < picture.stride)
+    for (int row = 0; row < height; ++row)
+      std::memset(target + static_cast<std::size_t>(row) * picture.stride + used, 0, picture.stride - used);
   return picture;
 }
 
@@ -137,8 +145,8 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   };
   const auto header = BmpHeader(picture);
   iovec parts[2] = {{const_cast<std::uint8_t*>(header.data()), header.size()},
-                    {const_cast<std::uint8_t*>(picture.pixels.data()), picture.pixels.size()}};
-  std::size_t total = header.size() + picture.pixels.size(), written = 0;
+                    {const_cast<std::uint8_t*>(picture.pixels), picture.size()}};
+  std::size_t total = header.size() + picture.size(), written = 0;
   while (written < total) {
     ssize_t n = ::writev(fd, parts, 2);
     if (n < 0 && errno == EINTR) continue;
