@@ -95,9 +95,10 @@ Picture ConvertRun::Await(std::future<Picture>& decoding) {
   return decoding.get();
 }
 
-// Every JPEG in the temporary folder becomes a BMP named after it, then goes. Pages are
-// decoded on worker threads a little ahead of the loop; the loop itself, its reports and
-// deletions stay in page order on the window's thread, which handles events while it waits.
+// Every JPEG in the temporary folder becomes a BMP named after it, then goes. Each page is
+// decoded on a worker thread, the next one while the window's thread deletes the last
+// JPEG; the loop itself, its reports and deletions stay in page order on the window's
+// thread, which handles events while it waits.
 void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
   std::vector<std::string> names;
   std::string temp;
@@ -110,15 +111,18 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
   const int count = static_cast<int>(names.size());
   std::vector<std::future<Picture>> decoding(static_cast<std::size_t>(count) + 1);
   Pictures& pictures = ctx_.sys.pictures;
-  auto startDecoding = [&](int j) {
-    if (j > count || names[j - 1].front() == '~' || decoding[j].valid()) return;
-    const std::string jpeg = temp + kSep + names[j - 1];
-    decoding[j] = std::async(std::launch::async, [&pictures, jpeg] { return pictures.loadJpeg(jpeg); });
+  // Decodes the first page after `j` that the loop will convert.
+  auto startDecodingAfter = [&](int j) {
+    int next = j + 1;
+    while (next <= count && names[next - 1].front() == '~') ++next;
+    if (next > count || decoding[next].valid()) return;
+    const std::string jpeg = temp + kSep + names[next - 1];
+    decoding[next] = std::async(std::launch::async, [&pictures, jpeg] { return pictures.loadJpeg(jpeg); });
   };
+  startDecodingAfter(0);
 
   std::vector<int> holders;  // the elements loaded for this file
   for (int j = 1; j <= count; ++j) {  // 150
-    for (int ahead = j; ahead < j + kPagesInFlight; ++ahead) startDecoding(ahead);
     const std::string& name = names[j - 1];
     if (g.test(152, [&] { return name.front() == '~'; })) continue;
     std::string jpeg, bmp;
@@ -142,8 +146,10 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
       // A page that could not be decoded has nothing to write: its failure was reported.
       if (holder.picture) ctx_.sys.pictures.saveBmp(*holder.picture, bmp);
     });
-    // Nothing reads a page after its bitmap is written: let it go now, not at the end of the file.
+    // Nothing reads a page after its bitmap is written: let it go now, not at the end of the
+    // file, and only then start on the next, so that one page is held at a time.
     if (c_.Image1.has(j - 1)) c_.Image1[j - 1].picture.reset();
+    startDecodingAfter(j);
     g.step(172, [&] { DeleteFilesQuietly(ctx_, jpeg); });
   }
   for (int index : holders) g.step(176, [&] { c_.Image1.unload(index); });

@@ -31,7 +31,6 @@ class ConvertRun {
   // Waits for a page being decoded, letting the window handle its events meanwhile.
   Picture Await(std::future<Picture>& decoding);
 
-  static constexpr int kPagesInFlight = 2;  // pages decoded at once: both cores, two pages of memory
   static constexpr std::chrono::milliseconds kPumpInterval{20};
 
   Context& ctx_;

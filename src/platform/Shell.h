@@ -2,6 +2,7 @@
 // Handing a file to the desktop, the way a double click would, and following the process
 // that it started.
 
+#include <chrono>
 #include <string>
 
 namespace rastelle {
@@ -35,6 +36,8 @@ class Shell {
                                const std::string& directory, int showCommand) = 0;
   // The process's exit code, or kStillActive while it runs; fails for an unknown handle.
   virtual long exitCode(ProcessHandle process) = 0;
+  // Waits up to `limit` for the process to end, sleeping meanwhile; true when it has ended.
+  virtual bool waitForExit(ProcessHandle process, std::chrono::milliseconds limit) = 0;
   // Ends the process and everything it started.
   virtual void endProcess(ProcessHandle process) = 0;
   // Ends every process started here that still runs.

@@ -90,18 +90,24 @@ long ShellAndWait(Context& ctx, const std::string& file, int showCommand, const 
   const Launched launched = Launch(ctx, file, showCommand, "", directory, "open");
   if (ctx.err.number != 0) return 0;
 
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  long code = 0;
-  do {
-    code = launched.process ? ctx.sys.shell.exitCode(launched.process) : 0;
+  if (!launched.process) {  // nothing to follow: one round of the loop
     ctx.sys.ui.doEvents();
     ctx.sys.ui.sleepMs(kPollMs);
-    if (code == kStillActive && std::chrono::steady_clock::now() >= deadline) {
+    return 0;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  long code = 0;
+  for (;;) {
+    code = ctx.sys.shell.exitCode(launched.process);
+    ctx.sys.ui.doEvents();
+    if (code != kStillActive) return code;
+    if (std::chrono::steady_clock::now() >= deadline) {
       ctx.sys.shell.endProcess(launched.process);
       Raise(Err::ConverterStopped, "The converter did not finish within " + DurationText(limit) + " and was stopped.");
     }
-  } while (code == kStillActive);
-  return code;
+    // Sleep until the next poll, but wake as soon as the process ends.
+    ctx.sys.shell.waitForExit(launched.process, std::chrono::milliseconds(kPollMs));
+  }
 }
 
 }  // namespace rastelle

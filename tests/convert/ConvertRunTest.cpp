@@ -198,7 +198,8 @@ TEST(BlackWhiteRunTest, PagesComeOutBlackAndWhiteOnly) {
   }
   EXPECT_EQ(grey, 0u);
   EXPECT_GT(black, 10000u) << "the band and the number are black";
-  EXPECT_EQ(c.names(c.temp + "/bw"), (std::vector<std::string>{"convert.bat", "threshold"})) << "no 'current' left";
+  EXPECT_EQ(c.names(c.temp + "/bw"), (std::vector<std::string>{"convert.bat", "gswin32c", "threshold"}))
+      << "no 'current' left";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ class RecordingShell : public Shell {
     return answer;
   }
   long exitCode(ProcessHandle) override { return kStillActive; }
+  bool waitForExit(ProcessHandle, std::chrono::milliseconds) override { return false; }
   void endProcess(ProcessHandle) override {}
   void endAll() override {}
 

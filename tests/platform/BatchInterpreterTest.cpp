@@ -111,7 +111,7 @@ TEST(BatchInterpreterTest, ExpandsVariablesAsData) {
 
 TEST(GhostscriptBatchTest, TheConversionBatchTurnsAPdfIntoOneJpegPerPage) {
   TempDir dir;
-  fs::copy(RUNTIME_DIR "/ps", dir.file("ps"), fs::copy_options::recursive);
+  fs::copy(BUILD_DIR "/ps", dir.file("ps"), fs::copy_options::recursive);
   ASSERT_TRUE(test::MakePdf(dir.file("ps/current.pdf"), 3));
   dir.write("ps/pdf2tiff.bat",
             "gswin32c -dBATCH -dNOPAUSE -sDEVICE=jpeg -dJPEGQ=85 -sOutputFile=current-%%03d.jpg -r300 current.pdf "

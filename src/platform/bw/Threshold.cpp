@@ -1,14 +1,15 @@
 #include "platform/bw/Threshold.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/AsciiCase.h"
 #include "platform/pictures/JpegBmp.h"
-#include "platform/posix/PosixFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -60,33 +61,50 @@ std::vector<std::uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality) {
   return EncodeJpeg(image.pixels.data(), image.width, image.height, image.width, PixelLayout::Grey, quality);
 }
 
+namespace {
+
+// One page: its JPEG written, its PGM gone. Returns the error text, empty when it went well.
+std::string ConvertPage(const fs::path& pgm) {
+  std::string error;
+  try {
+    std::ifstream in(pgm, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    GreyImage image = ReadPgm(bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    Threshold(image);
+    const std::vector<std::uint8_t> jpeg = EncodeGreyJpeg(image, kJpegQuality);
+    fs::path target = pgm;
+    target.replace_extension(".jpg");
+    std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                  static_cast<std::streamsize>(jpeg.size()));
+  } catch (const std::exception& e) {
+    error = pgm.filename().string() + ": " + e.what() + "\n";
+  }
+  std::error_code ec;
+  fs::remove(pgm, ec);
+  return error;
+}
+
+}  // namespace
+
 int ConvertFolder(const std::string& folder, std::string& errors) {
-  std::vector<std::string> names;
+  std::vector<fs::path> pages;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file() && LowerAscii(entry.path().extension().string()) == ".pgm")
-      names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end(), NaturalLess);
+    if (entry.is_regular_file() && LowerAscii(entry.path().extension().string()) == ".pgm") pages.push_back(entry.path());
+  // Pages are independent: two at a time, one on each core.
+  std::vector<std::string> results(pages.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < pages.size();) results[i] = ConvertPage(pages[i]);
+  };
+  std::thread helper(work);
+  work();
+  helper.join();
   int failed = 0;
-  for (const std::string& name : names) {
-    const fs::path pgm = fs::path(folder) / name;
-    try {
-      std::ifstream in(pgm, std::ios::binary);
-      std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-      GreyImage image = ReadPgm(bytes);
-      bytes.clear();
-      bytes.shrink_to_fit();
-      Threshold(image);
-      const std::vector<std::uint8_t> jpeg = EncodeGreyJpeg(image, kJpegQuality);
-      fs::path target = pgm;
-      target.replace_extension(".jpg");
-      std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                                                    static_cast<std::streamsize>(jpeg.size()));
-    } catch (const std::exception& e) {
-      errors += name + ": " + e.what() + "\n";
-      ++failed;
-    }
-    std::error_code ec;
-    fs::remove(pgm, ec);
+  for (const std::string& error : results) {
+    errors += error;
+    failed += error.empty() ? 0 : 1;
   }
   return failed;
 }

@@ -2,7 +2,9 @@
 #include "platform/posix/PosixShell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +139,20 @@ long PosixShell::exitCode(ProcessHandle process) {
   if (done == it->first) it->second = ExitCodeOf(status);
   else if (done < 0 && errno == ECHILD) it->second = 1;
   return it->second;
+}
+
+bool PosixShell::waitForExit(ProcessHandle process, std::chrono::milliseconds limit) {
+  if (exitCode(process) != kStillActive) return true;
+  // A process descriptor becomes readable when the process ends: no polling in between.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(process), 0));
+  if (pidfd >= 0) {
+    pollfd watch{pidfd, POLLIN, 0};
+    ::poll(&watch, 1, static_cast<int>(limit.count()));
+    ::close(pidfd);
+  } else {
+    ::usleep(static_cast<useconds_t>(limit.count()) * 1000);
+  }
+  return exitCode(process) != kStillActive;
 }
 
 void PosixShell::endProcess(ProcessHandle process) {

@@ -18,6 +18,7 @@ class PosixShell : public Shell {
   LaunchResult execute(const std::string& verb, const std::string& file, const std::string& parameters,
                        const std::string& directory, int showCommand) override;
   long exitCode(ProcessHandle process) override;
+  bool waitForExit(ProcessHandle process, std::chrono::milliseconds limit) override;
   void endProcess(ProcessHandle process) override;
   void endAll() override;
 

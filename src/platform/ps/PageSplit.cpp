@@ -1,0 +1,87 @@
+#include "platform/ps/PageSplit.h"
+
+namespace rastelle::ps {
+
+namespace {
+constexpr const char* kOutputOption = "-sOutputFile=";
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+}  // namespace
+
+std::string OutputPattern::format(int page) const {
+  std::string digits = std::to_string(page);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  return before + digits + after;
+}
+
+std::optional<OutputPattern> OutputPattern::Parse(const std::string& pattern) {
+  OutputPattern out;
+  bool found = false;
+  std::string* text = &out.before;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      text->push_back(pattern[i]);
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {  // a literal percent sign
+      text->push_back('%');
+      ++i;
+      continue;
+    }
+    if (found) return std::nullopt;
+    std::size_t j = i + 1;
+    int width = 0;
+    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9' && width < 100) width = width * 10 + (pattern[j++] - '0');
+    if (j >= pattern.size() || pattern[j] != 'd') return std::nullopt;
+    out.width = width;
+    found = true;
+    text = &out.after;
+    i = j;
+  }
+  if (!found) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> InputOf(const std::vector<std::string>& args) {
+  if (args.empty() || args.back().empty() || args.back().front() == '-') return std::nullopt;
+  return args.back();
+}
+
+std::optional<SplitPlan> PlanSplit(const std::vector<std::string>& args, int pages, const std::string& scratchFolder) {
+  if (pages < 2 || !InputOf(args)) return std::nullopt;
+  std::optional<OutputPattern> output;
+  for (const std::string& a : args) {
+    if (StartsWith(a, "-dFirstPage") || StartsWith(a, "-dLastPage") || StartsWith(a, "-sPageList")) return std::nullopt;
+    if (StartsWith(a, kOutputOption)) output = OutputPattern::Parse(a.substr(std::string(kOutputOption).size()));
+  }
+  if (!output) return std::nullopt;
+
+  SplitPlan plan;
+  plan.output = *output;
+  plan.firstPages = (pages + 1) / 2;
+  plan.secondPages = pages - plan.firstPages;
+  plan.secondOutput = *output;
+  const std::string name = output->before.substr(output->before.find_last_of('/') + 1);
+  plan.secondOutput.before = scratchFolder + "/" + name;
+  auto escaped = [](const std::string& s) {  // percent signs stay literal in the pattern handed on
+    std::string out;
+    for (char c : s) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out;
+  };
+  const std::string secondPattern = escaped(plan.secondOutput.before) + "%0" + std::to_string(output->width) + "d" +
+                                    escaped(plan.secondOutput.after);
+  const std::vector<std::string> options(args.begin(), args.end() - 1);
+  for (const std::string& a : options) {
+    plan.first.push_back(a);
+    plan.second.push_back(StartsWith(a, kOutputOption) ? kOutputOption + secondPattern : a);
+  }
+  plan.first.push_back("-dFirstPage=1");
+  plan.first.push_back("-dLastPage=" + std::to_string(plan.firstPages));
+  plan.second.push_back("-dFirstPage=" + std::to_string(plan.firstPages + 1));
+  plan.second.push_back("-dLastPage=" + std::to_string(pages));
+  plan.first.push_back(args.back());
+  plan.second.push_back(args.back());
+  return plan;
+}
+
+}  // namespace rastelle::ps
