@@ -1,6 +1,5 @@
 #include "convert/ConvertRun.h"
 
-#include <algorithm>
 #include <future>
 
 #include "platform/Environment.h"

@@ -60,23 +60,45 @@ void PdfMethods::WaitForRemoval(const std::string& path) {
     Raise(Err::ConverterNoAnswer, "The converter ended without removing " + path);
 }
 
-void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
-  Guard g(ctx_, location::kGhostscript);
+std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderName, const std::string& pdf) {
   std::shared_ptr<FileSystemObject> fso;
-  std::string stem, batch;
-  std::vector<std::string> names;
-  const std::string work = Temp("ps");
-  const std::string current = work + kSep + kCurrentPdf;
-  const std::string batchFile = work + kSep + "pdf2tiff.bat";
-
+  std::string stem;
+  const std::string current = Temp(folderName) + kSep + kCurrentPdf;
   g.step(100, [&] { fso = CreateObject<FileSystemObject>(ctx_.sys.components, FileSystemObject::kProgId); });
-  g.step(102, [&] { Use(fso).CopyFolder(ProgramFile("ps"), work); });
+  g.step(102, [&] { Use(fso).CopyFolder(ProgramFile(folderName), Temp(folderName)); });
   g.step(104, [&] { stem = NameStem(pdf); });
   g.step(106, [&] { Hourglass(); });
   g.step(108, [&] { DeleteFilesQuietly(ctx_, current); });
   g.step(110, [&] { Hourglass(); });
   g.step(112, [&] { ctx_.sys.files.copyFile(pdf, current); });
   g.step(114, [&] { WaitForArrival(current); });
+  return stem;
+}
+
+void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, const std::string& folder,
+                          const std::vector<std::string>& names, const std::string& stem) {
+  const int count = static_cast<int>(names.size());
+  auto handOver = [&](int i) {
+    ctx_.JpgCreated = true;
+    ctx_.sys.files.copyFile(folder + names[i - 1], Temp(stem + FormatDash000(i) + ".jpg"));
+  };
+  if (g.test(lines.firstPageOnly, [&] { return c_.Check5.value() == 1; })) {
+    if (g.test(lines.anyPage, [&] { return count >= 1; })) g.step(lines.firstPage, [&] { handOver(1); });
+    return;
+  }
+  if (lines.clear) g.step(lines.clear, [&] { ctx_.JpgCreated = false; });
+  for (int i = 1; i <= count; ++i) g.step(lines.eachPage, [&] { handOver(i); });
+}
+
+void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
+  Guard g(ctx_, location::kGhostscript);
+  std::string batch;
+  std::vector<std::string> names;
+  const std::string work = Temp("ps");
+  const std::string current = work + kSep + kCurrentPdf;
+  const std::string batchFile = work + kSep + "pdf2tiff.bat";
+
+  const std::string stem = PrepareWorkFolder(g, "ps", pdf);
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
   g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value()); });
   g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
@@ -86,16 +108,7 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   g.step(138, [&] { names = ListFolderFiles(ctx_, work + kSep, "current*.jpg"); });
   g.step(140, [&] { Hourglass(); });
   g.step(142, [&] { ctx_.JpgCreated = false; });
-  const int count = static_cast<int>(names.size());
-  auto handOver = [&](int i) {
-    ctx_.JpgCreated = true;
-    ctx_.sys.files.copyFile(work + kSep + names[i - 1], Temp(stem + FormatDash000(i) + ".jpg"));
-  };
-  if (g.test(144, [&] { return c_.Check5.value() == 1; })) {
-    if (g.test(146, [&] { return count >= 1; })) g.step(148, [&] { handOver(1); });
-  } else {
-    for (int i = 1; i <= count; ++i) g.step(152, [&] { handOver(i); });
-  }
+  HandOver(g, {144, 146, 148, 0, 152}, work + kSep, names, stem);
   g.step(158, [&] { Hourglass(); });
   g.step(160, [&] {
     for (const std::string& name : ListFolderFiles(ctx_, work + kSep, "current*.jpg"))
@@ -106,37 +119,18 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
 
 void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   Guard g(ctx_, location::kBlackWhite);
-  std::shared_ptr<FileSystemObject> fso;
-  std::string stem;
   std::vector<std::string> names;
   const std::string work = Temp("bw");
   const std::string current = work + kSep + kCurrentPdf;
   const std::string pages = work + kSep + "current" + kSep;
 
-  g.step(100, [&] { fso = CreateObject<FileSystemObject>(ctx_.sys.components, FileSystemObject::kProgId); });
-  g.step(102, [&] { Use(fso).CopyFolder(ProgramFile("bw"), work); });
-  g.step(104, [&] { stem = NameStem(pdf); });
-  g.step(106, [&] { Hourglass(); });
-  g.step(108, [&] { DeleteFilesQuietly(ctx_, current); });
-  g.step(110, [&] { Hourglass(); });
-  g.step(112, [&] { ctx_.sys.files.copyFile(pdf, current); });
-  g.step(114, [&] { WaitForArrival(current); });
+  const std::string stem = PrepareWorkFolder(g, "bw", pdf);
   g.step(120, [&] { ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer); });
   g.step(122, [&] { Hourglass(); });
   g.step(124, [&] { WaitForRemoval(current); });
   g.step(130, [&] { names = ListFolderFiles(ctx_, pages, "*.jpg"); });
   g.step(132, [&] { Hourglass(); });
-  const int count = static_cast<int>(names.size());
-  auto handOver = [&](int i) {
-    ctx_.JpgCreated = true;
-    ctx_.sys.files.copyFile(pages + names[i - 1], Temp(stem + FormatDash000(i) + ".jpg"));
-  };
-  if (g.test(134, [&] { return c_.Check5.value() == 1; })) {
-    if (g.test(136, [&] { return count >= 1; })) g.step(138, [&] { handOver(1); });
-  } else {
-    g.step(140, [&] { ctx_.JpgCreated = false; });
-    for (int i = 1; i <= count; ++i) g.step(144, [&] { handOver(i); });
-  }
+  HandOver(g, {134, 136, 138, 140, 144}, pages, names, stem);
   g.step(150, [&] { Hourglass(); });
   g.step(152, [&] {
     for (const std::string& name : ListFolderFiles(ctx_, pages, "*.jpg")) DeleteFilesQuietly(ctx_, pages + name);

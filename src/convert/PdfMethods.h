@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "convert/ConversionControls.h"
 #include "support/Context.h"
+#include "support/ErrorReport.h"
 
 namespace rastelle {
 
@@ -30,6 +32,17 @@ class PdfMethods {
   WaitLimits limits;
 
  private:
+  // The line numbers under which the two batch methods hand their page images over.
+  struct HandOverLines {
+    int firstPageOnly, anyPage, firstPage, clear /* 0: none */, eachPage;
+  };
+  // Steps 100 to 114 of the batch methods: the work folder refreshed from the program's
+  // folder of that name, holding a copy of the PDF as current.pdf. Returns the name stem.
+  std::string PrepareWorkFolder(Guard& g, const std::string& folderName, const std::string& pdf);
+  // Copies the converter's page images into the temporary folder as stem-001.jpg and on
+  // (only the first with "Convert First Page Only"), setting JpgCreated.
+  void HandOver(Guard& g, const HandOverLines& lines, const std::string& folder, const std::vector<std::string>& names,
+                const std::string& stem);
   void WaitForArrival(const std::string& path);
   void WaitForRemoval(const std::string& path);
   std::string Temp(const std::string& name) const;
