@@ -78,9 +78,8 @@ class Form1 {
   ConvertRun conversion{ctx, {form, ListView1, Text1, Option1, Option2, Option3, Option4, Option5, Option6, ProgressBar1,
                               Image1, Check5, Slider2, Combo_Resolution, Txt_Pages}};
 
-  void ApplySkin();
-
  private:
+  void ApplySkin();
   void SetDesignLook();
   void WireEvents();
   void RestoreMethod(Guard& g);
