@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/posix/SystemErrors.h"
@@ -23,6 +25,39 @@ struct TjHandle {
   ~TjHandle() {
     if (h) tjDestroy(h);
   }
+};
+
+// Pages come and go one after another, from several threads. Each page's memory is mapped
+// by itself, so that it goes back to the system when the page goes; the last one is kept
+// for the next page of the same size, which spares mapping and clearing 25 MB a page.
+class PagePool {
+ public:
+  static void* Take(std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      if (spare_ && spareBytes_ == bytes) return std::exchange(spare_, nullptr);
+    }
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) Raise(Err::OutOfMemory);
+    return mapped;
+  }
+  static void Give(void* page, std::size_t bytes) {
+    void* unused = page;
+    std::size_t unusedBytes = bytes;
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_ || spareBytes_ != bytes) {
+        std::swap(unused, spare_);
+        std::swap(unusedBytes, spareBytes_);
+      }
+    }
+    if (unused) ::munmap(unused, unusedBytes);
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline void* spare_ = nullptr;
+  static inline std::size_t spareBytes_ = 0;
 };
 
 [[noreturn]] void RaiseInvalid(const std::string& reason) {
@@ -79,13 +114,9 @@ Bitmap DecodeJpeg(const std::vector<std::uint8_t>& jpeg) {
   picture.width = width;
   picture.height = height;
   picture.stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-  // Pages come and go one after another from several threads: mapping each page's memory
-  // by itself gives it back to the system when the page goes, so the peak stays one page.
   const std::size_t bytes = picture.size();
-  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (mapped == MAP_FAILED) Raise(Err::OutOfMemory);
-  auto* target = static_cast<std::uint8_t*>(mapped);
-  picture.storage = std::shared_ptr<std::uint8_t>(target, [bytes](std::uint8_t* p) { ::munmap(p, bytes); });
+  auto* target = static_cast<std::uint8_t*>(PagePool::Take(bytes));
+  picture.storage = std::shared_ptr<std::uint8_t>(target, [bytes](std::uint8_t* p) { PagePool::Give(p, bytes); });
   picture.pixels = target;
   // Bottom-up BGR with the bitmap's row padding: the decoder writes the file's pixel block
   // directly. The fast integer transform is a quarter quicker; pixels differ by a level or two.
