@@ -1,5 +1,8 @@
 #include "platform/components/PdfComponents.h"
 
+#include <exception>
+#include <thread>
+
 #include "platform/Errors.h"
 
 namespace rastelle {
@@ -19,9 +22,32 @@ class AcroJSComponent : public AcroJSObject {
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     std::string stem = target.substr(slash == std::string::npos ? 0 : slash + 1);
     stem = stem.substr(0, stem.rfind('.'));
-    for (int page = 1; page <= document_->count(); ++page)
-      SaveJpegFile(document_->render(page, AcroPDDocComponent::kExportDpi), AcroPDDocComponent::kExportQuality,
+    auto save = [&](const PdfPages& document, int page) {
+      SaveJpegFile(document.render(page, AcroPDDocComponent::kExportDpi), AcroPDDocComponent::kExportQuality,
                    folder + "/" + stem + "_Page_" + std::to_string(page) + ".jpg");
+    };
+    // Two cores: a second reader of the same file takes the even pages.
+    const int pages = document_->count();
+    std::exception_ptr evenFailure;
+    std::thread even;
+    if (pages > 1)
+      even = std::thread([&] {
+        try {
+          const auto second = PdfPages::Open(document_->path());
+          for (int page = 2; page <= pages; page += 2) save(*second, page);
+        } catch (...) {
+          evenFailure = std::current_exception();
+        }
+      });
+    std::exception_ptr oddFailure;
+    try {
+      for (int page = 1; page <= pages; page += pages > 1 ? 2 : 1) save(*document_, page);
+    } catch (...) {
+      oddFailure = std::current_exception();
+    }
+    if (even.joinable()) even.join();
+    if (oddFailure) std::rethrow_exception(oddFailure);
+    if (evenFailure) std::rethrow_exception(evenFailure);
   }
 
  private:

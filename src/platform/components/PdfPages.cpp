@@ -27,6 +27,7 @@ std::string FileNameOf(const std::string& path) { return path.substr(path.find_l
 
 struct PdfPages::Impl {
   std::unique_ptr<poppler::document> document;
+  std::string path;
   std::string name;
 };
 
@@ -38,6 +39,7 @@ std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) Raise(Err::FileNotFound);
   auto impl = std::make_unique<Impl>();
+  impl->path = path;
   impl->name = FileNameOf(path);
   impl->document.reset(poppler::document::load_from_file(path));
   if (!impl->document) Raise(Err::InvalidPicture, impl->name + " is not a readable PDF document");
@@ -46,6 +48,7 @@ std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path) {
 }
 
 int PdfPages::count() const { return impl_->document->pages(); }
+const std::string& PdfPages::path() const { return impl_->path; }
 
 RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
   if (pageNumber < 1 || pageNumber > count())

@@ -27,6 +27,7 @@ class PdfPages {
   ~PdfPages();
 
   int count() const;
+  const std::string& path() const;
   // Page counts from 1. Fails for a page beyond the end and for a resolution that is not
   // positive or would make the page larger than kMaxRenderPixels.
   RenderedPage render(int page, double dotsPerInch) const;
