@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/pictures/JpegBmp.h"
+#include "platform/posix/PathParts.h"
 #include "platform/posix/PosixFiles.h"
 
 namespace rastelle {
@@ -20,8 +21,6 @@ namespace rastelle {
 namespace {
 
 void Quiet(const std::string&, void*) {}  // damaged files are reported by our failures, not on stderr
-
-std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 }  // namespace
 
@@ -40,7 +39,7 @@ std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) Raise(Err::FileNotFound);
   auto impl = std::make_unique<Impl>();
   impl->path = path;
-  impl->name = FileNameOf(path);
+  impl->name = NameOf(path);
   impl->document.reset(poppler::document::load_from_file(path));
   if (!impl->document) Raise(Err::InvalidPicture, impl->name + " is not a readable PDF document");
   if (impl->document->is_locked()) Raise(Err::InvalidPicture, impl->name + " needs a password");

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/posix/PathParts.h"
 #include "platform/posix/SystemErrors.h"
 
 namespace rastelle {
@@ -71,12 +72,6 @@ void Put16(std::uint8_t* p, std::uint32_t v) {
 void Put32(std::uint8_t* p, std::uint32_t v) {
   Put16(p, v & 0xFFFF);
   Put16(p + 2, v >> 16);
-}
-
-std::string FolderOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace

@@ -14,22 +14,12 @@
 #include "platform/Errors.h"
 #include "platform/Utf8.h"
 #include "platform/Wildcard.h"
+#include "platform/posix/PathParts.h"
 #include "platform/posix/SystemErrors.h"
 
 namespace rastelle {
 
 namespace {
-
-std::string NameOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 [[noreturn]] void RaiseErrno(const std::string& path) { throw FailureFromErrno(errno, path); }
 

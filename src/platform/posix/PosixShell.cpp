@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/Errors.h"
+#include "platform/posix/PathParts.h"
 #include "platform/posix/Spawn.h"
 
 namespace rastelle {
@@ -27,12 +28,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 std::string Unquoted(const std::string& file) {
   if (file.size() >= 2 && file.front() == '"' && file.back() == '"') return file.substr(1, file.size() - 2);
   return file;
-}
-
-std::string ParentOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool IsFolder(const std::string& path) {
@@ -107,7 +102,7 @@ LaunchResult PosixShell::execute(const std::string& verb, const std::string& fil
   }
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {IsFolder(ParentOf(file)) ? shellcode::kFileNotFound : shellcode::kPathNotFound, 0};
+    if (errno == ENOENT) return {IsFolder(FolderOf(file)) ? shellcode::kFileNotFound : shellcode::kPathNotFound, 0};
     return {CodeForErrno(errno), 0};
   }
   if (!directory.empty() && !IsFolder(directory)) return {shellcode::kPathNotFound, 0};
@@ -119,7 +114,7 @@ LaunchResult PosixShell::execute(const std::string& verb, const std::string& fil
   }
   const std::string lower = LowerAscii(file);
   if (EndsWith(lower, ".bat") || EndsWith(lower, ".cmd"))
-    return start({interpreter_, file}, directory.empty() ? ParentOf(file) : directory, true);
+    return start({interpreter_, file}, directory.empty() ? FolderOf(file) : directory, true);
   if (S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0) {
     std::vector<std::string> argv{file};
     for (auto& p : SplitCommandLine(parameters)) argv.push_back(std::move(p));

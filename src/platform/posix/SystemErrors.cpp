@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/Errors.h"
+#include "platform/posix/PathParts.h"
 
 namespace rastelle {
 
@@ -12,11 +13,8 @@ namespace {
 // A missing file in an existing folder is "File not found"; a missing folder on the way
 // is "Path not found", as the runtime tells the two apart.
 bool ParentExists(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
   struct stat st {};
-  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(FolderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }  // namespace
 
