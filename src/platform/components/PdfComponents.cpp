@@ -56,14 +56,35 @@ class AcroJSComponent : public AcroJSObject {
 
 }  // namespace
 
+GflAxComponent::~GflAxComponent() { FinishPrefetch(); }
+
+// The document is used by one thread at a time: wait for a page rendering ahead, if any.
+void GflAxComponent::FinishPrefetch() {
+  if (next_.rendering.valid()) next_.rendering.wait();
+}
+
 void GflAxComponent::LoadBitmap(const std::string& path) {
   loaded_.reset();
-  if (!document_ || openPath_ != path) {
-    document_.reset();
-    document_ = PdfPages::Open(path);
-    openPath_ = path;
+  const bool sameDocument = document_ && openPath_ == path;
+  if (sameDocument && next_.rendering.valid() && next_.page == page_ && next_.dpi == dpi_) {
+    loaded_ = std::make_unique<RenderedPage>(next_.rendering.get());  // a failure of that page comes out here
+  } else {
+    FinishPrefetch();
+    next_ = {};
+    if (!sameDocument) {
+      document_.reset();
+      document_ = PdfPages::Open(path);
+      openPath_ = path;
+    }
+    loaded_ = std::make_unique<RenderedPage>(document_->render(page_, dpi_));
   }
-  loaded_ = std::make_unique<RenderedPage>(document_->render(page_, dpi_));
+  if (page_ + 1 <= document_->count()) {
+    next_.page = page_ + 1;
+    next_.dpi = dpi_;
+    next_.rendering = std::async(std::launch::async, [document = document_.get(), page = page_ + 1, dpi = dpi_] {
+      return document->render(page, dpi);
+    });
+  }
 }
 
 void GflAxComponent::saveBitmap(const std::string& path) {
