@@ -131,6 +131,16 @@ TEST(MainWindowTest, TheRealListReordersByDraggingAndRemovesByDoubleClickAndDele
   EXPECT_EQ(tree->topLevelItem(1)->text(0), "/a.pdf");
 }
 
+TEST(MainWindowTest, ModelsOutliveTheirWindowSafely) {
+  Window w;
+  w.form->ListView1.addItem("/a.pdf");
+  w.view.reset();
+  w.form->Slider2.setValue(10);
+  w.form->ListView1.addItem("/b.pdf");
+  EXPECT_EQ(w.form->ListView1.HitTest(10, 10), 0) << "no window to ask";
+  EXPECT_EQ(w.form->Frame5.caption(), "Output Quality: 10%");
+}
+
 TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {
   Window w;
   w.view->window()->close();

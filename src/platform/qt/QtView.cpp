@@ -96,20 +96,30 @@ QtView::QtView(const std::vector<Control*>& controls) : controls_(controls) {
     for (Prop p : {Prop::Caption, Prop::Text, Prop::Value, Prop::Items, Prop::Selection, Prop::Columns,
                    Prop::ToolTip, Prop::Icon, Prop::Enabled})
       mirror(*c, p);
-    c->observe([this, c](Prop p) { mirror(*c, p); });
+    c->observe([this, c, alive = alive_](Prop p) {
+      if (*alive) mirror(*c, p);
+    });
   }
   window_ = widgets_.at(form_);
   window_->setFixedSize(Px(form_->geometry().width), Px(form_->geometry().height));
   for (Control* c : controls_) {
     if (c->kind() != ControlKind::SkinFramework) continue;
     mirror(*c, Prop::Skin);
-    c->observe([this, c](Prop) { mirror(*c, Prop::Skin); });
+    c->observe([this, c, alive = alive_](Prop) {
+      if (*alive) mirror(*c, Prop::Skin);
+    });
   }
   applyCursor();
   setTabOrder();
 }
 
-QtView::~QtView() { delete window_; }
+QtView::~QtView() {
+  // The models may outlive the window: they must not reach it any more.
+  *alive_ = false;
+  for (Control* c : controls_)
+    if (c->kind() == ControlKind::ListView) static_cast<ListView*>(c)->hitTest = nullptr;
+  delete window_;
+}
 
 QWidget* QtView::widgetOf(const Control& control) const {
   auto it = widgets_.find(&control);

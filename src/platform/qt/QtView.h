@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/controls/Controls.h"
@@ -50,6 +51,7 @@ class QtView : public QObject {
   std::map<const QObject*, Control*> controlsByWidget_;
   std::map<const QObject*, ListView*> listsByViewport_;
   std::function<void(const Control&)> onFailure_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace rastelle
