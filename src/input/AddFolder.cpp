@@ -34,9 +34,7 @@ bool AcceptsSubfolderName(const std::string& name) {
 }  // namespace
 
 std::string BrowseForFolder(Context& ctx, const std::string& prompt, const std::string& startFolder) {
-  std::string path = ctx.sys.ui.pickFolder(prompt, startFolder);
-  while (path.size() > 1 && path.back() == kSep) path.pop_back();
-  return path;
+  return WithoutTrailingSeparators(ctx.sys.ui.pickFolder(prompt, startFolder));
 }
 
 void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool recurse) {

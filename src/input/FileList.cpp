@@ -1,7 +1,5 @@
 #include "input/FileList.h"
 
-#include <utility>
-
 #include "app/HoverPointer.h"
 #include "platform/Environment.h"
 #include "platform/PathSeparator.h"

@@ -1,4 +1,3 @@
-#include "platform/AsciiCase.h"
 #include "platform/Conversions.h"
 
 #include <charconv>
@@ -6,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 
 namespace rastelle {

@@ -1,5 +1,6 @@
-#include "platform/AsciiCase.h"
 #include "platform/Wildcard.h"
+
+#include "platform/AsciiCase.h"
 
 namespace rastelle {
 

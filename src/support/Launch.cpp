@@ -1,8 +1,8 @@
-#include "platform/AsciiCase.h"
 #include "support/Launch.h"
 
 #include <array>
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/Ui.h"
 #include "support/PathHelpers.h"
@@ -37,12 +37,7 @@ constexpr std::array<TableRow, 13> kLaunchFailures{{
 
 bool ContainsExe(const std::string& file) { return UpperAscii(file).find(".EXE") != std::string::npos; }
 
-struct Launched {
-  long code;
-  ProcessHandle process;
-};
-
-Launched Launch(Context& ctx, const std::string& file, int showCommand, const std::string& parameters,
+LaunchResult Launch(Context& ctx, const std::string& file, int showCommand, const std::string& parameters,
                 const std::string& directory, const std::string& operation) {
   if (ContainsExe(file)) showCommand = 0;
   LaunchResult result{};
@@ -58,7 +53,7 @@ Launched Launch(Context& ctx, const std::string& file, int showCommand, const st
     LaunchFailure f = LaunchFailureFor(result.code);
     ctx.err = {f.number, StripExtension(ctx.app.exeName) + ".GShell", f.description};
   }
-  return {result.code, result.process};
+  return result;
 }
 
 }  // namespace
@@ -87,7 +82,7 @@ long ShellAndWait(Context& ctx, const std::string& file, int showCommand, const 
                   std::chrono::milliseconds limit) {
   if (showCommand < 0 || showCommand > 6) showCommand = 6;
   ctx.err.clear();
-  const Launched launched = Launch(ctx, file, showCommand, "", directory, "open");
+  const LaunchResult launched = Launch(ctx, file, showCommand, "", directory, "open");
   if (ctx.err.number != 0) return 0;
 
   if (!launched.process) {  // nothing to follow: one round of the loop

@@ -1,4 +1,3 @@
-#include "platform/AsciiCase.h"
 #include "platform/cmd/BatchInterpreter.h"
 
 #include <fcntl.h>
@@ -16,6 +15,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/AsciiCase.h"
 #include "platform/Wildcard.h"
 #include "platform/posix/Spawn.h"
 

@@ -7,11 +7,6 @@ namespace rastelle {
 
 namespace {
 
-std::string WithoutTrailingSeparators(std::string path) {
-  while (path.size() > 1 && path.back() == kSep) path.pop_back();
-  return path;
-}
-
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == kSepText ? folder + name : folder + kSep + name;
 }

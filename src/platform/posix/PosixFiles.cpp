@@ -1,4 +1,3 @@
-#include "platform/AsciiCase.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <dirent.h>
@@ -11,7 +10,9 @@
 #include <memory>
 #include <utility>
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
+#include "platform/PathSeparator.h"
 #include "platform/Utf8.h"
 #include "platform/Wildcard.h"
 #include "platform/posix/PathParts.h"
@@ -117,8 +118,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 int PosixFiles::attributes(const std::string& pathText) {
   if (pathText.empty()) Raise(Err::FileNotFound);
   // "folder/" names the folder itself, also when it is a link.
-  std::string path = pathText;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = WithoutTrailingSeparators(pathText);
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) RaiseErrno(path);
   int bits = 0;

@@ -1,4 +1,3 @@
-#include "platform/AsciiCase.h"
 #include "platform/posix/PosixShell.h"
 
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/Spawn.h"

@@ -7,16 +7,12 @@
 #include <cstdlib>
 
 #include "platform/Errors.h"
+#include "platform/PathSeparator.h"
 #include "platform/posix/SystemErrors.h"
 
 namespace rastelle {
 
 namespace {
-
-std::string WithoutTrailingSeparators(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
 
 bool IsUsableFolder(const char* path) {
   struct stat st {};

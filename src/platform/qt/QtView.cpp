@@ -21,6 +21,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "platform/PathSeparator.h"
 #include "platform/qt/QtPictures.h"
 
 namespace rastelle {
@@ -423,9 +424,7 @@ DataObject DataOf(const QMimeData* mime) {
   if (!mime) return data;
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
-    std::string path = url.toLocalFile().toStdString();
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    data.files.push_back(path);
+    data.files.push_back(WithoutTrailingSeparators(url.toLocalFile().toStdString()));
   }
   data.hasFiles = !data.files.empty();
   return data;
