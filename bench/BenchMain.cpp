@@ -21,7 +21,6 @@
 #include "platform/Ui.h"
 #include "platform/components/BuiltInComponents.h"
 #include "platform/pictures/FilePictures.h"
-#include "platform/pictures/JpegBmp.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
 #include "platform/posix/Spawn.h"
@@ -87,11 +86,12 @@ int JpegToBmp(const std::string& folder) {
   const fs::path out = fs::temp_directory_path() / ("rastelle-bench-" + std::to_string(::getpid()));
   fs::create_directories(out);
   Clock::duration ours{}, djpeg{};
+  FilePictures pictures;
   for (int round = 0; round < 3; ++round) {
     for (const fs::path& jpeg : jpegs) {
       const std::string bmp = (out / jpeg.stem()).string() + ".bmp";
       auto start = Clock::now();
-      WriteBmpFile(DecodeJpeg(ReadWholeFile(jpeg.string())), bmp);
+      pictures.saveBmp(*pictures.loadJpegBeside(jpeg.string(), bmp), bmp);  // as a run converts a page
       ours += Clock::now() - start;
       start = Clock::now();
       WaitForExit(Spawn({{"/usr/bin/djpeg", "-bmp", "-outfile", bmp + ".ref", jpeg.string()}, "", false}));

@@ -94,10 +94,10 @@ Picture ConvertRun::Await(std::future<Picture>& decoding) {
   return decoding.get();
 }
 
-// Every JPEG in the temporary folder becomes a BMP named after it, then goes. Each page is
-// decoded on a worker thread, the next one while the window's thread deletes the last
-// JPEG; the loop itself, its reports and deletions stay in page order on the window's
-// thread, which handles events while it waits.
+// Every JPEG in the temporary folder becomes a BMP named after it, then goes. Pages are
+// decoded on worker threads, two at a time, each a band of rows at a time straight into a
+// hidden file beside its bitmap; the loop itself, its reports, the moves into place and the
+// deletions stay in page order on the window's thread, which handles events while it waits.
 void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
   std::vector<std::string> names;
   std::string temp;
@@ -110,20 +110,25 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
   const int count = static_cast<int>(names.size());
   std::vector<std::future<Picture>> decoding(static_cast<std::size_t>(count) + 1);
   Pictures& pictures = ctx_.sys.pictures;
-  // Decodes the first page after `j` that the loop will convert.
-  auto startDecodingAfter = [&](int j) {
-    int next = j + 1;
-    while (next <= count && names[next - 1].front() == '~') ++next;
-    if (next > count || decoding[next].valid()) return;
-    const std::string jpeg = temp + kSep + names[next - 1];
-    decoding[next] = std::async(std::launch::async, [&pictures, jpeg] { return pictures.loadJpeg(jpeg); });
+  auto converted = [&](int j) { return names[j - 1].front() != '~'; };
+  // Keeps the next pages after `j` that the loop will convert decoding.
+  auto decodeAhead = [&](int j) {
+    for (int next = j + 1, started = 0; next <= count && started < kPagesAhead; ++next) {
+      if (!converted(next)) continue;
+      ++started;
+      if (decoding[next].valid()) continue;
+      const std::string jpeg = temp + kSep + names[next - 1];
+      const std::string bmp = Destination(pdf, FileNameOnly(StripExtension(jpeg)) + ".bmp");
+      decoding[next] =
+          std::async(std::launch::async, [&pictures, jpeg, bmp] { return pictures.loadJpegBeside(jpeg, bmp); });
+    }
   };
-  startDecodingAfter(0);
+  decodeAhead(0);
 
   std::vector<int> holders;  // the elements loaded for this file
   for (int j = 1; j <= count; ++j) {  // 150
     const std::string& name = names[j - 1];
-    if (g.test(152, [&] { return name.front() == '~'; })) continue;
+    if (g.test(152, [&] { return !converted(j); })) continue;
     std::string jpeg, bmp;
     g.step(154, [&] { jpeg = temp + kSep + name; });
     if (j > 1) g.step(156, [&] {
@@ -146,9 +151,9 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
       if (holder.picture) ctx_.sys.pictures.saveBmp(*holder.picture, bmp);
     });
     // Nothing reads a page after its bitmap is written: let it go now, not at the end of the
-    // file, and only then start on the next, so that one page is held at a time.
+    // file (a page never moved into place takes its hidden file with it).
     if (c_.Image1.has(j - 1)) c_.Image1[j - 1].picture.reset();
-    startDecodingAfter(j);
+    decodeAhead(j);
     g.step(172, [&] { DeleteFilesQuietly(ctx_, jpeg); });
   }
   for (int index : holders) g.step(176, [&] { c_.Image1.unload(index); });

@@ -32,6 +32,7 @@ class ConvertRun {
   Picture Await(std::future<Picture>& decoding);
 
   static constexpr std::chrono::milliseconds kPumpInterval{20};
+  static constexpr int kPagesAhead = 2;  // pages decoding at once: one a core
 
   Context& ctx_;
   ConversionControls c_;

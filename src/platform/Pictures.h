@@ -10,6 +10,8 @@
 
 namespace rastelle {
 
+class ParkedFile;
+
 // A decoded page: 24-bit BGR rows, bottom row first, each padded to 4 bytes: exactly the
 // pixel block of a Windows bitmap.
 struct Bitmap {
@@ -18,6 +20,10 @@ struct Bitmap {
   std::size_t stride = 0;
   const std::uint8_t* pixels = nullptr;  // stride * height bytes, kept alive by `storage`
   std::shared_ptr<const void> storage;
+  // Or no pixels in memory: a finished bitmap file already written beside its destination
+  // (see Pictures::loadJpegBeside), and the JPEG it was decoded from.
+  std::shared_ptr<ParkedFile> parked;
+  std::string source;
   std::size_t size() const { return stride * static_cast<std::size_t>(height); }
 };
 
@@ -34,6 +40,9 @@ class Pictures {
   // A JPEG file decoded; 481 "Invalid picture" (with the decoder's reason) when it is not one.
   // Safe to call from several threads at once.
   virtual Picture loadJpeg(const std::string& path) = 0;
+  // As loadJpeg, but the page goes a band of rows at a time into a hidden bitmap file in the
+  // folder of `bmp`, never whole in memory; saveBmp then only moves it into place.
+  virtual Picture loadJpegBeside(const std::string& path, const std::string& bmp) = 0;
   // Writes an uncompressed 24-bit Windows bitmap, replacing the file. A write that fails
   // leaves no part of the new file behind.
   virtual void saveBmp(const Bitmap& picture, const std::string& path) = 0;

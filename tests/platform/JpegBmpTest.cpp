@@ -24,6 +24,26 @@ std::vector<std::uint8_t> TestJpeg(int width, int height) {
   return bw::EncodeGreyJpeg(image, 100);
 }
 
+// Both ways of loading a page: whole into memory, or parked beside its bitmap.
+struct Loader {
+  const char* name;
+  Picture (*into)(Pictures&, const std::string& jpeg, const std::string& bmp);
+};
+std::vector<Loader> Loaders() {
+  return {{"in memory", [](Pictures& p, const std::string& jpeg, const std::string&) { return p.loadJpeg(jpeg); }},
+          {"parked", [](Pictures& p, const std::string& jpeg, const std::string& bmp) {
+             return p.loadJpegBeside(jpeg, bmp);
+           }}};
+}
+
+// The bitmaps being written under their hidden names, anywhere below `folder`.
+int HiddenFiles(const std::string& folder) {
+  int count = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.path().filename().string().rfind(".rastelle", 0) == 0) ++count;
+  return count;
+}
+
 TEST(JpegToBmpTest, WritesAnUncompressed24BitBottomUpBitmapWithPaddedRows) {
   TempDir dir;
   const auto jpeg = TestJpeg(5, 3);
@@ -59,16 +79,19 @@ TEST(JpegToBmpTest, WhatIsNoJpegIsAnInvalidPicture) {
     }
   dir.write("huge.jpg", std::string(huge.begin(), huge.end()));
   FilePictures pictures;
-  for (const char* name : {"empty.jpg", "text.jpg", "cut.jpg", "huge.jpg"}) {
-    try {
-      pictures.loadJpeg(dir.file(name));
-      ADD_FAILURE() << name << " was accepted";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number, 481) << name;
-      EXPECT_EQ(f.description.rfind("Invalid picture", 0), 0u) << f.description;
+  for (const Loader& load : Loaders()) {
+    for (const char* name : {"empty.jpg", "text.jpg", "cut.jpg", "huge.jpg"}) {
+      try {
+        load.into(pictures, dir.file(name), dir.file("page.bmp"));
+        ADD_FAILURE() << name << " was accepted " << load.name;
+      } catch (const Failure& f) {
+        EXPECT_EQ(f.number, 481) << name << " " << load.name;
+        EXPECT_EQ(f.description.rfind("Invalid picture", 0), 0u) << f.description;
+      }
     }
+    EXPECT_EQ(test::FailureNumber([&] { load.into(pictures, dir.file("missing.jpg"), dir.file("page.bmp")); }), 53);
   }
-  EXPECT_EQ(test::FailureNumber([&] { pictures.loadJpeg(dir.file("missing.jpg")); }), 53);
+  EXPECT_EQ(HiddenFiles(dir.path()), 0);
 }
 
 TEST(JpegToBmpTest, AFailedWriteLeavesNoFileBehindAndKeepsTheOldOne) {
@@ -76,19 +99,90 @@ TEST(JpegToBmpTest, AFailedWriteLeavesNoFileBehindAndKeepsTheOldOne) {
   fs::permissions(dir.path(), fs::perms::all);
   const auto jpeg = TestJpeg(8, 8);
   dir.write("page.jpg", std::string(jpeg.begin(), jpeg.end()));
-  FilePictures pictures;
-  Picture picture = pictures.loadJpeg(dir.file("page.jpg"));
   fs::create_directory(dir.file("ro"));
   dir.write("ro/page.bmp", "old");
   fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                       fs::perms::others_exec);
-  test::AsUnprivileged(
-      [&] { EXPECT_EQ(test::FailureNumber([&] { pictures.saveBmp(*picture, dir.file("ro/page.bmp")); }), 70); });
-  EXPECT_EQ(test::ReadFile(dir.file("ro/page.bmp")), "old");
   fs::create_directory(dir.file("taken.bmp"));
-  EXPECT_EQ(test::FailureNumber([&] { pictures.saveBmp(*picture, dir.file("taken.bmp")); }), 75);
-  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().filename().string().find(".rastelle"), std::string::npos) << e.path();
+  FilePictures pictures;
+  for (const Loader& load : Loaders()) {
+    test::AsUnprivileged([&] {
+      Picture picture = load.into(pictures, dir.file("page.jpg"), dir.file("ro/page.bmp"));
+      EXPECT_EQ(test::FailureNumber([&] { pictures.saveBmp(*picture, dir.file("ro/page.bmp")); }), 70) << load.name;
+    });
+    EXPECT_EQ(test::ReadFile(dir.file("ro/page.bmp")), "old");
+    Picture picture = load.into(pictures, dir.file("page.jpg"), dir.file("taken.bmp"));
+    EXPECT_EQ(test::FailureNumber([&] { pictures.saveBmp(*picture, dir.file("taken.bmp")); }), 75) << load.name;
+    picture.reset();
+    EXPECT_EQ(HiddenFiles(dir.path()), 0) << load.name;
+  }
+}
+
+// A colour page of odd width (padded rows) with a different colour in every corner.
+std::vector<std::uint8_t> ColourJpeg(int width, int height) {
+  std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &bgrx[(static_cast<std::size_t>(y) * width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = static_cast<std::uint8_t>(x < width / 2 ? 40 : 220);
+    }
+  return EncodeJpeg(bgrx.data(), width, height, width * 4, PixelLayout::BGRX, 90);
+}
+
+TEST(JpegToBmpTest, APageDecodedBandByBandIntoItsFileIsTheSameBitmap) {
+  TempDir dir;
+  const auto jpeg = ColourJpeg(37, 23);
+  WriteBmpFile(DecodeJpeg(jpeg), dir.file("whole.bmp"));
+  const std::string whole = test::ReadFile(dir.file("whole.bmp"));
+  ASSERT_EQ(whole.size(), 54u + 112u * 23u);
+  const std::size_t stride = 112;
+  // One row at a time, bands that do not divide the page, and the whole page in one band.
+  for (std::size_t band : {stride, 5 * stride, 7 * stride + 3, 100 * stride}) {
+    Bitmap parked = ParkJpegAsBmp(jpeg, dir.path(), band);
+    ASSERT_TRUE(parked.parked) << band;
+    EXPECT_EQ(HiddenFiles(dir.path()), 1);
+    ASSERT_TRUE(parked.parked->moveTo(dir.file("banded.bmp")));
+    EXPECT_EQ(test::ReadFile(dir.file("banded.bmp")), whole) << "band of " << band << " bytes";
+    EXPECT_EQ(HiddenFiles(dir.path()), 0);
+  }
+}
+
+TEST(JpegToBmpTest, AParkedPageIsMovedIntoPlaceOrGoesWithItsHolder) {
+  TempDir dir;
+  const auto jpeg = ColourJpeg(20, 10);
+  dir.write("page.jpg", std::string(jpeg.begin(), jpeg.end()));
+  fs::create_directory(dir.file("out"));
+  fs::create_directory(dir.file("elsewhere"));
+  FilePictures pictures;
+  pictures.saveBmp(*pictures.loadJpeg(dir.file("page.jpg")), dir.file("reference.bmp"));
+  const std::string reference = test::ReadFile(dir.file("reference.bmp"));
+
+  // Moved into place, over an older bitmap.
+  dir.write("out/page.bmp", "old");
+  Picture picture = pictures.loadJpegBeside(dir.file("page.jpg"), dir.file("out/page.bmp"));
+  EXPECT_EQ(HiddenFiles(dir.file("out")), 1);
+  EXPECT_EQ(picture->width, 20);
+  pictures.saveBmp(*picture, dir.file("out/page.bmp"));
+  EXPECT_EQ(test::ReadFile(dir.file("out/page.bmp")), reference);
+  picture.reset();
+  EXPECT_EQ(HiddenFiles(dir.file("out")), 0);
+  EXPECT_EQ(test::ReadFile(dir.file("out/page.bmp")), reference) << "the moved file stays";
+
+  // Saved somewhere else than expected, and where it could not be parked at all.
+  picture = pictures.loadJpegBeside(dir.file("page.jpg"), dir.file("out/page.bmp"));
+  pictures.saveBmp(*picture, dir.file("elsewhere/page.bmp"));
+  EXPECT_EQ(test::ReadFile(dir.file("elsewhere/page.bmp")), reference);
+  picture = pictures.loadJpegBeside(dir.file("page.jpg"), dir.file("missing/page.bmp"));
+  EXPECT_EQ(test::FailureNumber([&] { pictures.saveBmp(*picture, dir.file("missing/page.bmp")); }), 76);
+  pictures.saveBmp(*picture, dir.file("out/again.bmp"));
+  EXPECT_EQ(test::ReadFile(dir.file("out/again.bmp")), reference);
+
+  // Never saved: the hidden file goes with the last holder.
+  picture = pictures.loadJpegBeside(dir.file("page.jpg"), dir.file("out/page.bmp"));
+  picture.reset();
+  EXPECT_EQ(HiddenFiles(dir.path()), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/pictures/JpegBmp.h"
 #include "platform/pictures/PointerFile.h"
+#include "platform/posix/PathParts.h"
 
 namespace rastelle {
 
@@ -37,6 +38,17 @@ Picture FilePictures::loadJpeg(const std::string& path) {
   return std::make_shared<const Bitmap>(DecodeJpeg(ReadWholeFile(path)));
 }
 
-void FilePictures::saveBmp(const Bitmap& picture, const std::string& path) { WriteBmpFile(picture, path); }
+Picture FilePictures::loadJpegBeside(const std::string& path, const std::string& bmp) {
+  auto picture = std::make_shared<Bitmap>(ParkJpegAsBmp(ReadWholeFile(path), FolderOf(bmp)));
+  picture->source = path;
+  return picture;
+}
+
+void FilePictures::saveBmp(const Bitmap& picture, const std::string& path) {
+  if (picture.pixels || picture.source.empty()) return WriteBmpFile(picture, path);
+  if (picture.parked && picture.parked->moveTo(path)) return;
+  // Parked where it could not be written or cannot be moved from: decode it again here.
+  WriteBmpFile(DecodeJpeg(ReadWholeFile(picture.source)), path);
+}
 
 }  // namespace rastelle

@@ -10,6 +10,7 @@ class FilePictures : public Pictures {
   PointerPicture loadPointer(const std::string& path) override;
   PointerPicture applicationIcon() override;
   Picture loadJpeg(const std::string& path) override;
+  Picture loadJpegBeside(const std::string& path, const std::string& bmp) override;
   void saveBmp(const Bitmap& picture, const std::string& path) override;
 };
 

@@ -7,11 +7,16 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include <jpeglib.h>
 
 #include "platform/Errors.h"
 #include "platform/posix/PathParts.h"
@@ -21,12 +26,7 @@ namespace rastelle {
 
 namespace {
 
-struct TjHandle {
-  tjhandle h = tjInitDecompress();
-  ~TjHandle() {
-    if (h) tjDestroy(h);
-  }
-};
+constexpr int kRowBatch = 16;  // rows asked of the decoder at a time
 
 // Pages come and go one after another, from several threads. Each page's memory is mapped
 // by itself, so that it goes back to the system when the page goes; the last one is kept
@@ -65,6 +65,13 @@ class PagePool {
   Raise(Err::InvalidPicture, reason.empty() ? std::string("Invalid picture") : "Invalid picture: " + reason);
 }
 
+// The decoder leaves each row's padding alone: keep it zero, as a fresh file's is.
+void ClearRowPadding(std::uint8_t* rows, int width, int height, std::size_t stride) {
+  const std::size_t used = static_cast<std::size_t>(width) * 3;
+  if (used == stride) return;
+  for (int row = 0; row < height; ++row) std::memset(rows + static_cast<std::size_t>(row) * stride + used, 0, stride - used);
+}
+
 void Put16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -96,33 +103,107 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+// libjpeg reports fatal errors by jumping back to the call that met them; each call below
+// keeps its frame free of objects with destructors between setjmp and the library call.
+struct JpegRows::ErrorJump {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+namespace {
+void JumpBack(j_common_ptr info) {
+  auto* error = reinterpret_cast<JpegRows::ErrorJump*>(info->err);
+  info->err->format_message(info, error->message);
+  std::longjmp(error->jump, 1);
+}
+// Warnings (a file cut short, a damaged stretch) are not fatal: the page decodes as far as
+// it can, and nothing is printed.
+void Silent(j_common_ptr, int) {}
+}  // namespace
+
+JpegRows::JpegRows(const std::vector<std::uint8_t>& jpeg) : info_(std::make_unique<jpeg_decompress_struct>()) {
+  if (jpeg.empty()) RaiseInvalid("the file is empty");
+  error_ = std::make_unique<ErrorJump>();
+  info_->err = jpeg_std_error(&error_->manager);
+  error_->manager.error_exit = JumpBack;
+  error_->manager.emit_message = Silent;
+  try {
+    if (!Start(jpeg)) RaiseInvalid(error_->message);
+    if (width_ <= 0 || height_ <= 0) RaiseInvalid("no pixels");
+    if (static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) > kMaxPicturePixels)
+      RaiseInvalid(std::to_string(width_) + " x " + std::to_string(height_) + " pixels is more than a page can have");
+  } catch (...) {
+    jpeg_destroy_decompress(info_.get());  // no destructor runs for a constructor that throws
+    throw;
+  }
+}
+
+bool JpegRows::Start(const std::vector<std::uint8_t>& jpeg) {
+  jpeg_create_decompress(info_.get());
+  created_ = true;
+  if (setjmp(error_->jump)) return false;
+  jpeg_mem_src(info_.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(info_.get(), TRUE);
+  width_ = static_cast<int>(info_->image_width);
+  height_ = static_cast<int>(info_->image_height);
+  if (width_ <= 0 || height_ <= 0 ||
+      static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) > kMaxPicturePixels)
+    return true;  // refused by the caller, before any pixel is made
+  // Blue-green-red, the bitmap's own order. The fast integer transform is a quarter quicker;
+  // pixels differ by a level or two from the accurate one.
+  info_->out_color_space = JCS_EXT_BGR;
+  info_->dct_method = JDCT_IFAST;
+  jpeg_start_decompress(info_.get());
+  started_ = true;
+  return true;
+}
+
+JpegRows::~JpegRows() {
+  if (created_) jpeg_destroy_decompress(info_.get());
+}
+
+std::size_t JpegRows::stride() const { return (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3}; }
+
+bool JpegRows::Read(std::uint8_t* const* rows, int count, int& done) {
+  if (setjmp(error_->jump)) return false;
+  while (done < count) {
+    const JDIMENSION got =
+        jpeg_read_scanlines(info_.get(), const_cast<JSAMPARRAY>(rows + done), static_cast<JDIMENSION>(count - done));
+    if (got == 0) break;
+    done += static_cast<int>(got);
+  }
+  return true;
+}
+
+void JpegRows::read(std::uint8_t* const* rows, int count) {
+  if (!started_ || next_ + count > height_) Raise(Err::InternalError, "JPEG rows read past the page");
+  int done = 0;
+  if (!Read(rows, count, done)) RaiseInvalid(error_->message);
+  // A decoder that stops early leaves the rest of the page as it was: white, not noise.
+  for (int i = done; i < count; ++i) std::memset(rows[i], 0xFF, static_cast<std::size_t>(width_) * 3);
+  next_ += count;
+}
+
 Bitmap DecodeJpeg(const std::vector<std::uint8_t>& jpeg) {
-  TjHandle tj;
-  if (!tj.h) Raise(Err::OutOfMemory);
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (jpeg.empty() || tjDecompressHeader3(tj.h, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0)
-    RaiseInvalid(jpeg.empty() ? "the file is empty" : tjGetErrorStr2(tj.h));
-  if (width <= 0 || height <= 0) RaiseInvalid("no pixels");
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels)
-    RaiseInvalid(std::to_string(width) + " x " + std::to_string(height) + " pixels is more than a page can have");
+  JpegRows rows(jpeg);
   Bitmap picture;
-  picture.width = width;
-  picture.height = height;
-  picture.stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+  picture.width = rows.width();
+  picture.height = rows.height();
+  picture.stride = rows.stride();
   const std::size_t bytes = picture.size();
   auto* target = static_cast<std::uint8_t*>(PagePool::Take(bytes));
   picture.storage = std::shared_ptr<std::uint8_t>(target, [bytes](std::uint8_t* p) { PagePool::Give(p, bytes); });
   picture.pixels = target;
-  // Bottom-up BGR with the bitmap's row padding: the decoder writes the file's pixel block
-  // directly. The fast integer transform is a quarter quicker; pixels differ by a level or two.
-  if (tjDecompress2(tj.h, jpeg.data(), jpeg.size(), target, width, static_cast<int>(picture.stride), height, TJPF_BGR,
-                    TJFLAG_BOTTOMUP | TJFLAG_FASTDCT) != 0 &&
-      tjGetErrorCode(tj.h) == TJERR_FATAL)
-    RaiseInvalid(tjGetErrorStr2(tj.h));
-  // The decoder leaves each row's padding alone: keep it zero, as a fresh file's is.
-  if (const std::size_t used = static_cast<std::size_t>(width) * 3; used < picture.stride)
-    for (int row = 0; row < height; ++row)
-      std::memset(target + static_cast<std::size_t>(row) * picture.stride + used, 0, picture.stride - used);
+  // Bottom-up with the bitmap's row padding: the decoder writes the file's pixel block directly.
+  ClearRowPadding(target, picture.width, picture.height, picture.stride);
+  std::uint8_t* batch[kRowBatch];
+  for (int row = 0; row < picture.height; row += kRowBatch) {
+    const int count = std::min(kRowBatch, picture.height - row);
+    for (int i = 0; i < count; ++i)
+      batch[i] = target + static_cast<std::size_t>(picture.height - 1 - row - i) * picture.stride;
+    rows.read(batch, count);
+  }
   return picture;
 }
 
@@ -163,51 +244,122 @@ std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture) {
   return h;
 }
 
+namespace {
+
+// A bitmap file in the making, under a hidden name in its folder: readers never see half a
+// bitmap. The first failure is kept (as an errno) and ends the writing; a file that is not
+// finished is removed.
+class HiddenFile {
+ public:
+  HiddenFile(const std::string& folder, std::size_t size) : path_(folder + "/.rastelle-bmp-XXXXXX") {
+    fd_ = ::mkstemp(path_.data());
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
+    // Reserving the whole file first spares the file system its piecemeal allocation:
+    // several times faster for a 25 MB page. Where it is not supported the writes allocate.
+    ::fallocate(fd_, 0, 0, static_cast<off_t>(size));
+  }
+  ~HiddenFile() { Abandon(); }
+  HiddenFile(const HiddenFile&) = delete;
+  HiddenFile& operator=(const HiddenFile&) = delete;
+
+  int error() const { return error_; }
+
+  void write(const std::uint8_t* bytes, std::size_t size, std::size_t offset) {
+    while (fd_ >= 0 && size > 0) {
+      const ssize_t n = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+      offset += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Closes the finished file and hands over its hidden name; empty after a failure.
+  std::string finish() {
+    if (fd_ < 0) return {};
+    ::fchmod(fd_, 0644);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+      error_ = errno;
+      ::unlink(path_.c_str());
+      return {};
+    }
+    return path_;
+  }
+
+ private:
+  void Fail(int error) {
+    error_ = error;
+    Abandon();
+  }
+  void Abandon() {
+    if (fd_ < 0) return;
+    ::close(std::exchange(fd_, -1));
+    ::unlink(path_.c_str());
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace
+
 void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) Raise(Err::PathFileAccess);
-  // A hidden sibling renamed into place: readers never see half a bitmap.
-  std::string temp = FolderOf(path) + "/.rastelle-bmp-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw FailureFromErrno(errno, path);
-  auto fail = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw FailureFromErrno(error, path);
-  };
   const auto header = BmpHeader(picture);
-  // Reserving the whole file first spares the file system its piecemeal allocation: several
-  // times faster for a 25 MB page. Where it is not supported the write simply allocates.
-  ::fallocate(fd, 0, 0, static_cast<off_t>(header.size() + picture.size()));
-  iovec parts[2] = {{const_cast<std::uint8_t*>(header.data()), header.size()},
-                    {const_cast<std::uint8_t*>(picture.pixels), picture.size()}};
-  std::size_t total = header.size() + picture.size(), written = 0;
-  while (written < total) {
-    ssize_t n = ::writev(fd, parts, 2);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
-    if (n == 0) fail(ENOSPC);
-    written += static_cast<std::size_t>(n);
-    // Move the two parts past what was written.
-    std::size_t skip = static_cast<std::size_t>(n);
-    for (iovec& part : parts) {
-      std::size_t take = std::min(skip, part.iov_len);
-      part.iov_base = static_cast<std::uint8_t*>(part.iov_base) + take;
-      part.iov_len -= take;
-      skip -= take;
-    }
-  }
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
+  HiddenFile file(FolderOf(path), header.size() + picture.size());
+  file.write(header.data(), header.size(), 0);
+  file.write(picture.pixels, picture.size(), header.size());
+  const std::string hidden = file.finish();
+  if (hidden.empty()) throw FailureFromErrno(file.error(), path);
+  if (::rename(hidden.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(hidden.c_str());
     throw FailureFromErrno(error, path);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    throw FailureFromErrno(error, path);
+}
+
+ParkedFile::~ParkedFile() {
+  if (!moved_) ::unlink(path_.c_str());
+}
+
+bool ParkedFile::moveTo(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (moved_ || ::rename(path_.c_str(), path.c_str()) != 0) return false;
+  moved_ = true;
+  return true;
+}
+
+Bitmap ParkJpegAsBmp(const std::vector<std::uint8_t>& jpeg, const std::string& folder, std::size_t bandBytes) {
+  JpegRows rows(jpeg);
+  Bitmap picture;
+  picture.width = rows.width();
+  picture.height = rows.height();
+  picture.stride = rows.stride();
+  const auto header = BmpHeader(picture);
+  HiddenFile file(folder, header.size() + picture.size());
+
+  // The decoder hands out rows from the top; the file keeps them from the bottom. Each band
+  // of rows is laid out bottom row first and written where it belongs in the file.
+  const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / picture.stride, 1, picture.height));
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows) * picture.stride, 0);  // padding stays zero
+  std::vector<std::uint8_t*> slots(static_cast<std::size_t>(bandRows));
+  for (int top = 0; top < picture.height; top += bandRows) {
+    const int count = std::min(bandRows, picture.height - top);
+    for (int i = 0; i < count; ++i) slots[static_cast<std::size_t>(i)] = band.data() + static_cast<std::size_t>(count - 1 - i) * picture.stride;
+    rows.read(slots.data(), count);
+    file.write(band.data(), static_cast<std::size_t>(count) * picture.stride,
+               header.size() + static_cast<std::size_t>(picture.height - top - count) * picture.stride);
   }
+  file.write(header.data(), header.size(), 0);
+  if (std::string hidden = file.finish(); !hidden.empty()) picture.parked = std::make_shared<ParkedFile>(std::move(hidden));
+  return picture;
 }
 
 }  // namespace rastelle

@@ -3,16 +3,50 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/Pictures.h"
+
+struct jpeg_decompress_struct;
 
 namespace rastelle {
 
 // Pages above this many pixels are refused instead of exhausting memory.
 inline constexpr std::uint64_t kMaxPicturePixels = 400'000'000;
 
+// A JPEG decoded from the top row down, a few rows at a time, each row in blue-green-red
+// order. Raises 481 "Invalid picture: <the decoder's reason>" for what is no JPEG, or a
+// page above kMaxPicturePixels, and for a file damaged beyond repair while reading.
+class JpegRows {
+ public:
+  explicit JpegRows(const std::vector<std::uint8_t>& jpeg);  // reads the header; keep `jpeg` alive
+  ~JpegRows();
+  JpegRows(const JpegRows&) = delete;
+  JpegRows& operator=(const JpegRows&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Bytes of a bitmap row: the pixels padded to a multiple of 4.
+  std::size_t stride() const;
+  // Decodes the next `count` rows into `rows[0..count)`, width * 3 bytes each.
+  void read(std::uint8_t* const* rows, int count);
+
+  struct ErrorJump;
+
+ private:
+  bool Start(const std::vector<std::uint8_t>& jpeg);
+  bool Read(std::uint8_t* const* rows, int count, int& done);
+
+  std::unique_ptr<jpeg_decompress_struct> info_;
+  std::unique_ptr<ErrorJump> error_;
+  bool created_ = false, started_ = false;
+  int width_ = 0, height_ = 0, next_ = 0;
+};
+
+// The whole page in memory, as the bitmap's pixel block.
 Bitmap DecodeJpeg(const std::vector<std::uint8_t>& jpeg);
 
 // Pixels to encode: grey (1 byte), or blue-green-red with an unused fourth byte.
@@ -20,7 +54,33 @@ enum class PixelLayout { Grey, BGRX };
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
                                      int quality);
 std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture);
+// Writes the whole file under a hidden name beside `path`, then renames it into place.
 void WriteBmpFile(const Bitmap& picture, const std::string& path);
+
+// A finished bitmap file under a hidden name, waiting to be moved into place; removed when
+// the last holder lets go of it unmoved.
+class ParkedFile {
+ public:
+  explicit ParkedFile(std::string path) : path_(std::move(path)) {}
+  ~ParkedFile();
+  ParkedFile(const ParkedFile&) = delete;
+  ParkedFile& operator=(const ParkedFile&) = delete;
+  // Renames the file to `path`, replacing what is there; false when it cannot.
+  bool moveTo(const std::string& path);
+
+ private:
+  std::mutex mutex_;
+  std::string path_;
+  bool moved_ = false;
+};
+
+inline constexpr std::size_t kBandBytes = 1 << 20;  // decoded rows held at a time while parking
+
+// Decodes `jpeg` a band of rows at a time into a hidden bitmap file in `folder`, so that the
+// page never sits whole in memory. Raises as DecodeJpeg does; when the file cannot be made
+// or written there, decoding still runs to its end and the result has no `parked` file.
+Bitmap ParkJpegAsBmp(const std::vector<std::uint8_t>& jpeg, const std::string& folder,
+                     std::size_t bandBytes = kBandBytes);
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 }  // namespace rastelle
