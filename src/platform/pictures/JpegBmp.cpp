@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -28,48 +27,17 @@ namespace {
 
 constexpr int kRowBatch = 16;  // rows asked of the decoder at a time
 
-// Pages come and go one after another, from several threads. Each page's memory is mapped
-// by itself, so that it goes back to the system when the page goes; the last one is kept
-// for the next page of the same size, which spares mapping and clearing 25 MB a page.
-class PagePool {
- public:
-  static void* Take(std::size_t bytes) {
-    {
-      std::lock_guard lock(mutex_);
-      if (spare_ && spareBytes_ == bytes) return std::exchange(spare_, nullptr);
-    }
-    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) Raise(Err::OutOfMemory);
-    return mapped;
-  }
-  static void Give(void* page, std::size_t bytes) {
-    void* unused = page;
-    std::size_t unusedBytes = bytes;
-    {
-      std::lock_guard lock(mutex_);
-      if (!spare_ || spareBytes_ != bytes) {
-        std::swap(unused, spare_);
-        std::swap(unusedBytes, spareBytes_);
-      }
-    }
-    if (unused) ::munmap(unused, unusedBytes);
-  }
-
- private:
-  static inline std::mutex mutex_;
-  static inline void* spare_ = nullptr;
-  static inline std::size_t spareBytes_ = 0;
-};
+// A whole page's pixels in a mapping of their own, so that they go back to the system the
+// moment the page goes, whichever thread lets go of it.
+std::shared_ptr<std::uint8_t> MapPage(std::size_t bytes) {
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) Raise(Err::OutOfMemory);
+  return std::shared_ptr<std::uint8_t>(static_cast<std::uint8_t*>(mapped),
+                                       [bytes](std::uint8_t* p) { ::munmap(p, bytes); });
+}
 
 [[noreturn]] void RaiseInvalid(const std::string& reason) {
   Raise(Err::InvalidPicture, reason.empty() ? std::string("Invalid picture") : "Invalid picture: " + reason);
-}
-
-// The decoder leaves each row's padding alone: keep it zero, as a fresh file's is.
-void ClearRowPadding(std::uint8_t* rows, int width, int height, std::size_t stride) {
-  const std::size_t used = static_cast<std::size_t>(width) * 3;
-  if (used == stride) return;
-  for (int row = 0; row < height; ++row) std::memset(rows + static_cast<std::size_t>(row) * stride + used, 0, stride - used);
 }
 
 void Put16(std::uint8_t* p, std::uint32_t v) {
@@ -191,12 +159,11 @@ Bitmap DecodeJpeg(const std::vector<std::uint8_t>& jpeg) {
   picture.width = rows.width();
   picture.height = rows.height();
   picture.stride = rows.stride();
-  const std::size_t bytes = picture.size();
-  auto* target = static_cast<std::uint8_t*>(PagePool::Take(bytes));
-  picture.storage = std::shared_ptr<std::uint8_t>(target, [bytes](std::uint8_t* p) { PagePool::Give(p, bytes); });
+  auto pixels = MapPage(picture.size());  // zero-filled: the rows' padding stays zero
+  std::uint8_t* target = pixels.get();
+  picture.storage = std::move(pixels);
   picture.pixels = target;
   // Bottom-up with the bitmap's row padding: the decoder writes the file's pixel block directly.
-  ClearRowPadding(target, picture.width, picture.height, picture.stride);
   std::uint8_t* batch[kRowBatch];
   for (int row = 0; row < picture.height; row += kRowBatch) {
     const int count = std::min(kRowBatch, picture.height - row);
@@ -352,13 +319,15 @@ Bitmap ParkJpegAsBmp(const std::vector<std::uint8_t>& jpeg, const std::string& f
   std::vector<std::uint8_t*> slots(static_cast<std::size_t>(bandRows));
   for (int top = 0; top < picture.height; top += bandRows) {
     const int count = std::min(bandRows, picture.height - top);
-    for (int i = 0; i < count; ++i) slots[static_cast<std::size_t>(i)] = band.data() + static_cast<std::size_t>(count - 1 - i) * picture.stride;
+    for (int i = 0; i < count; ++i)
+      slots[static_cast<std::size_t>(i)] = band.data() + static_cast<std::size_t>(count - 1 - i) * picture.stride;
     rows.read(slots.data(), count);
     file.write(band.data(), static_cast<std::size_t>(count) * picture.stride,
                header.size() + static_cast<std::size_t>(picture.height - top - count) * picture.stride);
   }
   file.write(header.data(), header.size(), 0);
-  if (std::string hidden = file.finish(); !hidden.empty()) picture.parked = std::make_shared<ParkedFile>(std::move(hidden));
+  if (std::string hidden = file.finish(); !hidden.empty())
+    picture.parked = std::make_shared<ParkedFile>(std::move(hidden));
   return picture;
 }
 
