@@ -179,10 +179,15 @@ TEST(JpegToBmpTest, AParkedPageIsMovedIntoPlaceOrGoesWithItsHolder) {
   pictures.saveBmp(*picture, dir.file("out/again.bmp"));
   EXPECT_EQ(test::ReadFile(dir.file("out/again.bmp")), reference);
 
-  // Never saved: the hidden file goes with the last holder.
+  // Never saved: the hidden file goes with the last holder, or with a program that ends
+  // before it lets go; the bitmaps in place stay.
   picture = pictures.loadJpegBeside(dir.file("page.jpg"), dir.file("out/page.bmp"));
   picture.reset();
   EXPECT_EQ(HiddenFiles(dir.path()), 0);
+  picture = pictures.loadJpegBeside(dir.file("page.jpg"), dir.file("out/page.bmp"));
+  RemoveUnfinishedBitmaps();
+  EXPECT_EQ(HiddenFiles(dir.path()), 0);
+  EXPECT_EQ(test::ReadFile(dir.file("out/page.bmp")), reference);
 }
 
 }  // namespace

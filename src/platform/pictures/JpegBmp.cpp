@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include <jpeglib.h>
@@ -213,6 +214,39 @@ std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture) {
 
 namespace {
 
+// Every hidden bitmap file there is now, so that a program ending in the middle of a run can
+// take them away with it.
+class Unfinished {
+ public:
+  static void Add(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    paths_.insert(path);
+  }
+  static void Unlink(const std::string& path) {
+    ::unlink(path.c_str());
+    Forget(path);
+  }
+  // Renames the hidden file to its own name; errno tells why not.
+  static bool Rename(const std::string& path, const std::string& to) {
+    if (::rename(path.c_str(), to.c_str()) != 0) return false;
+    Forget(path);
+    return true;
+  }
+  static void UnlinkAll() {
+    std::lock_guard lock(mutex_);
+    for (const std::string& path : paths_) ::unlink(path.c_str());
+    paths_.clear();
+  }
+
+ private:
+  static void Forget(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    paths_.erase(path);
+  }
+  static inline std::mutex mutex_;
+  static inline std::set<std::string> paths_;
+};
+
 // A bitmap file in the making, under a hidden name in its folder: readers never see half a
 // bitmap. The first failure is kept (as an errno) and ends the writing; a file that is not
 // finished is removed.
@@ -224,6 +258,7 @@ class HiddenFile {
       error_ = errno;
       return;
     }
+    Unfinished::Add(path_);
     // Reserving the whole file first spares the file system its piecemeal allocation:
     // several times faster for a 25 MB page. Where it is not supported the writes allocate.
     ::fallocate(fd_, 0, 0, static_cast<off_t>(size));
@@ -252,7 +287,7 @@ class HiddenFile {
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) {
       error_ = errno;
-      ::unlink(path_.c_str());
+      Unfinished::Unlink(path_);
       return {};
     }
     return path_;
@@ -266,7 +301,7 @@ class HiddenFile {
   void Abandon() {
     if (fd_ < 0) return;
     ::close(std::exchange(fd_, -1));
-    ::unlink(path_.c_str());
+    Unfinished::Unlink(path_);
   }
 
   std::string path_;
@@ -285,20 +320,22 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   file.write(picture.pixels, picture.size(), header.size());
   const std::string hidden = file.finish();
   if (hidden.empty()) throw FailureFromErrno(file.error(), path);
-  if (::rename(hidden.c_str(), path.c_str()) != 0) {
+  if (!Unfinished::Rename(hidden, path)) {
     const int error = errno;
-    ::unlink(hidden.c_str());
+    Unfinished::Unlink(hidden);
     throw FailureFromErrno(error, path);
   }
 }
 
+void RemoveUnfinishedBitmaps() { Unfinished::UnlinkAll(); }
+
 ParkedFile::~ParkedFile() {
-  if (!moved_) ::unlink(path_.c_str());
+  if (!moved_) Unfinished::Unlink(path_);
 }
 
 bool ParkedFile::moveTo(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (moved_ || ::rename(path_.c_str(), path.c_str()) != 0) return false;
+  if (moved_ || !Unfinished::Rename(path_, path)) return false;
   moved_ = true;
   return true;
 }

@@ -74,6 +74,10 @@ class ParkedFile {
   bool moved_ = false;
 };
 
+// Removes every hidden bitmap file not yet in place: for a program ending in the middle of
+// a run, whose objects are never destroyed.
+void RemoveUnfinishedBitmaps();
+
 inline constexpr std::size_t kBandBytes = 1 << 20;  // decoded rows held at a time while parking
 
 // Decodes `jpeg` a band of rows at a time into a hidden bitmap file in `folder`, so that the

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Shell.h"
+#include "platform/pictures/JpegBmp.h"
 #include "platform/posix/TempFolder.h"
 
 namespace rastelle {
@@ -39,6 +40,7 @@ std::string QtEnvironment::tempFolder() { return TempFolder(); }
 void QtEnvironment::endProgram() {
   // Every option was stored when it changed; nothing is left to save.
   if (shell_) shell_->endAll();
+  RemoveUnfinishedBitmaps();  // pages being decoded beside their bitmaps
   ::_exit(0);
 }
 
