@@ -32,7 +32,7 @@ class ConvertRun {
   Picture Await(std::future<Picture>& decoding);
 
   static constexpr std::chrono::milliseconds kPumpInterval{20};
-  static constexpr int kPagesAhead = 2;  // pages decoding at once: one a core
+  static constexpr int kPagesAhead = 2;  // pages decoding at once, beside the window's thread
 
   Context& ctx_;
   ConversionControls c_;

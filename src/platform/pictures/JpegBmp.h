@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Pictures.h"
@@ -85,6 +86,7 @@ inline constexpr std::size_t kBandBytes = 1 << 20;  // decoded rows held at a ti
 // or written there, decoding still runs to its end and the result has no `parked` file.
 Bitmap ParkJpegAsBmp(const std::vector<std::uint8_t>& jpeg, const std::string& folder,
                      std::size_t bandBytes = kBandBytes);
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 }  // namespace rastelle
