@@ -28,15 +28,6 @@ namespace {
 
 constexpr int kRowBatch = 16;  // rows asked of the decoder at a time
 
-// A whole page's pixels in a mapping of their own, so that they go back to the system the
-// moment the page goes, whichever thread lets go of it.
-std::shared_ptr<std::uint8_t> MapPage(std::size_t bytes) {
-  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) Raise(Err::OutOfMemory);
-  return std::shared_ptr<std::uint8_t>(static_cast<std::uint8_t*>(mapped),
-                                       [bytes](std::uint8_t* p) { ::munmap(p, bytes); });
-}
-
 [[noreturn]] void RaiseInvalid(const std::string& reason) {
   Raise(Err::InvalidPicture, reason.empty() ? std::string("Invalid picture") : "Invalid picture: " + reason);
 }
@@ -52,14 +43,35 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+MappedBytes::MappedBytes(std::size_t size) : size_(size), mapped_(size) {
+  if (size == 0) return;
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) Raise(Err::OutOfMemory);
+  data_ = static_cast<std::uint8_t*>(mapped);
+}
+
+MappedBytes::~MappedBytes() {
+  if (data_) ::munmap(data_, mapped_);
+}
+
+MappedBytes& MappedBytes::operator=(MappedBytes&& other) noexcept {
+  if (this != &other) {
+    if (data_) ::munmap(data_, mapped_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+MappedBytes ReadWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FailureFromErrno(errno, path);
   std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw FailureFromErrno(errno, path);
   if (S_ISDIR(st.st_mode)) Raise(Err::PathFileAccess);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  MappedBytes bytes(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -68,7 +80,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  bytes.resize(done);
+  bytes.shrink(done);
   return bytes;
 }
 
@@ -91,7 +103,7 @@ void JumpBack(j_common_ptr info) {
 void Silent(j_common_ptr, int) {}
 }  // namespace
 
-JpegRows::JpegRows(const std::vector<std::uint8_t>& jpeg) : info_(std::make_unique<jpeg_decompress_struct>()) {
+JpegRows::JpegRows(std::span<const std::uint8_t> jpeg) : info_(std::make_unique<jpeg_decompress_struct>()) {
   if (jpeg.empty()) RaiseInvalid("the file is empty");
   error_ = std::make_unique<ErrorJump>();
   info_->err = jpeg_std_error(&error_->manager);
@@ -108,7 +120,7 @@ JpegRows::JpegRows(const std::vector<std::uint8_t>& jpeg) : info_(std::make_uniq
   }
 }
 
-bool JpegRows::Start(const std::vector<std::uint8_t>& jpeg) {
+bool JpegRows::Start(std::span<const std::uint8_t> jpeg) {
   jpeg_create_decompress(info_.get());
   created_ = true;
   if (setjmp(error_->jump)) return false;
@@ -154,14 +166,14 @@ void JpegRows::read(std::uint8_t* const* rows, int count) {
   next_ += count;
 }
 
-Bitmap DecodeJpeg(const std::vector<std::uint8_t>& jpeg) {
+Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg) {
   JpegRows rows(jpeg);
   Bitmap picture;
   picture.width = rows.width();
   picture.height = rows.height();
   picture.stride = rows.stride();
-  auto pixels = MapPage(picture.size());  // zero-filled: the rows' padding stays zero
-  std::uint8_t* target = pixels.get();
+  auto pixels = std::make_shared<MappedBytes>(picture.size());  // zero-filled: the rows' padding stays zero
+  std::uint8_t* target = pixels->data();
   picture.storage = std::move(pixels);
   picture.pixels = target;
   // Bottom-up with the bitmap's row padding: the decoder writes the file's pixel block directly.
@@ -340,7 +352,7 @@ bool ParkedFile::moveTo(const std::string& path) {
   return true;
 }
 
-Bitmap ParkJpegAsBmp(const std::vector<std::uint8_t>& jpeg, const std::string& folder, std::size_t bandBytes) {
+Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, std::size_t bandBytes) {
   JpegRows rows(jpeg);
   Bitmap picture;
   picture.width = rows.width();
@@ -352,7 +364,7 @@ Bitmap ParkJpegAsBmp(const std::vector<std::uint8_t>& jpeg, const std::string& f
   // The decoder hands out rows from the top; the file keeps them from the bottom. Each band
   // of rows is laid out bottom row first and written where it belongs in the file.
   const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / picture.stride, 1, picture.height));
-  std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows) * picture.stride, 0);  // padding stays zero
+  MappedBytes band(static_cast<std::size_t>(bandRows) * picture.stride);  // zero-filled: padding stays zero
   std::vector<std::uint8_t*> slots(static_cast<std::size_t>(bandRows));
   for (int top = 0; top < picture.height; top += bandRows) {
     const int count = std::min(bandRows, picture.height - top);

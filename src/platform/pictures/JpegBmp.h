@@ -1,10 +1,12 @@
 #pragma once
 // JPEG decoding straight into a bitmap's pixel block, and the bitmap file around it.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +20,32 @@ namespace rastelle {
 // Pages above this many pixels are refused instead of exhausting memory.
 inline constexpr std::uint64_t kMaxPicturePixels = 400'000'000;
 
+// Bytes in an anonymous mapping of their own, zero-filled: they go back to the system the
+// moment they go, on whatever thread, instead of staying in that thread's heap.
+class MappedBytes {
+ public:
+  explicit MappedBytes(std::size_t size = 0);
+  ~MappedBytes();
+  MappedBytes(MappedBytes&& other) noexcept { *this = std::move(other); }
+  MappedBytes& operator=(MappedBytes&& other) noexcept;
+
+  std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  operator std::span<const std::uint8_t>() const { return {data_, size_}; }
+  // Keeps only the first `size` bytes in view.
+  void shrink(std::size_t size) { size_ = std::min(size, size_); }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0, mapped_ = 0;
+};
+
 // A JPEG decoded from the top row down, a few rows at a time, each row in blue-green-red
 // order. Raises 481 "Invalid picture: <the decoder's reason>" for what is no JPEG, or a
 // page above kMaxPicturePixels, and for a file damaged beyond repair while reading.
 class JpegRows {
  public:
-  explicit JpegRows(const std::vector<std::uint8_t>& jpeg);  // reads the header; keep `jpeg` alive
+  explicit JpegRows(std::span<const std::uint8_t> jpeg);  // reads the header; keep `jpeg` alive
   ~JpegRows();
   JpegRows(const JpegRows&) = delete;
   JpegRows& operator=(const JpegRows&) = delete;
@@ -38,7 +60,7 @@ class JpegRows {
   struct ErrorJump;
 
  private:
-  bool Start(const std::vector<std::uint8_t>& jpeg);
+  bool Start(std::span<const std::uint8_t> jpeg);
   bool Read(std::uint8_t* const* rows, int count, int& done);
 
   std::unique_ptr<jpeg_decompress_struct> info_;
@@ -48,7 +70,7 @@ class JpegRows {
 };
 
 // The whole page in memory, as the bitmap's pixel block.
-Bitmap DecodeJpeg(const std::vector<std::uint8_t>& jpeg);
+Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg);
 
 // Pixels to encode: grey (1 byte), or blue-green-red with an unused fourth byte.
 enum class PixelLayout { Grey, BGRX };
@@ -84,9 +106,10 @@ inline constexpr std::size_t kBandBytes = 1 << 20;  // decoded rows held at a ti
 // Decodes `jpeg` a band of rows at a time into a hidden bitmap file in `folder`, so that the
 // page never sits whole in memory. Raises as DecodeJpeg does; when the file cannot be made
 // or written there, decoding still runs to its end and the result has no `parked` file.
-Bitmap ParkJpegAsBmp(const std::vector<std::uint8_t>& jpeg, const std::string& folder,
+Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder,
                      std::size_t bandBytes = kBandBytes);
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// A whole file, in a mapping of its own.
+MappedBytes ReadWholeFile(const std::string& path);
 
 }  // namespace rastelle
