@@ -166,6 +166,34 @@ TEST(GhostscriptRunTest, JpegsArrivingDuringTheRunAreConvertedExceptTildeOnes) {
   EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps", "~keep.jpg"})) << "the stray JPEG went, '~' stays";
 }
 
+TEST(GhostscriptRunTest, ASaveOptionChangedWhilePagesDecodeSendsThemWhereItNowSays) {
+  Conversion c;
+  c.pdf("report.pdf", 3);
+  // Pages decode beside where their bitmaps go; once the first is under way there, the
+  // results are switched to the PDF's folder.
+  bool switched = false;
+  c.t.ui.onDoEvents = [&] {
+    if (switched) return;
+    for (const auto& e : fs::directory_iterator(c.out))
+      if (e.path().filename().string().front() == '.') switched = true;
+    if (switched) c.f.Option6.setValue(true);
+  };
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  ASSERT_TRUE(switched) << "the window handled events while pages decoded";
+  std::vector<std::string> all = c.names(c.out);
+  for (const std::string& name : c.names(c.dir.file("in")))
+    if (name != "report.pdf") all.push_back(name);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"report-001.bmp", "report-002.bmp", "report-003.bmp"}))
+      << "every page once, in one folder or the other, nothing hidden left behind";
+  EXPECT_TRUE(fs::exists(c.dir.file("in/report-003.bmp"))) << "the last page after the switch";
+  for (const std::string name : {"report-001.bmp", "report-002.bmp", "report-003.bmp"}) {
+    const std::string path = fs::exists(c.out + "/" + name) ? c.out + "/" + name : c.dir.file("in/" + name);
+    EXPECT_EQ(test::ReadBmp(path).width, 2550) << name;
+  }
+}
+
 TEST(GhostscriptRunTest, AConverterThatNeverFinishesIsStoppedAndReported) {
   Conversion c;
   TempDir program;
