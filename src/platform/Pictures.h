@@ -40,8 +40,9 @@ class Pictures {
   // A JPEG file decoded; 481 "Invalid picture" (with the decoder's reason) when it is not one.
   // Safe to call from several threads at once.
   virtual Picture loadJpeg(const std::string& path) = 0;
-  // As loadJpeg, but the page goes a band of rows at a time into a hidden bitmap file in the
-  // folder of `bmp`, never whole in memory; saveBmp then only moves it into place.
+  // As loadJpeg (and as safe from several threads), but the page goes a band of rows at a
+  // time into a hidden bitmap file in the folder of `bmp`, never whole in memory; saveBmp
+  // then only moves it into place.
   virtual Picture loadJpegBeside(const std::string& path, const std::string& bmp) = 0;
   // Writes an uncompressed 24-bit Windows bitmap, replacing the file. A write that fails
   // leaves no part of the new file behind.
