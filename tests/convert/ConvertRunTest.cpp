@@ -103,6 +103,7 @@ TEST(GhostscriptRunTest, EveryPageBecomesABmpNamedAfterThePdfsStem) {
 TEST(GhostscriptRunTest, FirstPageOnlyNextToTheSourceAndTheQualityInTheBatch) {
   Conversion c;
   const std::string source = c.pdf("report.pdf", 3);
+  const std::string before = test::ReadFile(source);
   c.f.Check5.setValue(1);
   c.f.Option6.setValue(true);
   c.f.Slider2.setValue(40);
@@ -111,8 +112,7 @@ TEST(GhostscriptRunTest, FirstPageOnlyNextToTheSourceAndTheQualityInTheBatch) {
   EXPECT_EQ(c.names(c.dir.file("in")), (std::vector<std::string>{"report-001.bmp", "report.pdf"}));
   EXPECT_TRUE(c.names(c.out).empty());
   EXPECT_NE(test::ReadFile(c.temp + "/ps/pdf2tiff.bat").find(" -dJPEGQ=40 "), std::string::npos);
-  EXPECT_TRUE(test::MakePdf(c.dir.file("copy.pdf"), 3));
-  EXPECT_EQ(test::ReadFile(source).size(), test::ReadFile(c.dir.file("copy.pdf")).size()) << "the source is untouched";
+  EXPECT_EQ(test::ReadFile(source), before) << "the source is untouched";
 }
 
 TEST(GhostscriptRunTest, BadInputGetsItsMessagesAndTheRunGoesOn) {

@@ -110,17 +110,18 @@ JpegRows::JpegRows(std::span<const std::uint8_t> jpeg) : info_(std::make_unique<
   error_->manager.error_exit = JumpBack;
   error_->manager.emit_message = Silent;
   try {
-    if (!Start(jpeg)) RaiseInvalid(error_->message);
+    if (!ReadHeader(jpeg)) RaiseInvalid(error_->message);
     if (width_ <= 0 || height_ <= 0) RaiseInvalid("no pixels");
     if (static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) > kMaxPicturePixels)
       RaiseInvalid(std::to_string(width_) + " x " + std::to_string(height_) + " pixels is more than a page can have");
+    if (!StartDecoding()) RaiseInvalid(error_->message);
   } catch (...) {
     jpeg_destroy_decompress(info_.get());  // no destructor runs for a constructor that throws
     throw;
   }
 }
 
-bool JpegRows::Start(std::span<const std::uint8_t> jpeg) {
+bool JpegRows::ReadHeader(std::span<const std::uint8_t> jpeg) {
   jpeg_create_decompress(info_.get());
   created_ = true;
   if (setjmp(error_->jump)) return false;
@@ -128,15 +129,16 @@ bool JpegRows::Start(std::span<const std::uint8_t> jpeg) {
   jpeg_read_header(info_.get(), TRUE);
   width_ = static_cast<int>(info_->image_width);
   height_ = static_cast<int>(info_->image_height);
-  if (width_ <= 0 || height_ <= 0 ||
-      static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) > kMaxPicturePixels)
-    return true;  // refused by the caller, before any pixel is made
+  return true;
+}
+
+bool JpegRows::StartDecoding() {
+  if (setjmp(error_->jump)) return false;
   // Blue-green-red, the bitmap's own order. The fast integer transform is a quarter quicker;
   // pixels differ by a level or two from the accurate one.
   info_->out_color_space = JCS_EXT_BGR;
   info_->dct_method = JDCT_IFAST;
   jpeg_start_decompress(info_.get());
-  started_ = true;
   return true;
 }
 
@@ -158,7 +160,7 @@ bool JpegRows::Read(std::uint8_t* const* rows, int count, int& done) {
 }
 
 void JpegRows::read(std::uint8_t* const* rows, int count) {
-  if (!started_ || next_ + count > height_) Raise(Err::InternalError, "JPEG rows read past the page");
+  if (next_ + count > height_) Raise(Err::InternalError, "JPEG rows read past the page");
   int done = 0;
   if (!Read(rows, count, done)) RaiseInvalid(error_->message);
   // A decoder that stops early leaves the rest of the page as it was: white, not noise.

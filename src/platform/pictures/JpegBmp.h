@@ -60,12 +60,13 @@ class JpegRows {
   struct ErrorJump;
 
  private:
-  bool Start(std::span<const std::uint8_t> jpeg);
+  bool ReadHeader(std::span<const std::uint8_t> jpeg);
+  bool StartDecoding();
   bool Read(std::uint8_t* const* rows, int count, int& done);
 
   std::unique_ptr<jpeg_decompress_struct> info_;
   std::unique_ptr<ErrorJump> error_;
-  bool created_ = false, started_ = false;
+  bool created_ = false;
   int width_ = 0, height_ = 0, next_ = 0;
 };
 
