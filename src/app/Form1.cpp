@@ -84,7 +84,11 @@ void Form1::WireEvents() {
   ListView1.OLEDragOver = [this](const DataObject& data, int& effect) { fileList.ListView1_OLEDragOver(data, effect); };
   ListView1.OLEDragDrop = [this](const DataObject& data, int&, const MouseArgs&) { addFiles.ListView1_OLEDragDrop(data); };
   PushButton1.Click = [this] { addFiles.PushButton1_Click(); };
-  PushButton4.Click = [this] { addFolder.PushButton4_Click(); };
+  // Adding a folder ends with the default pointer: during a run that would end the run's
+  // busy marker and open the list to removals under the run's feet.
+  PushButton4.Click = [this] {
+    if (!conversion.running()) addFolder.PushButton4_Click();
+  };
   PushButton5.Click = [this] { fileList.PushButton5_Click(); };
   PushButton6.Click = [this] { samples.PushButton6_Click(); };
   PushButton2.Click = [this] { conversion.PushButton2_Click(); };

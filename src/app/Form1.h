@@ -67,6 +67,7 @@ class Form1 {
   ImageArray Image1{"Image1", &form, {240, 10320, 855, 900}};
   CommonDialog CommonDialog1{"CommonDialog1", &form, kOpenFileMaxLength};
   SkinFramework SkinFramework1{"SkinFramework1", &form};
+  Screen screen;  // the program-wide pointer
 
   ConversionOptions options{ctx, {Option1, Option2, Option3, Option4, Frame2, Label3, Label1, Frame5, Check5,
                                   Slider2, Combo_Resolution, Txt_Pages}};
@@ -75,7 +76,7 @@ class Form1 {
   AddFiles addFiles{ctx, CommonDialog1, fileList};
   AddFolder addFolder{ctx, form, fileList};
   SampleFiles samples{ctx, ListView1, fileList};
-  ConvertRun conversion{ctx, {form, ListView1, Text1, Option1, Option2, Option3, Option4, Option5, Option6, ProgressBar1,
+  ConvertRun conversion{ctx, {form, screen, ListView1, Text1, Option1, Option2, Option3, Option4, Option5, Option6, ProgressBar1,
                               Image1, Check5, Slider2, Combo_Resolution, Txt_Pages}};
 
  private:

@@ -7,6 +7,7 @@ namespace rastelle {
 
 struct ConversionControls {
   Form& form;
+  Screen& screen;  // the methods' busy pointer, over the whole program
   ListView& ListView1;
   TextBox& Text1;
   OptionButton& Option1;  // Acrobat

@@ -154,7 +154,7 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
     // file (a page never moved into place takes its hidden file with it).
     if (c_.Image1.has(j - 1)) c_.Image1[j - 1].picture.reset();
     decodeAhead(j);
-    g.step(172, [&] { DeleteFilesQuietly(ctx_, jpeg); });
+    g.step(172, [&] { DeleteFileQuietly(ctx_, jpeg); });  // the page's own name, '*' or '?' and all
   }
   for (int index : holders) g.step(176, [&] { c_.Image1.unload(index); });
 }

@@ -3,6 +3,7 @@
 #include "platform/Components.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "platform/Files.h"
 #include "platform/PathSeparator.h"
 #include "platform/Ui.h"
@@ -60,7 +61,12 @@ void PdfMethods::WaitForRemoval(const std::string& path) {
     Raise(Err::ConverterNoAnswer, "The converter ended without removing " + path);
 }
 
-std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderName, const std::string& pdf) {
+void PdfMethods::DeleteListed(const std::string& folder, const std::string& pattern) {
+  for (const std::string& name : ListFolderFiles(ctx_, folder, pattern)) DeleteFileQuietly(ctx_, folder + name);
+}
+
+std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderName, const std::string& pdf,
+                                          const std::function<void()>& leftovers) {
   std::shared_ptr<FileSystemObject> fso;
   std::string stem;
   const std::string current = Temp(folderName) + kSep + kCurrentPdf;
@@ -68,7 +74,11 @@ std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderNam
   g.step(102, [&] { Use(fso).CopyFolder(ProgramFile(folderName), Temp(folderName)); });
   g.step(104, [&] { stem = NameStem(pdf); });
   g.step(106, [&] { Hourglass(); });
-  g.step(108, [&] { DeleteFilesQuietly(ctx_, current); });
+  g.step(108, [&] {
+    DeleteFilesQuietly(ctx_, current);
+    // Pages of a call that was cut short would pass for pages of this PDF.
+    leftovers();
+  });
   g.step(110, [&] { Hourglass(); });
   g.step(112, [&] { ctx_.sys.files.copyFile(pdf, current); });
   g.step(114, [&] { WaitForArrival(current); });
@@ -80,7 +90,7 @@ void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, const std::strin
   const int count = static_cast<int>(names.size());
   auto handOver = [&](int i) {
     ctx_.JpgCreated = true;
-    ctx_.sys.files.copyFile(folder + names[i - 1], Temp(stem + FormatDash000(i) + ".jpg"));
+    ctx_.sys.files.copyFile(folder + names[i - 1], Temp(FitName(stem, FormatDash000(i) + ".jpg")));
   };
   if (g.test(lines.firstPageOnly, [&] { return c_.Check5.value() == 1; })) {
     if (g.test(lines.anyPage, [&] { return count >= 1; })) g.step(lines.firstPage, [&] { handOver(1); });
@@ -98,7 +108,7 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   const std::string current = work + kSep + kCurrentPdf;
   const std::string batchFile = work + kSep + "pdf2tiff.bat";
 
-  const std::string stem = PrepareWorkFolder(g, "ps", pdf);
+  const std::string stem = PrepareWorkFolder(g, "ps", pdf, [&] { DeleteListed(work + kSep, "current*.jpg"); });
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
   g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value()); });
   g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
@@ -110,11 +120,8 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   g.step(142, [&] { ctx_.JpgCreated = false; });
   HandOver(g, {144, 146, 148, 0, 152}, work + kSep, names, stem);
   g.step(158, [&] { Hourglass(); });
-  g.step(160, [&] {
-    for (const std::string& name : ListFolderFiles(ctx_, work + kSep, "current*.jpg"))
-      DeleteFilesQuietly(ctx_, work + kSep + name);
-  });
-  g.step(168, [&] { c_.form.setMousePointer(pointer::kDefault); });
+  g.step(160, [&] { DeleteListed(work + kSep, "current*.jpg"); });
+  g.step(168, [&] { DefaultPointer(); });
 }
 
 void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
@@ -124,7 +131,13 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   const std::string current = work + kSep + kCurrentPdf;
   const std::string pages = work + kSep + "current" + kSep;
 
-  const std::string stem = PrepareWorkFolder(g, "bw", pdf);
+  const std::string stem = PrepareWorkFolder(g, "bw", pdf, [&] {
+    DeleteListed(pages, "*");
+    try {
+      ctx_.sys.files.removeFolder(pages);
+    } catch (const Failure&) {
+    }
+  });
   g.step(120, [&] { ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer); });
   g.step(122, [&] { Hourglass(); });
   g.step(124, [&] { WaitForRemoval(current); });
@@ -132,11 +145,9 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   g.step(132, [&] { Hourglass(); });
   HandOver(g, {134, 136, 138, 140, 144}, pages, names, stem);
   g.step(150, [&] { Hourglass(); });
-  g.step(152, [&] {
-    for (const std::string& name : ListFolderFiles(ctx_, pages, "*.jpg")) DeleteFilesQuietly(ctx_, pages + name);
-  });
+  g.step(152, [&] { DeleteListed(pages, "*.jpg"); });
   g.step(160, [&] { ctx_.sys.files.removeFolder(pages); });
-  g.step(162, [&] { c_.form.setMousePointer(pointer::kDefault); });
+  g.step(162, [&] { DefaultPointer(); });
 }
 
 void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
@@ -171,7 +182,7 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
     g.step(112, [&] { Use(gflax).LoadBitmap(pdf); });
     g.step(114, [&] { Use(gflax).setSaveformat(1); });
     g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.Slider2.value()); });
-    g.step(118, [&] { Use(gflax).saveBitmap(Temp(stem + std::to_string(i) + ".jpg")); });
+    g.step(118, [&] { Use(gflax).saveBitmap(Temp(FitName(stem, std::to_string(i) + ".jpg"))); });
   }
   g.step(120, [&] { gflax.reset(); });
   g.step(122, [&] { ctx_.JpgCreated = true; });

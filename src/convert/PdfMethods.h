@@ -4,6 +4,7 @@
 // produced page images.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,12 @@ class PdfMethods {
     int firstPageOnly, anyPage, firstPage, clear /* 0: none */, eachPage;
   };
   // Steps 100 to 114 of the batch methods: the work folder refreshed from the program's
-  // folder of that name, holding a copy of the PDF as current.pdf. Returns the name stem.
-  std::string PrepareWorkFolder(Guard& g, const std::string& folderName, const std::string& pdf);
+  // folder of that name, without the page images an earlier call left there (`leftovers`),
+  // holding a copy of the PDF as current.pdf. Returns the name stem.
+  std::string PrepareWorkFolder(Guard& g, const std::string& folderName, const std::string& pdf,
+                                const std::function<void()>& leftovers);
+  // Deletes the files of the folder that match the pattern.
+  void DeleteListed(const std::string& folder, const std::string& pattern);
   // Copies the converter's page images into the temporary folder as stem-001.jpg and on
   // (only the first with "Convert First Page Only"), setting JpgCreated.
   void HandOver(Guard& g, const HandOverLines& lines, const std::string& folder, const std::vector<std::string>& names,
@@ -47,7 +52,10 @@ class PdfMethods {
   void WaitForRemoval(const std::string& path);
   std::string Temp(const std::string& name) const;
   std::string ProgramFile(const std::string& name) const;
-  void Hourglass() { c_.form.setMousePointer(pointer::kHourglass); }
+  // The methods show their hourglass over the whole program; the window's own pointer stays
+  // the run's busy marker until the run ends.
+  void Hourglass() { c_.screen.setMousePointer(pointer::kHourglass); }
+  void DefaultPointer() { c_.screen.setMousePointer(pointer::kDefault); }
 
   Context& ctx_;
   ConversionControls& c_;

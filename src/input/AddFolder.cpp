@@ -26,9 +26,21 @@ bool LooksInto(int attributes, bool root) {
   return (attributes != kHiddenSystemFolder && attributes != kHiddenSystemReparsePoint) || root;
 }
 
-bool AcceptsSubfolderName(const std::string& name) {
-  return name.size() < kMaxPathLength && !HasOddChars(name) && name.find('?') == std::string::npos && name != "." &&
-         name != "..";
+// Any name the file system holds can be opened here, '?', control characters and bytes
+// that are not UTF-8 included: only the names that are no folder of their own are left out.
+bool AcceptsSubfolderName(const std::string& name) { return name.size() < kMaxPathLength && name != "." && name != ".."; }
+
+// True for a link to `folder` itself or to a folder above it: following it would walk the
+// same tree again and again, deeper each time, until the path length runs out.
+bool LeadsBackUp(Context& ctx, const std::string& folder, FolderObject& sub) {
+  try {
+    if (!(sub.Attributes() & attr::kReparsePoint)) return false;
+    const std::string target = ctx.sys.files.canonicalPath(folder + sub.name());
+    for (std::string way = folder; !way.empty(); way = FolderOnly(way.substr(0, way.size() - 1)))
+      if (ctx.sys.files.canonicalPath(way) == target) return true;
+  } catch (const Failure&) {
+  }
+  return false;
 }
 
 }  // namespace
@@ -60,7 +72,8 @@ void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool
       for (const auto& sub : Use(object).SubFolders()) {  // 118
         ctx.sys.ui.doEvents();                            // 120
         const std::string name = sub->name();             // 122
-        if (AcceptsSubfolderName(name)) below.push_back(folder + name + kSep);  // 124 to 134
+        if (AcceptsSubfolderName(name) && !LeadsBackUp(ctx, folder, *sub))  // 124 to 130
+          below.push_back(folder + name + kSep);                             // 132, 134
       }
     } catch (const Failure& f) {  // 138 to 148: a folder that cannot be listed leaves the list
       if (f.number == static_cast<long>(Err::PermissionDenied) || f.number == static_cast<long>(Err::PathNotFound)) {

@@ -11,7 +11,8 @@ namespace rastelle {
 
 class Guard;
 
-inline constexpr std::size_t kMaxPathLength = 260;
+// The longest path the system takes (PATH_MAX); a folder path this long is not searched.
+inline constexpr std::size_t kMaxPathLength = 4096;
 
 // Opens the folder picker at startFolder. Returns the chosen folder without a trailing
 // separator (the root stays "/"), or the empty text when the user cancels.
@@ -19,7 +20,8 @@ std::string BrowseForFolder(Context& ctx, const std::string& prompt, const std::
 
 // Appends to `folders` (each ending in the separator) the folders below them that pass the
 // scan's rules, level by level; with `recurse` all levels. Folders that cannot be listed
-// are taken out of `folders`.
+// are taken out of `folders`. Every name the file system holds is searched; a link that
+// leads back to a folder on its own way down is not.
 void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool recurse);
 
 // Appends to the list, folder by folder, the files matching the pattern, leaving out names

@@ -13,8 +13,8 @@ class Environment {
   virtual std::optional<std::string> specialFolderPath(int folderNumber) = 0;
   // The folder that holds the running program, without a trailing separator.
   virtual std::string programFolder() = 0;
-  // The temporary folder, without a trailing separator: $TEMP when set, else a private
-  // folder of this user. Fails when the private folder is not private.
+  // The temporary folder, without a trailing separator: a private folder of this running
+  // program alone. Fails when no such folder can be made.
   virtual std::string tempFolder() = 0;
   // Ends the program at once: no further event runs, and processes it started are ended.
   virtual void endProgram() = 0;

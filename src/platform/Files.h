@@ -25,15 +25,16 @@ class Files {
   // The last-modification time (seconds since 1970); 53 when it cannot be read.
   virtual std::int64_t modificationTime(const std::string& path) = 0;
   // The name of the first entry matching the pattern (wildcards in its last part), or the
-  // empty text. Folders count only when includeFolders is set.
+  // empty text. Folders count only when includeFolders is set. A name holding '*' or '?' is
+  // an ordinary name here: an entry of exactly that name is found first.
   virtual std::string dirLookup(const std::string& pattern, bool includeFolders) = 0;
   // True when the path opens as an existing file (no access rights asked); false for a
   // folder, a missing path or a name that cannot be opened.
   virtual bool openExisting(const std::string& path) = 0;
   // The names of the files (not folders, hidden ones included) directly inside the folder
   // that match the pattern, in natural name order (numbers by value, letters without case),
-  // so page images list in page order. A missing folder gives no names; a folder that
-  // cannot be read fails.
+  // so page images list in page order. Names are the file system's own bytes, whatever
+  // they hold. A missing folder gives no names; a folder that cannot be read fails.
   virtual std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) = 0;
   // The names of the folders directly inside the folder, in the same order.
   virtual std::vector<std::string> listFolders(const std::string& folder) = 0;
@@ -43,6 +44,8 @@ class Files {
   virtual void removeFolder(const std::string& path) = 0;  // an empty folder
   // Creates a folder; one that already exists is fine.
   virtual void makeFolder(const std::string& path) = 0;
+  // The path with every link resolved and no "." or ".." left; fails when it does not exist.
+  virtual std::string canonicalPath(const std::string& path) = 0;
   // Creates the file or empties it, then writes the bytes.
   virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
 };

@@ -28,7 +28,7 @@ bool GetAttrQuiet(Context& ctx, const std::string& path) {
 }
 
 bool FileExistsAny(Context& ctx, const std::string& path) {
-  if (path.empty() || HasWildcards(FileNameOnly(path))) return false;
+  if (path.empty()) return false;
   try {
     return ctx.sys.files.openExisting(path);
   } catch (...) {
@@ -51,6 +51,14 @@ void DeleteFilesQuietly(Context& ctx, const std::string& pattern) {
       } catch (...) {
       }
     }
+  } catch (...) {
+  }
+}
+
+void DeleteFileQuietly(Context& ctx, const std::string& path) {
+  try {
+    ctx.sys.ui.doEvents();
+    ctx.sys.files.deleteFile(path);
   } catch (...) {
   }
 }

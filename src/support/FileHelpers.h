@@ -13,13 +13,17 @@ namespace rastelle {
 bool HasFile(Context& ctx, const std::string& path);
 // True when the path names an existing folder. Never fails.
 bool GetAttrQuiet(Context& ctx, const std::string& path);
-// True when the path opens as an existing file; false for a folder, a missing path, a
-// name with wildcards or the empty text. Never fails.
+// True when the path opens as an existing file; false for a folder, a missing path or the
+// empty text. A pattern does not open unless a file has exactly its name: '*' and '?' are
+// ordinary characters of a name here. Never fails.
 bool FileExistsAny(Context& ctx, const std::string& path);
 // Lets the window handle its events, then deletes the files matching the pattern
 // (wildcards in the last part). Every failure is swallowed; one file that cannot be
 // deleted does not keep the others.
 void DeleteFilesQuietly(Context& ctx, const std::string& pattern);
+// The same for exactly one file, whatever characters its name holds: for a path that is a
+// name, never a pattern.
+void DeleteFileQuietly(Context& ctx, const std::string& path);
 // The names of the files in the folder that match the pattern and open as files.
 std::vector<std::string> ListFolderFiles(Context& ctx, std::string folder, const std::string& pattern);
 // Creates or empties the file and writes the text and a CR LF.

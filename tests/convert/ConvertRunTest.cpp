@@ -169,14 +169,13 @@ TEST(GhostscriptRunTest, JpegsArrivingDuringTheRunAreConvertedExceptTildeOnes) {
 TEST(GhostscriptRunTest, ASaveOptionChangedWhilePagesDecodeSendsThemWhereItNowSays) {
   Conversion c;
   c.pdf("report.pdf", 3);
-  // Pages decode beside where their bitmaps go; once the first is under way there, the
-  // results are switched to the PDF's folder.
+  // Pages decode beside where their bitmaps go, the next ones while the first is saved;
+  // once it is in place, the results are switched to the PDF's folder.
   bool switched = false;
   c.t.ui.onDoEvents = [&] {
-    if (switched) return;
-    for (const auto& e : fs::directory_iterator(c.out))
-      if (e.path().filename().string().front() == '.') switched = true;
-    if (switched) c.f.Option6.setValue(true);
+    if (switched || !fs::exists(c.out + "/report-001.bmp")) return;
+    switched = true;
+    c.f.Option6.setValue(true);
   };
   c.t.ui.expectBox(kDone);
   c.f.PushButton2.click();

@@ -91,21 +91,25 @@ TEST(AddFolderTest, AFolderThatCannotBeListedAddsNothingAndSaysNothing) {
   EXPECT_TRUE(r.t.ui.boxes.empty());
 }
 
-TEST(AddFolderTest, OddNamesLinksAndManyFilesEndWell) {
+TEST(AddFolderTest, EveryFolderNameIsSearchedAndLinkLoopsAreNot) {
   Tree tree;
-  tree.dir.write("top/tab\there/x.pdf", "x");
-  tree.dir.write("top/bad\xff/x.pdf", "x");
-  tree.dir.write("top/ok\xc3\xa9/x.pdf", "x");
+  const std::string longName(255, 'n');
+  const std::vector<std::string> folders{"tab\there", "bad\xff", "ok\xc3\xa9", "why?", "st*r", "line\nbreak",
+                                         longName + "/" + longName};
+  for (const std::string& folder : folders)
+    tree.dir.write("top/" + folder + "/x.pdf", "x");
   fs::create_directory_symlink(tree.top(), tree.dir.file("top/sub2/up"));
+  fs::create_directory_symlink(tree.dir.file("top/sub2"), tree.dir.file("top/sub2/self"));
+  fs::create_directory_symlink(tree.dir.file("top/many"), tree.dir.file("top/sub2/sideways"));
   for (int i = 0; i < 2000; ++i) tree.dir.write("top/many/f" + std::to_string(i) + ".pdf", "");
   Window r;
   const auto items = r.click("pdf", tree.top());
-  EXPECT_EQ(std::count(items.begin(), items.end(), tree.dir.file("top/ok\xc3\xa9/x.pdf")), 1);
-  EXPECT_EQ(std::count(items.begin(), items.end(), tree.dir.file("top/tab\there/x.pdf")), 0);
-  EXPECT_EQ(std::count(items.begin(), items.end(), tree.dir.file("top/bad\xff/x.pdf")), 0);
+  for (const std::string& folder : folders)
+    EXPECT_EQ(std::count(items.begin(), items.end(), tree.dir.file("top/" + folder + "/x.pdf")), 1) << folder;
   EXPECT_EQ(std::count(items.begin(), items.end(), tree.dir.file("top/many/f1999.pdf")), 1);
-  for (const auto& item : items) EXPECT_LT(item.size(), kMaxPathLength + 20) << "the link loop stops at the length limit";
-  EXPECT_GT(r.t.ui.eventPumps, 2000) << "the window stays alive";
+  EXPECT_EQ(std::count(items.begin(), items.end(), tree.dir.file("top/sub2/sideways/f1999.pdf")), 1)
+      << "a link elsewhere is searched like a folder";
+  EXPECT_EQ(items.size(), 4u + 7u + 2u * 2000u) << "links back up the way are not followed";
   EXPECT_TRUE(r.t.ui.boxes.empty());
 }
 

@@ -36,6 +36,17 @@ std::vector<Loader> Loaders() {
            }}};
 }
 
+// Files open in this process that live in the folder but have no name there.
+int UnnamedFiles(const std::string& folder) {
+  int count = 0;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(fd.path(), ec);
+    if (!ec && target.parent_path() == folder && target.filename().string().ends_with(" (deleted)")) ++count;
+  }
+  return count;
+}
+
 // The bitmaps being written under their hidden names, anywhere below `folder`.
 int HiddenFiles(const std::string& folder) {
   int count = 0;
@@ -142,7 +153,7 @@ TEST(JpegToBmpTest, APageDecodedBandByBandIntoItsFileIsTheSameBitmap) {
   for (std::size_t band : {stride, 5 * stride, 7 * stride + 3, 100 * stride}) {
     Bitmap parked = ParkJpegAsBmp(jpeg, dir.path(), band);
     ASSERT_TRUE(parked.parked) << band;
-    EXPECT_EQ(HiddenFiles(dir.path()), 1);
+    EXPECT_EQ(HiddenFiles(dir.path()), 0) << "a page in the making has no name a reader could see";
     ASSERT_TRUE(parked.parked->moveTo(dir.file("banded.bmp")));
     EXPECT_EQ(test::ReadFile(dir.file("banded.bmp")), whole) << "band of " << band << " bytes";
     EXPECT_EQ(HiddenFiles(dir.path()), 0);
@@ -162,7 +173,8 @@ TEST(JpegToBmpTest, AParkedPageIsMovedIntoPlaceOrGoesWithItsHolder) {
   // Moved into place, over an older bitmap.
   dir.write("out/page.bmp", "old");
   Picture picture = pictures.loadJpegBeside(dir.file("page.jpg"), dir.file("out/page.bmp"));
-  EXPECT_EQ(HiddenFiles(dir.file("out")), 1);
+  EXPECT_EQ(UnnamedFiles(dir.file("out")), 1) << "parked in the folder of its bitmap, without a name";
+  EXPECT_EQ(HiddenFiles(dir.file("out")), 0);
   EXPECT_EQ(picture->width, 20);
   pictures.saveBmp(*picture, dir.file("out/page.bmp"));
   EXPECT_EQ(test::ReadFile(dir.file("out/page.bmp")), reference);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 
 namespace rastelle {
 
@@ -24,7 +25,7 @@ class AcroJSComponent : public AcroJSObject {
     stem = stem.substr(0, stem.rfind('.'));
     auto save = [&](const PdfPages& document, int page) {
       SaveJpegFile(document.render(page, AcroPDDocComponent::kExportDpi), AcroPDDocComponent::kExportQuality,
-                   folder + "/" + stem + "_Page_" + std::to_string(page) + ".jpg");
+                   folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + ".jpg"));
     };
     // Two cores: a second reader of the same file takes the even pages.
     const int pages = document_->count();

@@ -381,6 +381,24 @@ class CommonDialog : public Control {
   const int maxFileSize;
 };
 
+// The pointer of the whole program rather than of one window: while it is not the default it
+// shows over every window, whatever their own pointers are. A window's own pointer is
+// untouched by it, so the window's busy marker stays what the window set.
+class Screen {
+ public:
+  int mousePointer() const { return mousePointer_; }
+  void setMousePointer(int value) {
+    if (value == mousePointer_) return;
+    mousePointer_ = value;
+    for (const auto& observer : observers_) observer();
+  }
+  void observe(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
+
+ private:
+  int mousePointer_ = pointer::kDefault;
+  std::vector<std::function<void()>> observers_;
+};
+
 // Themes the window: loads a style sheet and, once applied, the view uses it.
 class SkinFramework : public Control {
  public:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -228,8 +229,8 @@ std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture) {
 
 namespace {
 
-// Every hidden bitmap file there is now, so that a program ending in the middle of a run can
-// take them away with it.
+// Every named hidden bitmap file there is now, so that a program ending in the middle of a
+// run can take them away with it.
 class Unfinished {
  public:
   static void Add(const std::string& path) {
@@ -261,18 +262,41 @@ class Unfinished {
   static inline std::set<std::string> paths_;
 };
 
-// A bitmap file in the making, under a hidden name in its folder: readers never see half a
-// bitmap. The first failure is kept (as an errno) and ends the writing; a file that is not
-// finished is removed.
+constexpr const char* kHiddenName = "/.rastelle-bmp-";
+
+// Gives an unnamed file a hidden name in `folder`; false (errno set) when it cannot.
+bool LinkUnnamed(int fd, const std::string& folder, std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = folder + kHiddenName + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    // Linking by descriptor needs a privilege; through /proc any owner may do it.
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// A bitmap file in the making, where no reader sees half a bitmap. Where the file system
+// can, the file has no name at all until it is finished and moved into place, so a program
+// killed meanwhile leaves nothing behind; elsewhere it has a hidden name in its folder. The
+// first failure is kept (as an errno) and ends the writing; a file that is not finished goes.
 class HiddenFile {
  public:
-  HiddenFile(const std::string& folder, std::size_t size) : path_(folder + "/.rastelle-bmp-XXXXXX") {
-    fd_ = ::mkstemp(path_.data());
+  HiddenFile(const std::string& folder, std::size_t size) : folder_(folder) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      path_ = folder + kHiddenName + "XXXXXX";
+      fd_ = ::mkstemp(path_.data());
+      if (fd_ >= 0) Unfinished::Add(path_);
+    }
     if (fd_ < 0) {
       error_ = errno;
+      path_.clear();
       return;
     }
-    Unfinished::Add(path_);
     // Reserving the whole file first spares the file system its piecemeal allocation:
     // several times faster for a 25 MB page. Where it is not supported the writes allocate.
     ::fallocate(fd_, 0, 0, static_cast<off_t>(size));
@@ -294,17 +318,19 @@ class HiddenFile {
     }
   }
 
-  // Closes the finished file and hands over its hidden name; empty after a failure.
-  std::string finish() {
-    if (fd_ < 0) return {};
+  // The finished file, waiting to be moved into place; none after a failure.
+  std::shared_ptr<ParkedFile> finish() {
+    if (fd_ < 0) return nullptr;
     ::fchmod(fd_, 0644);
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) {
-      error_ = errno;
-      Unfinished::Unlink(path_);
-      return {};
+    if (!path_.empty()) {  // a named file is done with its descriptor
+      if (::close(std::exchange(fd_, -1)) != 0) {
+        error_ = errno;
+        Unfinished::Unlink(path_);
+        return nullptr;
+      }
+      return std::make_shared<ParkedFile>(std::exchange(path_, {}));
     }
-    return path_;
+    return std::make_shared<ParkedFile>(std::exchange(fd_, -1), folder_);
   }
 
  private:
@@ -315,10 +341,11 @@ class HiddenFile {
   void Abandon() {
     if (fd_ < 0) return;
     ::close(std::exchange(fd_, -1));
-    Unfinished::Unlink(path_);
+    if (!path_.empty()) Unfinished::Unlink(path_);
   }
 
-  std::string path_;
+  std::string folder_;
+  std::string path_;  // empty for an unnamed file
   int fd_ = -1;
   int error_ = 0;
 };
@@ -332,24 +359,35 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   HiddenFile file(FolderOf(path), header.size() + picture.size());
   file.write(header.data(), header.size(), 0);
   file.write(picture.pixels, picture.size(), header.size());
-  const std::string hidden = file.finish();
-  if (hidden.empty()) throw FailureFromErrno(file.error(), path);
-  if (!Unfinished::Rename(hidden, path)) {
-    const int error = errno;
-    Unfinished::Unlink(hidden);
-    throw FailureFromErrno(error, path);
-  }
+  const std::shared_ptr<ParkedFile> finished = file.finish();
+  if (!finished) throw FailureFromErrno(file.error(), path);
+  if (!finished->moveTo(path)) throw FailureFromErrno(errno, path);
 }
 
 void RemoveUnfinishedBitmaps() { Unfinished::UnlinkAll(); }
 
 ParkedFile::~ParkedFile() {
-  if (!moved_) Unfinished::Unlink(path_);
+  if (fd_ >= 0) ::close(fd_);  // an unnamed file goes with its last descriptor
+  if (!moved_ && !path_.empty()) Unfinished::Unlink(path_);
 }
 
 bool ParkedFile::moveTo(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (moved_ || !Unfinished::Rename(path_, path)) return false;
+  if (moved_) return false;
+  if (fd_ >= 0) {
+    std::string named;
+    if (!LinkUnnamed(fd_, folder_, named)) return false;
+    Unfinished::Add(named);
+    if (!Unfinished::Rename(named, path)) {
+      const int error = errno;
+      Unfinished::Unlink(named);
+      errno = error;
+      return false;
+    }
+    ::close(std::exchange(fd_, -1));
+  } else if (!Unfinished::Rename(path_, path)) {
+    return false;
+  }
   moved_ = true;
   return true;
 }
@@ -377,8 +415,7 @@ Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& fold
                header.size() + static_cast<std::size_t>(picture.height - top - count) * picture.stride);
   }
   file.write(header.data(), header.size(), 0);
-  if (std::string hidden = file.finish(); !hidden.empty())
-    picture.parked = std::make_shared<ParkedFile>(std::move(hidden));
+  picture.parked = file.finish();
   return picture;
 }
 

@@ -78,23 +78,26 @@ enum class PixelLayout { Grey, BGRX };
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
                                      int quality);
 std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture);
-// Writes the whole file under a hidden name beside `path`, then renames it into place.
+// Writes the whole file beside `path` where no reader sees it, then moves it into place.
 void WriteBmpFile(const Bitmap& picture, const std::string& path);
 
-// A finished bitmap file under a hidden name, waiting to be moved into place; removed when
-// the last holder lets go of it unmoved.
+// A finished bitmap file waiting to be moved into place: unnamed where the file system allows
+// it (held open), else under a hidden name. Gone when the last holder lets go of it unmoved.
 class ParkedFile {
  public:
   explicit ParkedFile(std::string path) : path_(std::move(path)) {}
+  ParkedFile(int fd, std::string folder) : folder_(std::move(folder)), fd_(fd) {}
   ~ParkedFile();
   ParkedFile(const ParkedFile&) = delete;
   ParkedFile& operator=(const ParkedFile&) = delete;
-  // Renames the file to `path`, replacing what is there; false when it cannot.
+  // Puts the file at `path`, replacing what is there; false (errno set) when it cannot.
   bool moveTo(const std::string& path);
 
  private:
   std::mutex mutex_;
-  std::string path_;
+  std::string path_;    // a named file
+  std::string folder_;  // where an unnamed file lives
+  int fd_ = -1;         // an unnamed file
   bool moved_ = false;
 };
 

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/PathSeparator.h"
-#include "platform/Utf8.h"
 #include "platform/Wildcard.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/SystemErrors.h"
@@ -74,9 +74,7 @@ std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind, 
   const int dirFd = ::dirfd(dir.get());
   errno = 0;
   while (dirent* entry = ::readdir(dir.get())) {
-    // Names come as the code page gives them: undecodable bytes read as '?', so such a
-    // name no longer opens, as with any name the code page cannot hold.
-    std::string name = AsCodePage(entry->d_name);
+    std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (!pattern.empty() && !MatchesPattern(name, pattern)) continue;
     struct stat st {};
@@ -143,11 +141,10 @@ std::string PosixFiles::dirLookup(const std::string& pattern, bool includeFolder
   const std::string folder = FolderOf(pattern);
   const std::string namePattern = NameOf(pattern);
   if (namePattern.empty()) return {};
-  if (!HasWildcards(namePattern)) {
-    struct stat st {};
-    if (::stat(pattern.c_str(), &st) != 0) return {};
-    return (includeFolders || !S_ISDIR(st.st_mode)) ? namePattern : std::string{};
-  }
+  // A name matches itself as a pattern: the entry of exactly that name comes first.
+  if (struct stat st {}; ::stat(pattern.c_str(), &st) == 0 && (includeFolders || !S_ISDIR(st.st_mode)))
+    return namePattern;
+  if (!HasWildcards(namePattern)) return {};
   try {
     auto files = ListEntries(folder, EntryKind::File, true, namePattern);
     if (!files.empty()) return files.front();
@@ -234,6 +231,12 @@ void PosixFiles::makeFolder(const std::string& path) {
   if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
   if (errno == ENOENT) Raise(Err::PathNotFound);
   RaiseErrno(path);
+}
+
+std::string PosixFiles::canonicalPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
+  if (!resolved) RaiseErrno(path);
+  return resolved.get();
 }
 
 void PosixFiles::writeFile(const std::string& path, const std::string& bytes) {

@@ -8,7 +8,6 @@
 
 #include "platform/Shell.h"
 #include "platform/pictures/JpegBmp.h"
-#include "platform/posix/TempFolder.h"
 
 namespace rastelle {
 
@@ -35,12 +34,16 @@ std::optional<std::string> QtEnvironment::specialFolderPath(int folderNumber) {
 
 std::string QtEnvironment::programFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
 
-std::string QtEnvironment::tempFolder() { return TempFolder(); }
+std::string QtEnvironment::tempFolder() {
+  if (!work_) work_ = std::make_unique<WorkFolder>();
+  return work_->path();
+}
 
 void QtEnvironment::endProgram() {
   // Every option was stored when it changed; nothing is left to save.
   if (shell_) shell_->endAll();
   RemoveUnfinishedBitmaps();  // pages being decoded beside their bitmaps
+  if (work_) work_->remove();
   ::_exit(0);
 }
 

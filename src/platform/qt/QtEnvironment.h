@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/Environment.h"
+#include "platform/posix/WorkFolder.h"
 
 namespace rastelle {
 
@@ -12,11 +15,13 @@ class QtEnvironment : public Environment {
   explicit QtEnvironment(Shell* shell = nullptr) : shell_(shell) {}
   std::optional<std::string> specialFolderPath(int folderNumber) override;
   std::string programFolder() override;
+  // Made at the first call (the program's start), removed when the program ends.
   std::string tempFolder() override;
   void endProgram() override;
 
  private:
   Shell* shell_;
+  std::unique_ptr<WorkFolder> work_;
 };
 
 }  // namespace rastelle

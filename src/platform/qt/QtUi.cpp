@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "platform/Errors.h"
+#include "platform/qt/LocalNames.h"
 
 namespace rastelle {
 
@@ -68,12 +69,12 @@ QString QtFilter(const std::string& filter) {
 
 std::string SelectionText(const QStringList& files) {
   if (files.isEmpty()) return {};
-  if (files.size() == 1) return files.front().toStdString();
-  std::string folder = QFileInfo(files.front()).absolutePath().toStdString();
-  std::string text = folder;
+  if (files.size() == 1) return LocalPath(files.front());
+  std::string text = LocalPath(QFileInfo(files.front()).absolutePath());
   for (const QString& file : files) {
     text.push_back('\0');
-    text += QFileInfo(file).fileName().toStdString();
+    const std::string path = LocalPath(file);
+    text += path.substr(path.find_last_of('/') + 1);
   }
   return text;
 }
@@ -93,7 +94,7 @@ std::string QtUi::showOpen(const OpenFileRequest& request) {
 std::string QtUi::pickFolder(const std::string& prompt, const std::string& startFolder) {
   QString folder = QFileDialog::getExistingDirectory(owner_, QString::fromUtf8(prompt), QString::fromUtf8(startFolder),
                                                      QFileDialog::ShowDirsOnly);
-  return folder.toStdString();
+  return LocalPath(folder);
 }
 
 void QtUi::doEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

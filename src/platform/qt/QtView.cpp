@@ -22,6 +22,7 @@
 #include <iostream>
 
 #include "platform/PathSeparator.h"
+#include "platform/qt/LocalNames.h"
 #include "platform/qt/QtPictures.h"
 
 namespace rastelle {
@@ -81,7 +82,7 @@ W* As(QWidget* w) {
 
 }  // namespace
 
-QtView::QtView(const std::vector<Control*>& controls) : controls_(controls) {
+QtView::QtView(const std::vector<Control*>& controls, Screen* screen) : controls_(controls), screen_(screen) {
   form_ = static_cast<Form*>(controls_.front());
   for (Control* c : controls_) {
     if (!c->isVisual()) continue;
@@ -111,12 +112,19 @@ QtView::QtView(const std::vector<Control*>& controls) : controls_(controls) {
     });
   }
   applyCursor();
+  if (screen_) {
+    applyScreenPointer();
+    screen_->observe([this, alive = alive_] {
+      if (*alive) applyScreenPointer();
+    });
+  }
   setTabOrder();
 }
 
 QtView::~QtView() {
   // The models may outlive the window: they must not reach it any more.
   *alive_ = false;
+  if (overridingCursor_) QGuiApplication::restoreOverrideCursor();
   for (Control* c : controls_)
     if (c->kind() == ControlKind::ListView) static_cast<ListView*>(c)->hitTest = nullptr;
   delete window_;
@@ -335,7 +343,8 @@ void QtView::mirror(Control& c, Prop p) {
       auto* bar = As<QProgressBar>(w);
       auto& model = static_cast<ProgressBar&>(c);
       if (p == Prop::Value) bar->setValue(static_cast<int>(std::lround(model.value())));
-      if (p == Prop::Text) bar->setFormat(Q(model.text()));
+      // The bar reads %p, %v and %m in its text as figures: a file name shows as it is.
+      if (p == Prop::Text) bar->setFormat(Q(model.text()).replace(QLatin1Char('%'), QStringLiteral("%%")));
       break;
     }
     case ControlKind::ListView: {
@@ -424,7 +433,7 @@ DataObject DataOf(const QMimeData* mime) {
   if (!mime) return data;
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
-    data.files.push_back(WithoutTrailingSeparators(url.toLocalFile().toStdString()));
+    data.files.push_back(WithoutTrailingSeparators(LocalPath(url)));
   }
   data.hasFiles = !data.files.empty();
   return data;
@@ -507,6 +516,16 @@ void QtView::applyCursor() {
       w->setCursor(Qt::ArrowCursor);
       break;
   }
+}
+
+void QtView::applyScreenPointer() {
+  const bool busy = screen_->mousePointer() != pointer::kDefault;
+  if (busy == overridingCursor_) return;
+  overridingCursor_ = busy;
+  if (busy)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void QtView::setTabOrder() {

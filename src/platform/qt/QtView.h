@@ -17,8 +17,9 @@ namespace rastelle {
 
 class QtView : public QObject {
  public:
-  // controls: the window first, then every control inside it.
-  explicit QtView(const std::vector<Control*>& controls);
+  // controls: the window first, then every control inside it. screen: the program-wide
+  // pointer, shown over the whole program while it is not the default.
+  explicit QtView(const std::vector<Control*>& controls, Screen* screen = nullptr);
   ~QtView() override;
 
   QWidget* window() const { return window_; }
@@ -38,6 +39,7 @@ class QtView : public QObject {
   void mirror(Control& c, Prop p);
   void applyLook(Control& c);
   void applyCursor();
+  void applyScreenPointer();
   void setTabOrder();
   template <class F>
   void userAction(Control& c, F&& action);
@@ -46,6 +48,8 @@ class QtView : public QObject {
 
   std::vector<Control*> controls_;
   Form* form_ = nullptr;
+  Screen* screen_ = nullptr;
+  bool overridingCursor_ = false;
   QWidget* window_ = nullptr;
   std::map<const Control*, QWidget*> widgets_;
   std::map<const QObject*, Control*> controlsByWidget_;

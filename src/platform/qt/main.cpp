@@ -29,11 +29,16 @@ int main(int argc, char** argv) {
   Components components;
   AddBuiltInComponents(components, files);
   Context ctx(Services{ui, store, files, env, pictures, shell, components});
+  try {
+    env.tempFolder();  // made now, taking along the folders of instances that were killed
+  } catch (const Failure&) {
+    // reported by the run that needs it
+  }
 
   Form1 form(ctx);
   form.Form_Load();  // its reports appear before the window
 
-  QtView view(form.allControls());
+  QtView view(form.allControls(), &form.screen);
   ui.setOwner(view.window());
   view.setFailureHandler([&ctx](const Control& control) {
     ShowErrorReport(ctx, CurrentFailure(), "Rastelle2021/08/31.Form1." + control.name(), 0);
