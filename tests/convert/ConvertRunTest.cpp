@@ -5,46 +5,18 @@
 #include <filesystem>
 
 #include "fakes/Bitmaps.h"
+#include "fakes/Conversion.h"
 #include "fakes/Fixtures.h"
-#include "fakes/StartedForm.h"
 #include "support/Locations.h"
 
 namespace rastelle {
 namespace {
 
+using test::Conversion;
 using test::TempDir;
 namespace fs = std::filesystem;
 
 const std::string kDone = "Done.";
-
-// The started window over the built program folder (ps/ and bw/ beside it), a private
-// temporary folder and an output folder.
-struct Conversion : test::StartedForm {
-  TempDir dir;
-  std::string out = dir.file("out");
-  std::string temp = dir.file("temp");
-  Conversion() {
-    fs::create_directories(out);
-    fs::create_directories(temp);
-    t.env.programDir = BUILD_DIR;
-    t.env.temp = temp;
-    f.Text1.setText(out + "/");
-    f.conversion.methods().limits = {std::chrono::milliseconds(300), std::chrono::minutes(2), std::chrono::seconds(1)};
-  }
-  std::string pdf(const std::string& name, int pages) {
-    const std::string path = dir.file("in/" + name);
-    fs::create_directories(dir.file("in"));
-    EXPECT_TRUE(test::MakePdf(path, pages));
-    f.ListView1.addItem(path);
-    return path;
-  }
-  std::vector<std::string> names(const std::string& folder) const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(folder)) found.push_back(e.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-};
 
 TEST(ConvertRunChecksTest, AnEmptyListComesFirstAndTouchesNothing) {
   Conversion c;

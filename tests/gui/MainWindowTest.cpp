@@ -9,10 +9,15 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "app/Form1.h"
+#include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/qt/LocalNames.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtView.h"
 #include "support/Settings.h"
@@ -27,7 +32,7 @@ struct Window {
   PosixFiles files;
   test::FakeEnvironment env;
   FilePictures pictures;
-  PosixShell shell{"rastelle-cmd"};
+  PosixShell shell{BUILD_DIR "/rastelle-cmd"};
   Components components;
   Context ctx{Services{ui, store, files, env, pictures, shell, components}};
   std::unique_ptr<Form1> form;
@@ -35,10 +40,11 @@ struct Window {
 
   Window() {
     QFile::remove(QtSettingsStore::FileFor(kSettingsApp));
+    AddBuiltInComponents(components, files);
     env.programDir = RUNTIME_DIR;
     form = std::make_unique<Form1>(ctx);
     form->Form_Load();
-    view = std::make_unique<QtView>(form->allControls());
+    view = std::make_unique<QtView>(form->allControls(), &form->screen);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view->window()));
   }
@@ -139,6 +145,66 @@ TEST(MainWindowTest, ModelsOutliveTheirWindowSafely) {
   w.form->ListView1.addItem("/b.pdf");
   EXPECT_EQ(w.form->ListView1.HitTest(10, 10), 0) << "no window to ask";
   EXPECT_EQ(w.form->Frame5.caption(), "Output Quality: 10%");
+}
+
+TEST(MainWindowTest, NamesShowAsTheyAreAndComeBackAsTheFileSystemSpellsThem) {
+  Window w;
+  w.form->ProgressBar1.setText("Processing: 50%p off %v %m.pdf");
+  EXPECT_EQ(w.widget<QProgressBar>(w.form->ProgressBar1)->text(), "Processing: 50%p off %v %m.pdf");
+
+  // A drop offers every byte of a name, also bytes that are not UTF-8.
+  QMimeData data;
+  data.setUrls({QUrl::fromEncoded("file:///nowhere/%FF%FE%20x.pdf"), QUrl::fromLocalFile("/nowhere/Why?.pdf")});
+  QWidget* viewport = w.widget<QTreeWidget>(w.form->ListView1)->viewport();
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(viewport, &enter);
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(w.form->ListView1.items(), (std::vector<std::string>{"/nowhere/\xff\xfe x.pdf", "/nowhere/Why?.pdf"}));
+  EXPECT_EQ(w.widget<QTreeWidget>(w.form->ListView1)->topLevelItem(0)->text(0),
+            QString::fromUtf8("/nowhere/\xff\xfe x.pdf")) << "shown with replacement characters";
+
+  // A dialog answers with the text Qt shows; the file system's own name is found again.
+  test::TempDir dir;
+  dir.write("in \xff/p\xfe.pdf", "x");
+  EXPECT_EQ(LocalPath(QString::fromUtf8(dir.file("in \xff/p\xfe.pdf").c_str())), dir.file("in \xff/p\xfe.pdf"));
+  EXPECT_EQ(LocalPath(QString::fromUtf8(dir.file("plain ü.pdf").c_str())), dir.file("plain ü.pdf"));
+}
+
+// Clear List and Delete pressed in the real window during a two-file run change nothing of it.
+TEST(MainWindowTest, TheRealWindowKeepsTheListWhileARunReadsIt) {
+  Window w;
+  test::TempDir dir;
+  w.env.programDir = BUILD_DIR;
+  w.env.temp = dir.file("temp");
+  std::filesystem::create_directories(dir.file("temp"));
+  std::filesystem::create_directories(dir.file("out"));
+  w.form->Text1.setText(dir.file("out"));
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    ASSERT_TRUE(test::MakePdf(dir.file(name), 1));
+    w.form->ListView1.addItem(dir.file(name));
+  }
+  auto* tree = w.widget<QTreeWidget>(w.form->ListView1);
+  int presses = 0;
+  bool waitCursor = false;
+  w.ui.onDoEvents = [&] {
+    QCoreApplication::processEvents();
+    if (!w.form->conversion.running()) return;
+    if (const QCursor* cursor = QGuiApplication::overrideCursor()) waitCursor |= cursor->shape() == Qt::WaitCursor;
+    if (presses++ > 20) return;
+    QTest::mouseClick(w.widget<QPushButton>(w.form->PushButton5), Qt::LeftButton);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::keyClick(tree, Qt::Key_Delete);
+  };
+  w.ui.expectBox("Done.");
+  QTest::mouseClick(w.widget<QPushButton>(w.form->PushButton2), Qt::LeftButton);
+  EXPECT_GT(presses, 0);
+  EXPECT_EQ(w.form->ListView1.items(), (std::vector<std::string>{dir.file("a.pdf"), dir.file("b.pdf")}));
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out/a-001.bmp")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out/b-001.bmp")));
+  EXPECT_TRUE(waitCursor) << "the methods' hourglass shows over the program";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {

@@ -10,6 +10,7 @@
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
 #include "platform/Failure.h"
+#include "platform/posix/PosixFiles.h"
 
 namespace rastelle {
 namespace {
@@ -22,6 +23,7 @@ TEST(FileTestsTest, TellFilesFoldersAndNothingApart) {
   TestServices t;
   TempDir dir;
   dir.write("a.pdf", "x");
+  dir.write("st*r?.pdf", "x");  // '*' and '?' are ordinary characters of a name here
   fs::create_directory(dir.file("folder"));
   struct Case {
     std::string path;
@@ -33,6 +35,7 @@ TEST(FileTestsTest, TellFilesFoldersAndNothingApart) {
       {dir.file("missing.pdf"), false, false, false},
       {dir.file("*.pdf"), false, false, false},
       {dir.file("a.p?f"), false, false, false},
+      {dir.file("st*r?.pdf"), true, false, true},
       {"", false, false, false},
   };
   for (const Case& c : cases) {
@@ -107,6 +110,25 @@ TEST(DeleteFilesQuietlyTest, DeletesTheMatchesAndSwallowsEveryFailure) {
   DeleteFilesQuietly(t.ctx, dir.file("missing/*.jpg"));
   DeleteFilesQuietly(t.ctx, dir.file("keep.pdf"));
   EXPECT_FALSE(fs::exists(dir.file("keep.pdf")));
+  EXPECT_TRUE(t.ui.boxes.empty());
+}
+
+TEST(DeleteFilesQuietlyTest, APageNamedLikeAPatternIsDeletedAloneAndEveryNameIsListed) {
+  TestServices t;
+  TempDir dir;
+  const std::vector<std::string> names{"Why?-001.jpg", "Whyx-001.jpg", "st*r-001.jpg", "star-001.jpg",
+                                       "\xff\xfe-001.jpg", "new\nline-001.jpg"};
+  for (const std::string& name : names) dir.write(name, "x");
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end(), NaturalLess);
+  EXPECT_EQ(ListFolderFiles(t.ctx, dir.path(), "*.jpg"), sorted) << "the file system's own bytes, each one opening";
+  DeleteFileQuietly(t.ctx, dir.file("Why?-001.jpg"));
+  DeleteFileQuietly(t.ctx, dir.file("st*r-001.jpg"));
+  DeleteFileQuietly(t.ctx, dir.file("\xff\xfe-001.jpg"));
+  EXPECT_EQ(ListFolderFiles(t.ctx, dir.path(), "*.jpg"),
+            (std::vector<std::string>{"new\nline-001.jpg", "star-001.jpg", "Whyx-001.jpg"}));
+  DeleteFileQuietly(t.ctx, dir.file("Why?-001.jpg"));  // gone already: nothing else goes instead
+  EXPECT_TRUE(fs::exists(dir.file("Whyx-001.jpg")));
   EXPECT_TRUE(t.ui.boxes.empty());
 }
 

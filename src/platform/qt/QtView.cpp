@@ -75,6 +75,21 @@ class FormWidget : public QWidget {
   Form& form_;
 };
 
+// A progress bar that shows its caption as it is: the bar's own format would read %p, %v
+// and %m in a file name as figures.
+class CaptionBar : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+  void setCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+  }
+  QString text() const override { return caption_; }
+
+ private:
+  QString caption_;
+};
+
 template <class W>
 W* As(QWidget* w) {
   return static_cast<W*>(w);
@@ -212,7 +227,7 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
       return w;
     }
     case ControlKind::ProgressBar: {
-      auto* w = new QProgressBar(parent);
+      auto* w = new CaptionBar(parent);
       w->setRange(0, 100);
       w->setTextVisible(true);
       w->setAlignment(Qt::AlignCenter);
@@ -340,11 +355,10 @@ void QtView::mirror(Control& c, Prop p) {
       if (p == Prop::Value) As<QSlider>(w)->setValue(static_cast<Slider&>(c).value());
       break;
     case ControlKind::ProgressBar: {
-      auto* bar = As<QProgressBar>(w);
+      auto* bar = As<CaptionBar>(w);
       auto& model = static_cast<ProgressBar&>(c);
       if (p == Prop::Value) bar->setValue(static_cast<int>(std::lround(model.value())));
-      // The bar reads %p, %v and %m in its text as figures: a file name shows as it is.
-      if (p == Prop::Text) bar->setFormat(Q(model.text()).replace(QLatin1Char('%'), QStringLiteral("%%")));
+      if (p == Prop::Text) bar->setCaption(Q(model.text()));
       break;
     }
     case ControlKind::ListView: {

@@ -1,0 +1,159 @@
+#include "platform/posix/WorkFolder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "fakes/Fixtures.h"
+#include "fakes/TestEnvironment.h"
+
+namespace rastelle {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the length of a test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_.empty() ? ::unsetenv(name_) : ::setenv(name_, old_.c_str(), 1); }
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+bool Inside(const std::string& path, const std::string& folder) { return path.rfind(folder + "/", 0) == 0; }
+
+TEST(WorkFolderTest, EachRunningProgramHasAPrivateFolderOfItsOwnGoneWhenItEnds) {
+  TempDir runtime, users;
+  ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+  ScopedEnv temp("TEMP", users.path().c_str());  // may name a folder of the user's own files
+  std::string first;
+  {
+    WorkFolder a;
+    WorkFolder b;
+    first = a.path();
+    EXPECT_NE(a.path(), b.path());
+    for (const WorkFolder* w : {&a, &b}) {
+      EXPECT_TRUE(Inside(w->path(), runtime.file("rastelle-studio"))) << w->path();
+      EXPECT_TRUE(fs::is_directory(w->path()));
+      EXPECT_EQ(ModeOf(w->path()), 0700u);
+    }
+    EXPECT_EQ(ModeOf(runtime.file("rastelle-studio")), 0700u);
+    WorkFolder c;  // a third start removes neither of the running two
+    EXPECT_TRUE(fs::exists(a.path()) && fs::exists(b.path()));
+  }
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_TRUE(fs::is_empty(runtime.file("rastelle-studio")));
+  EXPECT_TRUE(fs::is_empty(users.path())) << "$TEMP is not used";
+}
+
+TEST(WorkFolderTest, WithoutARuntimeFolderItLivesUnderTheSystemsTemporaryFolder) {
+  TempDir tmp;
+  ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  WorkFolder w;
+  EXPECT_TRUE(Inside(w.path(), tmp.file("rastelle-studio-" + std::to_string(::geteuid())))) << w.path();
+}
+
+// A program killed while it ran: a child process stands in for it.
+TEST(WorkFolderTest, TheFolderOfAKilledProgramGoesAtTheNextStartWithoutFollowingItsLinks) {
+  TempDir parent, outside;
+  outside.write("precious.txt", "keep");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    WorkFolder w(parent.path());
+    fs::create_directories(w.path() + "/ps/current");
+    fs::create_symlink(outside.path(), w.path() + "/ps/link");
+    fs::create_symlink(outside.file("precious.txt"), w.path() + "/ps/current/page.jpg");
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  std::string killedFolder;
+  for (const auto& e : fs::directory_iterator(parent.path())) killedFolder = e.path().string();
+  WorkFolder running(parent.path());
+  ASSERT_TRUE(fs::exists(killedFolder)) << "a running program's folder stays";
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(fs::exists(killedFolder)) << "nothing removes it at the kill";
+  WorkFolder next(parent.path());
+  EXPECT_FALSE(fs::exists(killedFolder));
+  EXPECT_TRUE(fs::exists(running.path()));
+  EXPECT_EQ(test::ReadFile(outside.file("precious.txt")), "keep");
+}
+
+// Someone else (or something odd) holds the usual place: it is neither used nor changed, and
+// the program works in a fresh private folder.
+TEST(WorkFolderTest, AUsualPlaceThatIsNotPrivateIsLeftAloneAndAnotherFolderIsUsed) {
+  const std::string name = "rastelle-studio-" + std::to_string(::geteuid());
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&, const std::string&)> plant;
+  };
+  const Case cases[] = {
+      {"open to others", [](const TempDir& d, const std::string& p) {
+         fs::create_directory(d.file(p));
+         fs::permissions(d.file(p), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+       }},
+      {"a link to another folder", [](const TempDir& d, const std::string& p) {
+         fs::create_directory(d.file("elsewhere"));
+         fs::permissions(d.file("elsewhere"), fs::perms::owner_all);
+         fs::create_directory_symlink(d.file("elsewhere"), d.file(p));
+       }},
+      {"a file", [](const TempDir& d, const std::string& p) { d.write(p, "x"); }},
+      {"another user's", [](const TempDir& d, const std::string& p) {
+         fs::create_directory(d.file(p));
+         fs::permissions(d.file(p), fs::perms::owner_all);
+         if (::geteuid() == 0) (void)!::chown(d.file(p).c_str(), 65534, 65534);
+       }},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's" && ::geteuid() != 0) continue;
+    TempDir tmp;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+    c.plant(tmp, name);
+    const auto before = fs::symlink_status(tmp.file(name)).permissions();
+    std::string used;
+    {
+      WorkFolder w;
+      used = w.path();
+      EXPECT_TRUE(fs::is_directory(used)) << c.what;
+      EXPECT_FALSE(Inside(used, tmp.file(name))) << c.what;
+      EXPECT_TRUE(Inside(used, tmp.path())) << c.what;
+      EXPECT_EQ(ModeOf(fs::path(used).parent_path()), 0700u) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(used).parent_path())) << c.what << ": its own folder goes with it";
+    EXPECT_EQ(fs::symlink_status(tmp.file(name)).permissions(), before) << c.what;
+    if (fs::exists(tmp.file("elsewhere"))) {
+      EXPECT_TRUE(fs::is_empty(tmp.file("elsewhere"))) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rastelle
