@@ -76,8 +76,8 @@ class Form1 {
   AddFiles addFiles{ctx, CommonDialog1, fileList};
   AddFolder addFolder{ctx, form, fileList};
   SampleFiles samples{ctx, ListView1, fileList};
-  ConvertRun conversion{ctx, {form, screen, ListView1, Text1, Option1, Option2, Option3, Option4, Option5, Option6, ProgressBar1,
-                              Image1, Check5, Slider2, Combo_Resolution, Txt_Pages}};
+  ConvertRun conversion{ctx, {form, screen, ListView1, Text1, Option1, Option2, Option3, Option4, Option5, Option6,
+                              ProgressBar1, Image1, Check5, Slider2, Combo_Resolution, Txt_Pages}};
 
  private:
   void ApplySkin();

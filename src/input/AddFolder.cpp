@@ -28,7 +28,9 @@ bool LooksInto(int attributes, bool root) {
 
 // Any name the file system holds can be opened here, '?', control characters and bytes
 // that are not UTF-8 included: only the names that are no folder of their own are left out.
-bool AcceptsSubfolderName(const std::string& name) { return name.size() < kMaxPathLength && name != "." && name != ".."; }
+bool AcceptsSubfolderName(const std::string& name) {
+  return name.size() < kMaxPathLength && name != "." && name != "..";
+}
 
 // True for a link to `folder` itself or to a folder above it: following it would walk the
 // same tree again and again, deeper each time, until the path length runs out.
