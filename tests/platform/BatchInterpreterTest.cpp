@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/AsciiCase.h"
 
 namespace rastelle {
 namespace {
@@ -105,8 +108,94 @@ TEST(BatchInterpreterTest, RefusesWhatItDoesNotSupportBeforeRunningAnything) {
 TEST(BatchInterpreterTest, ExpandsVariablesAsData) {
   setenv("RASTELLE_TEST_PIPE", "a|b&c", 1);
   EXPECT_EQ(cmd::ExpandVariables("x %RASTELLE_TEST_PIPE% 50%% %UNSET_RASTELLE_VAR%y %"), "x a|b&c 50% y ");
+  EXPECT_EQ(cmd::ExpandVariables("del *%.jpg"), "del *.jpg") << "a lone '%' goes, the rest of the line stays";
   EXPECT_EQ(SplitCommandLine("gswin32c -sOutputFile=\"my file.jpg\"  x"),
             (std::vector<std::string>{"gswin32c", "-sOutputFile=my file.jpg", "x"}));
+}
+
+// Odd arguments end in the error cmd gives; nothing outside what a command names is touched.
+TEST(BatchInterpreterTest, OddArgumentsFailLikeCmdAndNeverHarm) {
+  struct Case {
+    const char* batch;
+    int code;
+    std::vector<const char*> gone, kept;  // in the folder ("outside/..." is outside it)
+  };
+  const Case cases[] = {
+      {"del \"\"\r\n", 1, {}, {"keep.txt", "a.jpg"}},
+      {"md \"\"\r\n", 1, {}, {}},
+      {"rd /s /q \"\"\r\n", 1, {}, {"sub/b.jpg"}},
+      {"copy \"\" x.txt\r\n", 1, {}, {}},
+      {"del *%.jpg\r\n", 0, {"a.jpg"}, {"keep.txt", "job.bat"}},
+      {"rd /s /q link/\r\n", 0, {"link"}, {"outside/precious.txt", "sub/b.jpg"}},
+      {"rd /s /q link\r\n", 0, {"link"}, {"outside/precious.txt"}},
+      {"rd link\r\n", 0, {"link"}, {"outside/precious.txt"}},
+      {"rd /s /q sub\r\n", 0, {"sub/b.jpg", "sub/inner-link"}, {"outside/precious.txt"}},
+      {"del $DIR/keep.txt\r\n", 0, {"keep.txt"}, {"a.jpg"}},
+      {"copy $DIR/keep.txt copied.txt\r\n", 0, {}, {"keep.txt", "copied.txt"}},
+      {"del /x keep.txt\r\n", 1, {}, {"keep.txt"}},
+      {"del /q /f a.jpg\r\n", 0, {"a.jpg"}, {"keep.txt"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir, outside;
+    outside.write("precious.txt", "keep");
+    dir.write("keep.txt", "x");
+    dir.write("a.jpg", "x");
+    dir.write("sub/b.jpg", "x");
+    fs::create_directory_symlink(outside.path(), dir.file("link"));
+    fs::create_directory_symlink(outside.path(), dir.file("sub/inner-link"));
+    std::string batch = c.batch;
+    if (auto at = batch.find("$DIR"); at != std::string::npos) batch.replace(at, 4, dir.path());
+    EXPECT_EQ(RunBatch(dir, batch), c.code) << c.batch;
+    auto where = [&](const std::string& name) {
+      return name.rfind("outside/", 0) == 0 ? outside.file(name.substr(8)) : dir.file(name);
+    };
+    for (const char* name : c.gone) EXPECT_FALSE(fs::exists(fs::symlink_status(where(name)))) << c.batch << name;
+    for (const char* name : c.kept) EXPECT_TRUE(fs::exists(where(name))) << c.batch << name;
+    EXPECT_EQ(test::ReadFile(outside.file("precious.txt")), "keep") << c.batch;
+  }
+}
+
+// Batch files made of the commands' words in any order, odd bytes among them: each ends by
+// itself, and nothing outside its folder changes.
+TEST(BatchInterpreterFuzzTest, ArbitraryBatchFilesStayInTheirFolderAndAlwaysEnd) {
+  const std::vector<std::string> commands{"del", "erase", "md", "mkdir", "rd", "rmdir", "copy", "echo", "rem",
+                                          "@echo off", "::", "zz-not-a-command", "echo.", "DEL", "Rd"};
+  const std::vector<std::string> words{
+      "a.txt", "B.JPG", "sub", "sub/c.jpg", "*", "*.*", "?.txt", "*%.jpg", "%", "%%", "%PATH%", "%a b", "\"\"",
+      "\"a b\"", "\"", "/s", "/q", "/f", "/y", "/-y", "/x", "/", "new", "new/deeper", ".", "~x", "\x01\x7f\xff",
+      std::string(300, 'n'), "con", "nul", "a.txt:stream", "*.txt *.jpg"};
+  const std::vector<std::string> linkWords{"link", "link/", "sub/inner"};  // rd and del only
+  std::mt19937 random(20261213);
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 150; ++round) {
+    TempDir dir, outside;
+    outside.write("precious.txt", "keep");
+    outside.write("inner/more.jpg", "keep");
+    dir.write("a.txt", "x");
+    dir.write("B.JPG", "x");
+    dir.write("sub/c.jpg", "x");
+    fs::create_directory_symlink(outside.path(), dir.file("link"));
+    fs::create_directory_symlink(outside.file("inner"), dir.file("sub/inner"));
+    std::string batch;
+    for (int line = 0, lines = 1 + static_cast<int>(random() % 6); line < lines; ++line) {
+      const std::string command = pick(commands);
+      batch += command;
+      const bool linksAllowed = LowerAscii(command).find("d") != std::string::npos && command != "md" &&
+                                command != "mkdir" && command != "::";
+      for (int w = 0, count = static_cast<int>(random() % 4); w < count; ++w)
+        batch += " " + (linksAllowed && random() % 4 == 0 ? pick(linkWords) : pick(words));
+      batch += random() % 2 ? "\r\n" : "\n";
+    }
+    dir.write("job.bat", batch);
+    const pid_t pid = Spawn({{CMD_PATH, dir.file("job.bat")}, dir.path(), false});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << batch;
+    EXPECT_EQ(test::ReadFile(outside.file("precious.txt")), "keep") << batch;
+    EXPECT_EQ(test::ReadFile(outside.file("inner/more.jpg")), "keep") << batch;
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 2) << batch;
+  }
 }
 
 TEST(GhostscriptBatchTest, TheConversionBatchTurnsAPdfIntoOneJpegPerPage) {

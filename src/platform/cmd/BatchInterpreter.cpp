@@ -52,7 +52,17 @@ bool IsFile(const fs::path& p) {
 
 bool IsExecutableFile(const fs::path& p) { return IsFile(p) && ::faccessat(AT_FDCWD, p.c_str(), X_OK, AT_EACCESS) == 0; }
 
-bool IsFlag(const std::string& word) { return word.size() >= 2 && word.front() == '/'; }
+// A word that looks like a switch: a slash and one or two characters ("/s", "/-y"). Longer
+// words that start with a slash are paths.
+bool LooksLikeSwitch(const std::string& word) {
+  return word.size() >= 2 && word.size() <= 3 && word.front() == '/' && word.find('/', 1) == std::string::npos;
+}
+
+// The path without separators at its end ("link/" names the link, not what it points to).
+fs::path WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
 
 // The files of `folder` whose names match `name` without regard to letter case.
 std::vector<fs::path> CaseInsensitiveMatches(const fs::path& folder, const std::string& name) {
@@ -94,7 +104,7 @@ std::string ExpandVariables(const std::string& line) {
       continue;
     }
     std::size_t close = line.find('%', i + 1);
-    if (close == std::string::npos) break;  // a lone '%' is dropped, as cmd does
+    if (close == std::string::npos) continue;  // a lone '%' is dropped, the rest kept, as cmd does
     std::string name = line.substr(i + 1, close - i - 1);
     const char* value = std::getenv(name.c_str());
     if (!value) value = std::getenv(LowerAscii(name).c_str());
@@ -128,7 +138,14 @@ int BatchInterpreter::run(const std::string& text) {
   for (const Line& line : lines)
     if (refuseUnsupported(line)) return 1;
   int code = 0;
-  for (const Line& line : lines) code = execute(line);
+  for (const Line& line : lines) {
+    try {
+      code = execute(line);
+    } catch (const std::exception& e) {  // a command that cannot be carried out fails alone
+      err_ << "line " << line.number << ": " << e.what() << '\n';
+      code = 1;
+    }
+  }
   return code;
 }
 
@@ -197,16 +214,18 @@ std::optional<BatchInterpreter::Arguments> BatchInterpreter::parse(const std::ve
                                                                     int lineNumber) {
   Arguments parsed;
   for (const std::string& a : args) {
-    if (!IsFlag(a)) {
-      parsed.targets.push_back(a);
-      continue;
-    }
     const std::string flag = LowerAscii(a);
-    if (std::none_of(switches.begin(), switches.end(), [&](const char* s) { return flag == s; })) {
+    if (std::any_of(switches.begin(), switches.end(), [&](const char* s) { return flag == s; })) {
+      parsed.switches.insert(flag);
+    } else if (LooksLikeSwitch(a)) {
       err_ << "line " << lineNumber << ": Invalid switch - " << a << '\n';
       return std::nullopt;
+    } else if (a.empty()) {
+      err_ << "line " << lineNumber << ": The filename, directory name, or volume label syntax is incorrect.\n";
+      return std::nullopt;
+    } else {
+      parsed.targets.push_back(a);
     }
-    parsed.switches.insert(flag);
   }
   if (parsed.targets.empty()) {
     err_ << "line " << lineNumber << ": The syntax of the command is incorrect.\n";
@@ -223,7 +242,9 @@ int BatchInterpreter::del(const std::vector<std::string>& args, int lineNumber) 
   for (const std::string& target : parsed->targets) {
     std::vector<fs::path> matches = Resolve(target);
     if (matches.empty()) {
-      err_ << "Could Not Find " << fs::absolute(target).string() << '\n';
+      std::error_code ec;
+      const fs::path shown = fs::absolute(target, ec);
+      err_ << "Could Not Find " << (ec ? target : shown.string()) << '\n';
       code = 1;
     }
     for (const fs::path& p : matches) {
@@ -266,16 +287,24 @@ int BatchInterpreter::removeFolder(const std::vector<std::string>& args, int lin
   int code = 0;
   for (const std::string& target : parsed->targets) {
     std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(target, ec))) {
+    const fs::path folder = WithoutTrailingSlash(target);
+    const fs::file_status own = fs::symlink_status(folder, ec);
+    if (fs::is_symlink(own) && fs::is_directory(fs::status(folder, ec))) {
+      // A link to a folder is removed itself: what it points to is never touched.
+      if (!fs::remove(folder, ec)) {
+        err_ << "Access is denied: " << target << '\n';
+        code = 5;
+      }
+    } else if (!fs::is_directory(own)) {
       err_ << "The system cannot find the file specified: " << target << '\n';
       code = 2;
     } else if (tree) {
-      fs::remove_all(target, ec);  // links inside are removed, never followed
+      fs::remove_all(folder, ec);  // links inside are removed, never followed
       if (ec) {
         err_ << "Access is denied: " << target << '\n';
         code = 5;
       }
-    } else if (!fs::remove(target, ec)) {
+    } else if (!fs::remove(folder, ec)) {
       err_ << "The directory is not empty: " << target << '\n';
       code = 145;
     }
@@ -325,7 +354,8 @@ int BatchInterpreter::changeFolder(const std::vector<std::string>& args, int /*l
   for (const std::string& a : args)
     if (LowerAscii(a) != "/d") paths.push_back(a);
   if (paths.empty()) {
-    out_ << fs::current_path().string() << '\n';
+    std::error_code ec;
+    out_ << fs::current_path(ec).string() << '\n';
     return 0;
   }
   if (::chdir(paths.front().c_str()) != 0) {
