@@ -76,12 +76,19 @@ TEST(JpegToBmpTest, WritesAnUncompressed24BitBottomUpBitmapWithPaddedRows) {
   for (int row = 0; row < 3; ++row) EXPECT_EQ(bmp.pixels[row * 16 + 15], 0) << "row padding is zero";
 }
 
+std::vector<std::uint8_t> ColourJpeg(int width, int height);
+
 TEST(JpegToBmpTest, WhatIsNoJpegIsAnInvalidPicture) {
   TempDir dir;
   auto jpeg = TestJpeg(64, 64);
   dir.write("empty.jpg", "");
   dir.write("text.jpg", "this is text");
   dir.write("cut.jpg", std::string(jpeg.begin(), jpeg.begin() + 40));
+  const auto page = ColourJpeg(300, 200);  // cut short after its header: half a page is no page
+  dir.write("half.jpg", std::string(page.begin(), page.begin() + static_cast<long>(page.size() / 2)));
+  auto damaged = page;
+  for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] = 0xFF;
+  dir.write("damaged.jpg", std::string(damaged.begin(), damaged.end()));
   auto huge = jpeg;
   for (std::size_t i = 0; i + 8 < huge.size(); ++i)
     if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // frame header: make the page 65000 x 65000
@@ -91,7 +98,7 @@ TEST(JpegToBmpTest, WhatIsNoJpegIsAnInvalidPicture) {
   dir.write("huge.jpg", std::string(huge.begin(), huge.end()));
   FilePictures pictures;
   for (const Loader& load : Loaders()) {
-    for (const char* name : {"empty.jpg", "text.jpg", "cut.jpg", "huge.jpg"}) {
+    for (const char* name : {"empty.jpg", "text.jpg", "cut.jpg", "half.jpg", "damaged.jpg", "huge.jpg"}) {
       try {
         load.into(pictures, dir.file(name), dir.file("page.bmp"));
         ADD_FAILURE() << name << " was accepted " << load.name;

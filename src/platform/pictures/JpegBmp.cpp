@@ -99,9 +99,11 @@ void JumpBack(j_common_ptr info) {
   info->err->format_message(info, error->message);
   std::longjmp(error->jump, 1);
 }
-// Warnings (a file cut short, a damaged stretch) are not fatal: the page decodes as far as
-// it can, and nothing is printed.
-void Silent(j_common_ptr, int) {}
+// A warning (a file cut short, a damaged stretch) ends the page like an error: half a page
+// padded with grey is no page. Trace messages are not printed.
+void FailOnWarning(j_common_ptr info, int level) {
+  if (level < 0) JumpBack(info);
+}
 }  // namespace
 
 JpegRows::JpegRows(std::span<const std::uint8_t> jpeg) : info_(std::make_unique<jpeg_decompress_struct>()) {
@@ -109,7 +111,7 @@ JpegRows::JpegRows(std::span<const std::uint8_t> jpeg) : info_(std::make_unique<
   error_ = std::make_unique<ErrorJump>();
   info_->err = jpeg_std_error(&error_->manager);
   error_->manager.error_exit = JumpBack;
-  error_->manager.emit_message = Silent;
+  error_->manager.emit_message = FailOnWarning;
   try {
     if (!ReadHeader(jpeg)) RaiseInvalid(error_->message);
     if (width_ <= 0 || height_ <= 0) RaiseInvalid("no pixels");
