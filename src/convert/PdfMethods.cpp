@@ -1,6 +1,7 @@
 #include "convert/PdfMethods.h"
 
 #include "platform/Components.h"
+#include "platform/ConverterReport.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
@@ -61,6 +62,16 @@ void PdfMethods::WaitForRemoval(const std::string& path) {
     Raise(Err::ConverterNoAnswer, "The converter ended without removing " + path);
 }
 
+void PdfMethods::RaiseConverterFailure(const std::string& work, const std::string& pdf) {
+  const std::string report = work + kSep + kConverterFailureFile;
+  if (!Exists(ctx_, report)) return;
+  std::string reason = ctx_.sys.files.readFile(report);
+  ctx_.sys.files.deleteFile(report);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  for (std::size_t at; (at = reason.find('\n')) != std::string::npos;) reason.replace(at, 1, "; ");
+  Raise(Err::ConverterFailed, FileNameOnly(pdf) + ": " + reason);
+}
+
 void PdfMethods::DeleteListed(const std::string& folder, const std::string& pattern) {
   for (const std::string& name : ListFolderFiles(ctx_, folder, pattern)) DeleteFileQuietly(ctx_, folder + name);
 }
@@ -76,7 +87,8 @@ std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderNam
   g.step(106, [&] { Hourglass(); });
   g.step(108, [&] {
     DeleteFilesQuietly(ctx_, current);
-    // Pages of a call that was cut short would pass for pages of this PDF.
+    // Pages and reasons of a call that was cut short would pass for those of this PDF.
+    DeleteFilesQuietly(ctx_, Temp(folderName) + kSep + kConverterFailureFile);
     leftovers();
   });
   g.step(110, [&] { Hourglass(); });
@@ -112,7 +124,10 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
   g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value()); });
   g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
-  g.step(128, [&] { ShellAndWait(ctx_, "\"" + batchFile + "\"", kHidden, work + kSep, limits.renderer); });
+  g.step(128, [&] {
+    ShellAndWait(ctx_, "\"" + batchFile + "\"", kHidden, work + kSep, limits.renderer);
+    RaiseConverterFailure(work, pdf);
+  });
   g.step(130, [&] { Hourglass(); });
   g.step(132, [&] { WaitForRemoval(current); });
   g.step(138, [&] { names = ListFolderFiles(ctx_, work + kSep, "current*.jpg"); });
@@ -138,7 +153,10 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
     } catch (const Failure&) {
     }
   });
-  g.step(120, [&] { ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer); });
+  g.step(120, [&] {
+    ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer);
+    RaiseConverterFailure(work, pdf);
+  });
   g.step(122, [&] { Hourglass(); });
   g.step(124, [&] { WaitForRemoval(current); });
   g.step(130, [&] { names = ListFolderFiles(ctx_, pages, "*.jpg"); });

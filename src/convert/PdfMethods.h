@@ -48,6 +48,8 @@ class PdfMethods {
   // (only the first with "Convert First Page Only"), setting JpgCreated.
   void HandOver(Guard& g, const HandOverLines& lines, const std::string& folder, const std::vector<std::string>& names,
                 const std::string& stem);
+  // Raises the reason a converter left in the work folder for a document it gave no pages.
+  void RaiseConverterFailure(const std::string& work, const std::string& pdf);
   void WaitForArrival(const std::string& path);
   void WaitForRemoval(const std::string& path);
   std::string Temp(const std::string& name) const;

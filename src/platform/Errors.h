@@ -32,6 +32,7 @@ enum class Err : long {
   ConverterStopped = -2147220991,
   ConverterNoAnswer = -2147220990,
   TempFolderRefused = -2147220989,
+  ConverterFailed = -2147220988,  // a document that gave no pages, with the converter's reason
 };
 
 // The standard text of a runtime error number ("Application-defined or object-defined error" otherwise).

@@ -46,6 +46,8 @@ class Files {
   virtual void makeFolder(const std::string& path) = 0;
   // The path with every link resolved and no "." or ".." left; fails when it does not exist.
   virtual std::string canonicalPath(const std::string& path) = 0;
+  // The whole content of a file.
+  virtual std::string readFile(const std::string& path) = 0;
   // Creates the file or empties it, then writes the bytes.
   virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
 };

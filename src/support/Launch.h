@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/Durations.h"
 #include "platform/Shell.h"
 #include "support/Context.h"
 
@@ -28,8 +29,5 @@ long ShellAndWait(Context& ctx, const std::string& file, int showCommand, const 
                   std::chrono::milliseconds limit);
 
 inline constexpr int kPollMs = 100;
-
-// "2 hours", "10 seconds", "400 milliseconds": a limit as the reports name it.
-std::string DurationText(std::chrono::milliseconds limit);
 
 }  // namespace rastelle

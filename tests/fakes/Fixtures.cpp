@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -51,6 +52,72 @@ bool WritePdf(const std::string& path, int pages, std::vector<std::string> extra
 }  // namespace
 
 bool MakePdf(const std::string& path, int pages) { return WritePdf(path, pages, {}); }
+
+namespace {
+
+// A PDF of the given objects (numbered from 1; the first is the catalogue) with a correct
+// cross-reference table.
+void WriteRawPdf(const std::string& path, const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
+
+std::string Stream(const std::string& dictionary, const std::string& content) {
+  return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+         "\nendstream";
+}
+
+std::vector<std::string> OnePage(const std::string& mediaBox, const std::string& resources) {
+  return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R /Resources << " + resources +
+              " >> >>"};
+}
+
+}  // namespace
+
+void MakeNestedFormsPdf(const std::string& path, int levels) {
+  std::vector<std::string> objects = OnePage("0 0 612 792", "/XObject << /F 5 0 R >>");
+  objects.push_back(Stream("", "/F Do"));
+  for (int level = 0; level < levels; ++level) {
+    const bool last = level + 1 == levels;
+    std::string content;
+    for (int i = 0; i < 10; ++i) content += last ? "0 0 1 1 re f\n" : "/F Do\n";
+    const std::string resources = last ? "" : "/Resources << /XObject << /F " + std::to_string(6 + level) + " 0 R >> >>";
+    objects.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources, content));
+  }
+  WriteRawPdf(path, objects);
+}
+
+void MakeNestedSavesPdf(const std::string& path, int saves) {
+  std::vector<std::string> objects = OnePage("0 0 612 792", "");
+  std::string content;
+  content.reserve(static_cast<std::size_t>(saves) * 2 + 16);
+  for (int i = 0; i < saves; ++i) content += "q\n";
+  objects.push_back(Stream("", content + "0 0 10 10 re f"));
+  WriteRawPdf(path, objects);
+}
+
+void MakeLargePagePdf(const std::string& path, double widthInches, double heightInches) {
+  std::vector<std::string> objects = OnePage(
+      "0 0 " + std::to_string(static_cast<int>(widthInches * 72)) + " " + std::to_string(static_cast<int>(heightInches * 72)),
+      "");
+  objects.push_back(Stream("", "0 0 72 72 re f"));
+  WriteRawPdf(path, objects);
+}
 
 bool MakeEncryptedPdf(const std::string& path, int pages) {
   return WritePdf(path, pages, {"-sOwnerPassword=owner-secret", "-sUserPassword=secret", "-dEncryptionR=3",

@@ -13,6 +13,14 @@ bool MakePdf(const std::string& path, int pages);
 // The same, readable only with the password "secret".
 bool MakeEncryptedPdf(const std::string& path, int pages);
 
+// Hostile PDFs of a few kilobytes, written by hand.
+// One page whose content draws a form that draws the next ten times, `levels` deep: endless work.
+void MakeNestedFormsPdf(const std::string& path, int levels = 12);
+// One page whose content saves the graphics state `saves` times without restoring it.
+void MakeNestedSavesPdf(const std::string& path, int saves);
+// One page of `widthInches` x `heightInches`.
+void MakeLargePagePdf(const std::string& path, double widthInches, double heightInches);
+
 // Runs the body with the rights of an ordinary user when the tests run as root, so that
 // permission checks bite; as an ordinary user it just runs the body.
 void AsUnprivileged(const std::function<void()>& body);

@@ -1,8 +1,11 @@
 // threshold FOLDER: turns the grey page images that the black-and-white converter renders
-// into black-and-white JPEG pages.
+// into black-and-white JPEG pages. A document with a page that fails gives no pages; the
+// reason is left in the working folder for the method that ran the batch.
 
 #include <iostream>
 
+#include "platform/ConverterReport.h"
+#include "platform/RenderLimits.h"
 #include "platform/bw/Threshold.h"
 
 int main(int argc, char** argv) {
@@ -10,14 +13,15 @@ int main(int argc, char** argv) {
     std::cerr << "usage: threshold FOLDER\n";
     return 2;
   }
-  std::string errors;
-  int failed = 0;
+  rastelle::LimitOwnMemory();
+  std::string failure;
   try {
-    failed = rastelle::bw::ConvertFolder(argv[1], errors);
+    failure = rastelle::bw::ConvertFolder(argv[1]);
   } catch (const std::exception& e) {
-    std::cerr << e.what() << '\n';
-    return 1;
+    failure = e.what();
   }
-  std::cerr << errors;
-  return failed == 0 ? 0 : 1;
+  if (failure.empty()) return 0;
+  rastelle::ReportConverterFailure(".", failure);
+  std::cerr << "threshold: " << failure << '\n';
+  return 1;
 }

@@ -49,6 +49,13 @@ std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path) {
 int PdfPages::count() const { return impl_->document->pages(); }
 const std::string& PdfPages::path() const { return impl_->path; }
 
+std::pair<double, double> PdfPages::pageSize(int pageNumber) const {
+  std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
+  if (!page) return {0, 0};
+  const poppler::rectf box = page->page_rect();
+  return {box.width(), box.height()};
+}
+
 RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
   if (pageNumber < 1 || pageNumber > count())
     Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + impl_->name + " does not exist (it has " +

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rastelle {
@@ -28,6 +29,8 @@ class PdfPages {
 
   int count() const;
   const std::string& path() const;
+  // A page's width and height in points (1/72 inch), as it is shown; pages count from 1.
+  std::pair<double, double> pageSize(int page) const;
   // Page counts from 1. Fails for a page beyond the end and for a resolution that is not
   // positive or would make the page larger than kMaxRenderPixels.
   RenderedPage render(int page, double dotsPerInch) const;

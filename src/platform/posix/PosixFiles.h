@@ -17,6 +17,7 @@ class PosixFiles : public Files {
   void removeFolder(const std::string& path) override;
   void makeFolder(const std::string& path) override;
   std::string canonicalPath(const std::string& path) override;
+  std::string readFile(const std::string& path) override;
   void writeFile(const std::string& path, const std::string& bytes) override;
 };
 

@@ -35,11 +35,14 @@ pid_t Spawn(const SpawnRequest& request) {
     int fail = 0;
     if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) fail = errno;
     if (!fail) {
-      int devNull = ::open("/dev/null", O_RDONLY);
-      if (devNull >= 0) {
+      if (request.stdinFd >= 0) {
+        ::dup2(request.stdinFd, 0);
+      } else if (int devNull = ::open("/dev/null", O_RDONLY); devNull >= 0) {
         ::dup2(devNull, 0);
         if (devNull != 0) ::close(devNull);
       }
+      if (request.stdoutFd >= 0) ::dup2(request.stdoutFd, 1);
+      if (request.stderrFd >= 0) ::dup2(request.stderrFd, 2);
       ::execv(argv[0], argv.data());
       fail = errno;
     }
@@ -86,6 +89,17 @@ int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;
+}
+
+std::optional<int> WaitForExitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return ExitCodeOf(status);
+    if (done < 0 && errno != EINTR) return 1;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    ::usleep(10'000);
+  }
 }
 
 int WaitForExit(pid_t pid) {

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@ struct SpawnRequest {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string directory;          // the working folder; empty: the current one
   bool newProcessGroup = false;   // the child leads a group that can be ended as a whole
+  int stdinFd = -1;               // what the child reads; -1: nothing (/dev/null)
+  int stdoutFd = -1;              // where the child's output goes; -1: ours
+  int stderrFd = -1;              // where the child's error output goes; -1: ours
 };
 
 // Starts the program; the child dies with the thread that started it. Returns its pid,
@@ -24,6 +29,8 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // Waits for the child and returns its exit code (128 + signal when a signal ended it).
 int WaitForExit(pid_t pid);
+// The same, but gives up at the deadline (the child still runs): nothing then.
+std::optional<int> WaitForExitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline);
 
 // The exit code in a wait status.
 int ExitCodeOf(int status);

@@ -1,5 +1,8 @@
 #include "platform/ps/PageSplit.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace rastelle::ps {
 
 namespace {
@@ -47,13 +50,30 @@ std::optional<std::string> InputOf(const std::vector<std::string>& args) {
   return args.back();
 }
 
+std::optional<OutputPattern> OutputOf(const std::vector<std::string>& args) {
+  std::optional<OutputPattern> output;
+  for (const std::string& a : args)
+    if (StartsWith(a, kOutputOption)) output = OutputPattern::Parse(a.substr(std::string(kOutputOption).size()));
+  return output;
+}
+
+double ResolutionOf(const std::vector<std::string>& args) {
+  double resolution = 72;
+  for (const std::string& a : args) {
+    if (!StartsWith(a, "-r") || a.size() < 3) continue;
+    char* end = nullptr;
+    const double x = std::strtod(a.c_str() + 2, &end);
+    const double y = *end == 'x' ? std::strtod(end + 1, nullptr) : x;
+    if (x > 0 || y > 0) resolution = std::max(x, y);
+  }
+  return resolution;
+}
+
 std::optional<SplitPlan> PlanSplit(const std::vector<std::string>& args, int pages, const std::string& scratchFolder) {
   if (pages < 2 || !InputOf(args)) return std::nullopt;
-  std::optional<OutputPattern> output;
-  for (const std::string& a : args) {
+  for (const std::string& a : args)
     if (StartsWith(a, "-dFirstPage") || StartsWith(a, "-dLastPage") || StartsWith(a, "-sPageList")) return std::nullopt;
-    if (StartsWith(a, kOutputOption)) output = OutputPattern::Parse(a.substr(std::string(kOutputOption).size()));
-  }
+  const std::optional<OutputPattern> output = OutputOf(args);
   if (!output) return std::nullopt;
 
   SplitPlan plan;

@@ -30,5 +30,9 @@ std::optional<SplitPlan> PlanSplit(const std::vector<std::string>& args, int pag
 
 // The input document of Ghostscript arguments: the last one, when it is not an option.
 std::optional<std::string> InputOf(const std::vector<std::string>& args);
+// The page files of the arguments' -sOutputFile, when it holds a page-number field.
+std::optional<OutputPattern> OutputOf(const std::vector<std::string>& args);
+// The resolution of the arguments' -r option (the larger of "-rXxY"); Ghostscript's 72 without one.
+double ResolutionOf(const std::vector<std::string>& args);
 
 }  // namespace rastelle::ps

@@ -1,0 +1,14 @@
+#pragma once
+// How a converter that ran in a batch tells the method why a document gave no pages: a
+// text file in its working folder, since a batch's exit code is that of its last line.
+
+#include <string>
+
+namespace rastelle {
+
+inline constexpr const char* kConverterFailureFile = "converter-failure.txt";
+
+// Writes (or adds a line to) the failure file in `folder`; best effort, never fails.
+void ReportConverterFailure(const std::string& folder, const std::string& text);
+
+}  // namespace rastelle

@@ -1,0 +1,112 @@
+// Crafted PDFs of a few kilobytes that ask a renderer for endless time or memory, between
+// two good ones: each ends in its report within the limits, and the good ones convert.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "convert/ConvertRun.h"
+#include "fakes/Conversion.h"
+#include "fakes/Fixtures.h"
+#include "support/Locations.h"
+
+namespace rastelle {
+namespace {
+
+using test::Conversion;
+using test::ScopedEnv;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+struct Bomb {
+  const char* file;
+  void (*make)(const std::string&);
+  const char* ghostscriptReason;  // what the batch methods report
+};
+
+const Bomb kBombs[] = {
+    {"forms.pdf", [](const std::string& path) { test::MakeNestedFormsPdf(path); },
+     "it took longer than 1 second (1 second a page) and was stopped"},
+    {"saves.pdf", [](const std::string& path) { test::MakeNestedSavesPdf(path, 300000); },
+     "it took longer than 1 second (1 second a page) and was stopped"},
+    {"large.pdf", [](const std::string& path) { test::MakeLargePagePdf(path, 200, 200); },
+     "page 1 would be 60000 x 60000 pixels at 300 dpi, more than the 400 million a page can have"},
+};
+
+struct BatchMethod {
+  const char* name;
+  int option;  // 2 Ghostscript, 3 black-and-white
+  const char* location;
+  int shellLine;
+};
+
+void PrintTo(const BatchMethod& m, std::ostream* os) { *os << m.name; }
+
+class BatchMethodBombTest : public testing::TestWithParam<BatchMethod> {};
+
+TEST_P(BatchMethodBombTest, EachBombEndsInItsReportAndTheGoodFilesConvert) {
+  ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", "1");
+  ScopedEnv memory("RASTELLE_MEMORY_MB", "1024");
+  for (const Bomb& bomb : kBombs) {
+    Conversion c;
+    (GetParam().option == 2 ? c.f.Option2 : c.f.Option3).setValue(true);
+    c.pdf("before.pdf", 1);
+    const std::string path = c.dir.file("in/" + std::string(bomb.file));
+    bomb.make(path);
+    c.f.ListView1.addItem(path);
+    c.pdf("after.pdf", 1);
+    c.t.ui.expectBox(ErrorReportText(std::string(bomb.file) + ": " + bomb.ghostscriptReason, GetParam().location,
+                                     GetParam().shellLine));
+    c.t.ui.expectBox("Could not create JPG on " + path);
+    c.t.ui.expectBox("Done.");
+    const auto started = std::chrono::steady_clock::now();
+    c.f.PushButton2.click();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << bomb.file;
+    EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"after-001.bmp", "before-001.bmp"})) << bomb.file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, BatchMethodBombTest,
+                         testing::Values(BatchMethod{"Ghostscript", 2, location::kGhostscript, 128},
+                                         BatchMethod{"BlackWhite", 3, location::kBlackWhite, 120}),
+                         [](const testing::TestParamInfo<BatchMethod>& info) { return std::string(info.param.name); });
+
+// A disk that fills up at the third page (a file-size limit stands in for it): Ghostscript
+// fails partway, and the two pages it wrote go too.
+TEST(GhostscriptEntryTest, ADocumentThatFailsPartwayLeavesNoPages) {
+  TempDir dir;
+  fs::copy(BUILD_DIR "/ps", dir.file("ps"), fs::copy_options::recursive);
+  dir.write("pages.ps",
+            "%!PS\n<< /PageSize [612 792] >> setpagedevice\nshowpage showpage\n"
+            "1 1 4000 { pop rand 1000 mod 1000 div rand 1000 mod 1000 div rand 1000 mod 1000 div setrgbcolor\n"
+            "rand 612 mod rand 792 mod 9 9 rectfill } for showpage\n");
+  ASSERT_EQ(test::RunProgram({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
+                              "-sOutputFile=" + dir.file("ps/current.pdf"), dir.file("pages.ps")}),
+            0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const struct rlimit small {400'000, 400'000};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the writer
+    if (::chdir(dir.file("ps").c_str()) != 0) ::_exit(126);
+    ::execl("./gswin32c", "gswin32c", "-dBATCH", "-dNOPAUSE", "-sDEVICE=jpeg", "-dJPEGQ=85",
+            "-sOutputFile=current-%03d.jpg", "-r300", "current.pdf", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  for (const auto& e : fs::directory_iterator(dir.file("ps"))) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.starts_with("current-")) << name << " stayed";
+    EXPECT_FALSE(name.starts_with(".gswin32c-")) << name << " stayed";
+  }
+  EXPECT_FALSE(fs::exists(dir.file("ps/converter-failure.txt"))) << "no broken limit, just no pages";
+}
+
+}  // namespace
+}  // namespace rastelle
