@@ -119,7 +119,7 @@ int WholeRun(const std::string& pdf, const std::string& method) {
   FilePictures pictures;
   PosixShell shell(CMD_PATH);
   Components components;
-  AddBuiltInComponents(components, files);
+  AddBuiltInComponents(components, files, {BUILD_DIR "/rastelle-render", [&ui] { ui.doEvents(); }});
   Context ctx(Services{ui, store, files, env, pictures, shell, components});
   Form1 form(ctx);
   form.Form_Load();

@@ -75,6 +75,72 @@ INSTANTIATE_TEST_SUITE_P(Methods, BatchMethodBombTest,
                                          BatchMethod{"BlackWhite", 3, location::kBlackWhite, 120}),
                          [](const testing::TestParamInfo<BatchMethod>& info) { return std::string(info.param.name); });
 
+// The poppler-based methods: the page renderer is stopped at its limit and the page fails
+// where the component call that asked for it would have failed; the window keeps handling
+// events meanwhile.
+struct RendererMethod {
+  const char* name;
+  void (*choose)(Form1&);
+  const char* location;
+  int line;
+  const char* dpi;
+};
+
+void PrintTo(const RendererMethod& m, std::ostream* os) { *os << m.name; }
+
+class RendererBombTest : public testing::TestWithParam<RendererMethod> {};
+
+TEST_P(RendererBombTest, EachBombEndsInItsReportAndTheGoodFilesConvert) {
+  ScopedEnv memory("RASTELLE_MEMORY_MB", "512");
+  const std::string dpi = GetParam().dpi;
+  struct Case {
+    Bomb bomb;
+    const char* pageSeconds;
+    std::string report;
+  };
+  const Case cases[] = {
+      {kBombs[0], "1", "forms.pdf, page 1: the page took longer than 1 second"},
+      {{"saves.pdf", [](const std::string& path) { test::MakeNestedSavesPdf(path, 3'000'000); }, ""}, "60",
+       "saves.pdf, page 1: the page needs more than 512 MB of memory"},
+      {kBombs[2], "1", "Page 1 cannot be rendered at " + dpi +
+                           " dpi: the resolution must be above 0 and keep the page within 200 million pixels"},
+  };
+  for (const auto& [bomb, pageSeconds, report] : cases) {
+    ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", pageSeconds);
+    Conversion c;
+    GetParam().choose(c.f);
+    c.pdf("before.pdf", 1);
+    const std::string path = c.dir.file("in/" + std::string(bomb.file));
+    bomb.make(path);
+    c.f.ListView1.addItem(path);
+    c.pdf("after.pdf", 1);
+    c.t.ui.expectBox(ErrorReportText(report, GetParam().location, GetParam().line));
+    c.t.ui.expectBox("Done.");
+    int pumps = 0;
+    c.t.ui.onDoEvents = [&] { ++pumps; };
+    const auto started = std::chrono::steady_clock::now();
+    c.f.PushButton2.click();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << bomb.file;
+    if (bomb.ghostscriptReason[0] == 'i') {  // the bombs that take their time
+      EXPECT_GT(pumps, 20) << bomb.file << ": the window handled its events while the page rendered";
+    }
+    std::vector<std::string> bmps = c.names(c.out);
+    EXPECT_EQ(bmps.size(), 2u) << bomb.file;
+    for (const std::string& name : bmps) EXPECT_TRUE(name.starts_with("before") || name.starts_with("after")) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, RendererBombTest,
+    testing::Values(RendererMethod{"Acrobat", [](Form1& f) { f.Option1.setValue(true); }, location::kAcrobat, 110, "150"},
+                    RendererMethod{"GflAx",
+                                   [](Form1& f) {
+                                     f.Option4.setValue(true);
+                                     f.Txt_Pages.setText("1");
+                                   },
+                                   location::kGflAx, 112, "144"}),
+    [](const testing::TestParamInfo<RendererMethod>& info) { return std::string(info.param.name); });
+
 // A disk that fills up at the third page (a file-size limit stands in for it): Ghostscript
 // fails partway, and the two pages it wrote go too.
 TEST(GhostscriptEntryTest, ADocumentThatFailsPartwayLeavesNoPages) {

@@ -112,7 +112,7 @@ TEST(GflAxMethodTest, ADamagedPdfIsReportedForEachPage) {
 TEST(GflAxComponentTest, TheQualityReachesTheJpegAndOnlyFormatOneSaves) {
   TempDir dir;
   ASSERT_TRUE(test::MakePdf(dir.file("a.pdf"), 1));
-  GflAxComponent gflax;
+  GflAxComponent gflax({RENDER_PATH, {}});
   gflax.setEpsDpi(100);
   gflax.setPage(1);
   gflax.LoadBitmap(dir.file("a.pdf"));

@@ -20,6 +20,9 @@
 #ifndef CMD_PATH
 #define CMD_PATH "rastelle-cmd"
 #endif
+#ifndef RENDER_PATH
+#define RENDER_PATH "rastelle-render"
+#endif
 
 namespace rastelle::test {
 
@@ -67,7 +70,7 @@ class ScopedEnv {
 };
 
 struct TestServices {
-  TestServices() { AddBuiltInComponents(components, files); }
+  TestServices() { AddBuiltInComponents(components, files, {RENDER_PATH, [this] { ui.doEvents(); }}); }
   FakeUi ui;
   MemorySettings store;
   PosixFiles files;

@@ -40,7 +40,7 @@ struct Window {
 
   Window() {
     QFile::remove(QtSettingsStore::FileFor(kSettingsApp));
-    AddBuiltInComponents(components, files);
+    AddBuiltInComponents(components, files, {RENDER_PATH, [this] { ui.doEvents(); }});
     env.programDir = RUNTIME_DIR;
     form = std::make_unique<Form1>(ctx);
     form->Form_Load();

@@ -5,9 +5,9 @@
 
 namespace rastelle {
 
-void AddBuiltInComponents(Components& components, Files& files) {
+void AddBuiltInComponents(Components& components, Files& files, const RendererSetup& renderer) {
   components.add(FileSystemObject::kProgId, [&files] { return std::make_shared<FileSystemComponent>(files); });
-  AddPdfComponents(components);
+  AddPdfComponents(components, renderer);
 }
 
 }  // namespace rastelle

@@ -2,10 +2,12 @@
 
 #include "platform/Components.h"
 #include "platform/Files.h"
+#include "platform/components/RendererProcess.h"
 
 namespace rastelle {
 
 // Makes the components that come with the program available by their ProgIDs.
-void AddBuiltInComponents(Components& components, Files& files);
+// The GflAx and Acrobat components render with `renderer`.
+void AddBuiltInComponents(Components& components, Files& files, const RendererSetup& renderer);
 
 }  // namespace rastelle

@@ -1,10 +1,14 @@
 #include "platform/components/PdfComponents.h"
 
-#include <exception>
-#include <thread>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
 
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/RenderLimits.h"
+#include "platform/posix/PathParts.h"
 
 namespace rastelle {
 
@@ -12,107 +16,106 @@ namespace {
 
 constexpr int kJpegFormat = 1;
 
+std::string Number(double value) {
+  std::ostringstream text;
+  text.precision(17);
+  text << value;
+  return text.str();
+}
+
+std::string PageName(const std::string& path, int page) { return NameOf(path) + ", page " + std::to_string(page); }
+
+// Opens the document in a new renderer; returns its page count.
+int OpenIn(RendererProcess& renderer, const std::string& path) {
+  return std::stoi(renderer.ask({"open", path}, PageTimeLimit(), NameOf(path)).at(1));
+}
+
 class AcroJSComponent : public AcroJSObject {
  public:
-  explicit AcroJSComponent(std::shared_ptr<PdfPages> document) : document_(std::move(document)) {}
+  AcroJSComponent(std::shared_ptr<RendererProcess> renderer, std::string path, int pages)
+      : renderer_(std::move(renderer)), path_(std::move(path)), pages_(pages) {}
+
+  // Every page, exported by the renderer on both cores. The time limit runs per page: each
+  // finished page starts it anew. A page that fails takes the exported pages with it.
   void SaveAs(const std::string& target, const std::string& conversionId) override {
     if (conversionId != AcroPDDocComponent::kJpegConversion)
       Raise(Err::InvalidCall, "The conversion " + conversionId + " is not supported");
-    if (!document_) Raise(Err::InvalidCall, "The document is closed");
-    const auto slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    std::string stem = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (!renderer_ || !renderer_->running()) Raise(Err::InvalidCall, "The document is closed");
+    const std::string folder = FolderOf(target);
+    std::string stem = NameOf(target);
     stem = stem.substr(0, stem.rfind('.'));
-    auto save = [&](const PdfPages& document, int page) {
-      SaveJpegFile(document.render(page, AcroPDDocComponent::kExportDpi), AcroPDDocComponent::kExportQuality,
-                   folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + ".jpg"));
+    auto pagePath = [&](int page) { return folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + ".jpg"); };
+    std::set<int> done;
+    auto firstMissing = [&] {
+      int page = 1;
+      while (done.count(page)) ++page;
+      return page;
     };
-    // Two cores: a second reader of the same file takes the even pages.
-    const int pages = document_->count();
-    std::exception_ptr evenFailure;
-    std::thread even;
-    if (pages > 1)
-      even = std::thread([&] {
-        try {
-          const auto second = PdfPages::Open(document_->path());
-          for (int page = 2; page <= pages; page += 2) save(*second, page);
-        } catch (...) {
-          evenFailure = std::current_exception();
-        }
-      });
-    std::exception_ptr oddFailure;
     try {
-      for (int page = 1; page <= pages; page += pages > 1 ? 2 : 1) save(*document_, page);
+      renderer_->send({"export", folder, stem, Number(AcroPDDocComponent::kExportDpi),
+                       std::to_string(AcroPDDocComponent::kExportQuality)});
+      for (;;) {
+        const render::Message m = renderer_->answer(PageTimeLimit(), PageName(path_, firstMissing()));
+        if (m.at(0) == render::kOk) return;
+        if (m.at(0) == render::kPage && m.size() > 1) done.insert(std::stoi(m[1]));
+      }
     } catch (...) {
-      oddFailure = std::current_exception();
+      for (int page = 1; page <= pages_; ++page) ::unlink(pagePath(page).c_str());
+      throw;
     }
-    if (even.joinable()) even.join();
-    if (oddFailure) std::rethrow_exception(oddFailure);
-    if (evenFailure) std::rethrow_exception(evenFailure);
   }
 
  private:
-  std::shared_ptr<PdfPages> document_;
+  std::shared_ptr<RendererProcess> renderer_;
+  std::string path_;
+  int pages_;
 };
 
 }  // namespace
 
-GflAxComponent::~GflAxComponent() { FinishPrefetch(); }
-
-// The document is used by one thread at a time: wait for a page rendering ahead, if any.
-void GflAxComponent::FinishPrefetch() {
-  if (next_.rendering.valid()) next_.rendering.wait();
-}
+std::string GflAxComponent::pageName() const { return PageName(openPath_, page_); }
 
 void GflAxComponent::LoadBitmap(const std::string& path) {
-  loaded_.reset();
-  const bool sameDocument = document_ && openPath_ == path;
-  if (sameDocument && next_.rendering.valid() && next_.page == page_ && next_.dpi == dpi_) {
-    loaded_ = std::make_unique<RenderedPage>(next_.rendering.get());  // a failure of that page comes out here
-  } else {
-    FinishPrefetch();
-    next_ = {};
-    if (!sameDocument) {
-      document_.reset();
-      document_ = PdfPages::Open(path);
-      openPath_ = path;
-    }
-    loaded_ = std::make_unique<RenderedPage>(document_->render(page_, dpi_));
+  loaded_ = false;
+  if (!renderer_ || !renderer_->running() || openPath_ != path) {
+    renderer_.reset();
+    openPath_.clear();
+    renderer_ = std::make_unique<RendererProcess>(setup_);
+    pages_ = OpenIn(*renderer_, path);
+    openPath_ = path;
   }
-  if (page_ + 1 <= document_->count()) {
-    next_.page = page_ + 1;
-    next_.dpi = dpi_;
-    next_.rendering = std::async(std::launch::async, [document = document_.get(), page = page_ + 1, dpi = dpi_] {
-      return document->render(page, dpi);
-    });
-  }
+  renderer_->ask({"load", std::to_string(page_), Number(dpi_)}, PageTimeLimit(), pageName());
+  loaded_ = true;
+  if (page_ + 1 <= pages_) renderer_->send({"ahead", std::to_string(page_ + 1), Number(dpi_)});
 }
 
 void GflAxComponent::saveBitmap(const std::string& path) {
   if (!loaded_) return;  // the page that failed to load was reported then; there is nothing to save
   if (format_ != kJpegFormat) Raise(Err::InvalidCall, "The save format " + std::to_string(format_) + " is not supported");
-  SaveJpegFile(*loaded_, quality_, path);
+  renderer_->ask({"save", path, std::to_string(quality_)}, PageTimeLimit(), pageName());
 }
 
 bool AcroPDDocComponent::Open(const std::string& path) {
   try {
-    document_ = PdfPages::Open(path);
+    renderer_ = std::make_shared<RendererProcess>(setup_);
+    pages_ = OpenIn(*renderer_, path);
+    path_ = path;
     return true;
   } catch (const Failure&) {
-    document_.reset();
+    renderer_.reset();
     return false;
   }
 }
 
 std::shared_ptr<AcroJSObject> AcroPDDocComponent::GetJSObject() {
-  if (!document_) Raise(Err::InvalidCall, "No document is open");
-  return std::make_shared<AcroJSComponent>(document_);
+  if (!renderer_) Raise(Err::InvalidCall, "No document is open");
+  return std::make_shared<AcroJSComponent>(renderer_, path_, pages_);
 }
 
-void AddPdfComponents(Components& components) {
-  components.add(GflAxObject::kProgId, [] { return std::make_shared<GflAxComponent>(); });
+void AddPdfComponents(Components& components, const RendererSetup& renderer) {
+  components.add(GflAxObject::kProgId, [renderer] { return std::make_shared<GflAxComponent>(renderer); });
   components.add(AcroAppObject::kProgId, [] { return std::make_shared<AcroAppComponent>(); });
-  components.add(AcroPDDocObject::kProgId, [] { return std::make_shared<AcroPDDocComponent>(); });
+  components.add(AcroPDDocObject::kProgId, [renderer] { return std::make_shared<AcroPDDocComponent>(renderer); });
 }
 
 }  // namespace rastelle

@@ -1,17 +1,18 @@
 #pragma once
-// The GflAx and Acrobat components, rendering with poppler.
+// The GflAx and Acrobat components. They render with poppler in a page renderer of their
+// own (rastelle-render), never in the window's process.
 
-#include <future>
+#include <memory>
 
 #include "platform/Components.h"
-#include "platform/components/PdfPages.h"
+#include "platform/components/RendererProcess.h"
 
 namespace rastelle {
 
 // Pages are asked for in order: while one is saved, the next renders on the other core.
 class GflAxComponent : public GflAxObject {
  public:
-  ~GflAxComponent() override;
+  explicit GflAxComponent(RendererSetup renderer) : setup_(std::move(renderer)) {}
   void setEpsDpi(double dotsPerInch) override { dpi_ = dotsPerInch; }
   void setPage(std::int16_t page) override { page_ = page; }
   void LoadBitmap(const std::string& path) override;
@@ -20,20 +21,17 @@ class GflAxComponent : public GflAxObject {
   void saveBitmap(const std::string& path) override;
 
  private:
+  std::string pageName() const;
+
+  RendererSetup setup_;
   double dpi_ = 72;
   int page_ = 1;
   int format_ = 1;
   int quality_ = 75;
-  void FinishPrefetch();
-
+  std::unique_ptr<RendererProcess> renderer_;  // kept while pages of the same file are loaded
   std::string openPath_;
-  std::unique_ptr<PdfPages> document_;  // kept while pages of the same file are loaded
-  std::unique_ptr<RenderedPage> loaded_;
-  struct Prefetch {
-    int page = 0;
-    double dpi = 0;
-    std::future<RenderedPage> rendering;
-  } next_;
+  int pages_ = 0;
+  bool loaded_ = false;
 };
 
 // Acrobat's JPEG export: "<stem>_Page_<n>.jpg" beside the target, at 150 dpi and quality 85.
@@ -48,14 +46,18 @@ class AcroPDDocComponent : public AcroPDDocObject {
   static constexpr int kExportQuality = 85;
   inline static const std::string kJpegConversion = "com.adobe.acrobat.jpeg";
 
+  explicit AcroPDDocComponent(RendererSetup renderer) : setup_(std::move(renderer)) {}
   bool Open(const std::string& path) override;
   std::shared_ptr<AcroJSObject> GetJSObject() override;
-  void Close() override { document_.reset(); }
+  void Close() override { renderer_.reset(); }
 
  private:
-  std::shared_ptr<PdfPages> document_;
+  RendererSetup setup_;
+  std::shared_ptr<RendererProcess> renderer_;
+  std::string path_;
+  int pages_ = 0;
 };
 
-void AddPdfComponents(Components& components);
+void AddPdfComponents(Components& components, const RendererSetup& renderer);
 
 }  // namespace rastelle

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   QtEnvironment env(&shell);
   FilePictures pictures;
   Components components;
-  AddBuiltInComponents(components, files);
+  AddBuiltInComponents(components, files,
+                       {QCoreApplication::applicationDirPath().toStdString() + "/rastelle-render", [&ui] { ui.doEvents(); }});
   Context ctx(Services{ui, store, files, env, pictures, shell, components});
   try {
     env.tempFolder();  // made now, taking along the folders of instances that were killed

@@ -1,0 +1,50 @@
+#pragma once
+// The program's side of a page renderer (rastelle-render): a child process with one
+// document open, asked for a page at a time. The window keeps handling its events while it
+// waits; a renderer that breaks a limit or dies is stopped, and the page fails with a clear
+// text, where the component call that asked for it would have failed.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/render/RenderProtocol.h"
+
+namespace rastelle {
+
+struct RendererSetup {
+  std::string program;          // the rastelle-render executable
+  std::function<void()> pump;   // lets the window handle its events; may be empty
+};
+
+class RendererProcess {
+ public:
+  // Starts the renderer; 53 "File not found" style failures when it cannot be started.
+  explicit RendererProcess(const RendererSetup& setup);
+  ~RendererProcess();
+  RendererProcess(const RendererProcess&) = delete;
+  RendererProcess& operator=(const RendererProcess&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  void send(const render::Message& request);
+  // The next answer within `limit`. `what` names the work in a failure ("report.pdf, page 3").
+  // A "fail" answer raises its failure; a renderer out of memory or time is stopped and its
+  // failure raised; so is one that died.
+  render::Message answer(std::chrono::seconds limit, const std::string& what);
+  render::Message ask(const render::Message& request, std::chrono::seconds limit, const std::string& what) {
+    send(request);
+    return answer(limit, what);
+  }
+  void stop();
+
+ private:
+  [[noreturn]] void stopAndRaise(long number, const std::string& text);
+
+  RendererSetup setup_;
+  pid_t pid_ = -1;
+  int channel_ = -1;
+};
+
+}  // namespace rastelle
