@@ -204,8 +204,12 @@ int BatchInterpreter::execute(const Line& line) {
       {"chdir", &BatchInterpreter::changeFolder},
   };
   auto builtin = kBuiltins.find(command);
-  if (builtin == kBuiltins.end()) return runProgram(words, line.number);
   std::vector<std::string> args(words.begin() + 1, words.end());
+  if (dryRun_) {
+    const bool valid = builtin == kBuiltins.end() || parse(args, {"/s", "/q", "/f", "/y", "/-y", "/b", "/v", "/d"}, line.number);
+    return valid ? 0 : 1;
+  }
+  if (builtin == kBuiltins.end()) return runProgram(words, line.number);
   return (this->*builtin->second)(args, line.number);
 }
 

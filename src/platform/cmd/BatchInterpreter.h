@@ -13,7 +13,9 @@ namespace rastelle::cmd {
 
 class BatchInterpreter {
  public:
-  BatchInterpreter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  // dryRun: every line is read, expanded and checked as it would be run, but nothing runs
+  // (for checking a batch file, and for fuzzing the reading of arbitrary ones).
+  BatchInterpreter(std::ostream& out, std::ostream& err, bool dryRun = false) : out_(out), err_(err), dryRun_(dryRun) {}
 
   // Runs a batch text; the result is the exit code of the last command, or 1 when the
   // text holds syntax that is not supported (then nothing runs).
@@ -46,6 +48,7 @@ class BatchInterpreter {
   std::ostream& out_;
   std::ostream& err_;
   bool echo_ = true;
+  bool dryRun_ = false;
 };
 
 // %% becomes %, %NAME% the environment variable NAME (empty when unset).

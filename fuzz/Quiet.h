@@ -1,0 +1,67 @@
+#pragma once
+// Services for the fuzzing harnesses: boxes answer OK without showing anything, settings
+// live in memory, and nothing outside the process is started.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "platform/Components.h"
+#include "platform/Environment.h"
+#include "platform/SettingsStore.h"
+#include "platform/Ui.h"
+#include "platform/pictures/FilePictures.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixShell.h"
+#include "support/Context.h"
+
+namespace rastelle::fuzz {
+
+class QuietUi : public Ui {
+ public:
+  MsgResult messageBox(const std::string&, MsgButtons, MsgIcon, const std::string&) override { return MsgResult::OK; }
+  std::string inputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string showOpen(const OpenFileRequest&) override { return {}; }
+  std::string pickFolder(const std::string&, const std::string&) override { return {}; }
+  void doEvents() override {}
+  void sleepMs(int) override {}
+  ScreenPoint cursorPos() override { return {}; }
+};
+
+class MemoryStore : public SettingsStore {
+ public:
+  std::string read(const std::string& app, const std::string& section, const std::string& key,
+                   const std::string& defaultValue) override {
+    auto it = values_.find({app, section, key});
+    return it == values_.end() ? defaultValue : it->second;
+  }
+  void write(const std::string& app, const std::string& section, const std::string& key,
+             const std::string& value) override {
+    values_[{app, section, key}] = value;
+  }
+
+ private:
+  std::map<std::tuple<std::string, std::string, std::string>, std::string> values_;
+};
+
+class NowhereEnvironment : public Environment {
+ public:
+  std::optional<std::string> specialFolderPath(int) override { return std::nullopt; }
+  std::string programFolder() override { return "/nonexistent/program"; }
+  std::string tempFolder() override { return "/nonexistent/temp"; }
+  void endProgram() override {}
+};
+
+struct QuietServices {
+  QuietUi ui;
+  MemoryStore store;
+  PosixFiles files;
+  NowhereEnvironment env;
+  FilePictures pictures;
+  PosixShell shell{"/nonexistent/rastelle-cmd"};
+  Components components;
+  Context ctx{Services{ui, store, files, env, pictures, shell, components}};
+};
+
+}  // namespace rastelle::fuzz
