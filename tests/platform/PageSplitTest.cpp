@@ -32,6 +32,15 @@ TEST(PlanSplitTest, SharesThePagesAndSendsTheSecondHalfToTheScratchFolder) {
   EXPECT_EQ(plan->output.format(plan->firstPages + 2), "current-005.jpg");
 }
 
+TEST(GhostscriptArgumentsTest, FileAccessIsAlwaysRestrictedAndTheResolutionRead) {
+  EXPECT_EQ(WithSafer({"-dBATCH", "-r300", "in.pdf"}), (std::vector<std::string>{"-dSAFER", "-dBATCH", "-r300", "in.pdf"}));
+  EXPECT_EQ(WithSafer({"-dSAFER", "in.pdf"}), (std::vector<std::string>{"-dSAFER", "in.pdf"}));
+  EXPECT_EQ(WithSafer({"-dNOSAFER", "-dDELAYSAFER", "in.pdf"}), (std::vector<std::string>{"-dSAFER", "in.pdf"}));
+  EXPECT_EQ(ResolutionOf({"-r300", "in.pdf"}), 300);
+  EXPECT_EQ(ResolutionOf({"-r150x600", "in.pdf"}), 600);
+  EXPECT_EQ(ResolutionOf({"-dBATCH", "in.pdf"}), 72);
+}
+
 TEST(PlanSplitTest, LeavesAloneWhatItCannotShare) {
   const std::vector<std::string> base{"-sOutputFile=current-%03d.jpg", "current.pdf"};
   EXPECT_FALSE(PlanSplit(base, 1, "s")) << "one page";

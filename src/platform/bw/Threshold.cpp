@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +108,7 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
   std::string partial = (fs::path(jpeg).parent_path() / ".threshold-XXXXXX").string();
   const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("the page cannot be written");
+  ::fchmod(fd, 0644);
   File out(::fdopen(fd, "wb"), std::fclose);
   auto compressor = std::make_unique<Compressor>();
   Compressor& c = *compressor;

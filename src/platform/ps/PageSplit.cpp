@@ -57,6 +57,13 @@ std::optional<OutputPattern> OutputOf(const std::vector<std::string>& args) {
   return output;
 }
 
+std::vector<std::string> WithSafer(std::vector<std::string> args) {
+  if (std::find(args.begin(), args.end(), "-dSAFER") == args.end()) args.insert(args.begin(), "-dSAFER");
+  // An explicit -dNOSAFER would undo it: it goes.
+  std::erase_if(args, [](const std::string& a) { return a == "-dNOSAFER" || a == "-dDELAYSAFER"; });
+  return args;
+}
+
 double ResolutionOf(const std::vector<std::string>& args) {
   double resolution = 72;
   for (const std::string& a : args) {

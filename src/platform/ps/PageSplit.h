@@ -32,6 +32,8 @@ std::optional<SplitPlan> PlanSplit(const std::vector<std::string>& args, int pag
 std::optional<std::string> InputOf(const std::vector<std::string>& args);
 // The page files of the arguments' -sOutputFile, when it holds a page-number field.
 std::optional<OutputPattern> OutputOf(const std::vector<std::string>& args);
+// The arguments with Ghostscript's file access restricted (-dSAFER), whatever the batch says.
+std::vector<std::string> WithSafer(std::vector<std::string> args);
 // The resolution of the arguments' -r option (the larger of "-rXxY"); Ghostscript's 72 without one.
 double ResolutionOf(const std::vector<std::string>& args);
 

@@ -41,12 +41,6 @@ std::string Ghostscript() {
   return "gs";
 }
 
-// Ghostscript's own arguments, with file access restricted whatever the batch says.
-std::vector<std::string> Safe(std::vector<std::string> args) {
-  if (std::find(args.begin(), args.end(), "-dSAFER") == args.end()) args.insert(args.begin(), "-dSAFER");
-  return args;
-}
-
 struct Document {
   int pages = 0;                 // 0: Ghostscript will say what is wrong with it
   std::string tooLarge;          // why a page cannot be rendered at the resolution, if one cannot
@@ -114,7 +108,7 @@ bool Finished(const std::string& path) {
 
 class Run {
  public:
-  explicit Run(std::vector<std::string> args) : args_(Safe(std::move(args))) {}
+  explicit Run(std::vector<std::string> args) : args_(ps::WithSafer(std::move(args))) {}
 
   int go() {
     LimitOwnMemory();  // Ghostscript inherits it
