@@ -63,6 +63,15 @@ void Form1::SetDesignLook() {
       "reveal full names.");
 }
 
+void Form1::OpenFiles(const std::vector<std::string>& paths) {
+  DataObject data;
+  for (const std::string& path : paths) data.files.push_back(WithoutTrailingSeparators(ctx.sys.files.absolutePath(path)));
+  data.hasFiles = !data.files.empty();
+  if (!data.hasFiles) return;
+  int effect = dropeffect::kCopy;
+  ListView1.dragDrop(data, effect, MouseArgs{});
+}
+
 void Form1::WireEvents() {
   form.Unload = [this] { Form_Unload(); };
 

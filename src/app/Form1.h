@@ -27,6 +27,9 @@ class Form1 {
 
   void Form_Load();
   void Form_Unload();
+  // Files and folders handed to the program (its command line): added to the list as a drop
+  // of them on the list would add them.
+  void OpenFiles(const std::vector<std::string>& paths);
 
   // Every control, the window first, in the order of the table below.
   std::vector<Control*> allControls();

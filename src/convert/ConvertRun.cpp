@@ -61,6 +61,7 @@ void ConvertRun::Run() {
     g.step(114, [&] { pdf = c_.ListView1.itemText(i); });
     g.step(116, [&] { c_.ProgressBar1.setValue(static_cast<double>(i) / c_.ListView1.count() * 100.0); });
     g.step(118, [&] { c_.ProgressBar1.setText("Processing: " + FileNameOnly(pdf)); });
+    if (watcher.fileStarted) watcher.fileStarted(i, files, pdf);
     g.step(120, [&] { ctx_.sys.ui.doEvents(); });
     g.step(122, [&] { c_.form.setMousePointer(pointer::kHourglass); });
     ctx_.JpgCreated = false;
@@ -148,7 +149,9 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
     g.step(170, [&] {
       ImageBox& holder = c_.Image1[j - 1];
       // A page that could not be decoded has nothing to write: its failure was reported.
-      if (holder.picture) ctx_.sys.pictures.saveBmp(*holder.picture, bmp);
+      if (!holder.picture) return;
+      ctx_.sys.pictures.saveBmp(*holder.picture, bmp);
+      if (watcher.pageWritten) watcher.pageWritten(pdf, bmp);
     });
     // Nothing reads a page after its bitmap is written: let it go now, not at the end of the
     // file (a page never moved into place takes its hidden file with it).

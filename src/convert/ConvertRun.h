@@ -3,6 +3,7 @@
 // leaves in the temporary folder written as a BMP file, with progress on the window.
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -20,6 +21,13 @@ class ConvertRun {
 
   // A click while a run is going (the window handles events during a run) is ignored.
   void PushButton2_Click();
+
+  // What a run tells a watcher besides the window: the command line's progress.
+  struct Watcher {
+    std::function<void(int file, int files, const std::string& pdf)> fileStarted;
+    std::function<void(const std::string& pdf, const std::string& bmp)> pageWritten;
+  };
+  Watcher watcher;
   bool running() const { return running_; }
   PdfMethods& methods() { return methods_; }
 

@@ -44,6 +44,9 @@ class Files {
   virtual void removeFolder(const std::string& path) = 0;  // an empty folder
   // Creates a folder; one that already exists is fine.
   virtual void makeFolder(const std::string& path) = 0;
+  // The path from the root: a relative path is taken from the current folder (nothing else
+  // changes in it).
+  virtual std::string absolutePath(const std::string& path) = 0;
   // The path with every link resolved and no "." or ".." left; fails when it does not exist.
   virtual std::string canonicalPath(const std::string& path) = 0;
   // The whole content of a file.

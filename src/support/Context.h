@@ -2,8 +2,11 @@
 // Program-wide state: the services, the application title, the pending failure and the
 // flag by which a conversion method tells the run that it produced page images.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
+#include "platform/Failure.h"
 #include "platform/Services.h"
 
 namespace rastelle {
@@ -28,6 +31,8 @@ struct Context {
   AppInfo app;
   PendingFailure err;
   bool JpgCreated = false;
+  // Where error reports go instead of a box, when set (a conversion run from the command line).
+  std::function<void(const Failure& failure, std::string_view location, int line)> reportSink;
 };
 
 }  // namespace rastelle

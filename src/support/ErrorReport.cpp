@@ -19,6 +19,7 @@ std::string ErrorReportText(const std::string& description, std::string_view loc
 }
 
 void ShowErrorReport(Context& ctx, const Failure& failure, std::string_view location, int line) {
+  if (ctx.reportSink) return ctx.reportSink(failure, location, line);
   ctx.sys.ui.messageBox(ErrorReportText(failure.description, location, line), MsgButtons::OK,
                         MsgIcon::Exclamation, kErrorReportTitle);
 }

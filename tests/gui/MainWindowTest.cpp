@@ -207,6 +207,19 @@ TEST(MainWindowTest, TheRealWindowKeepsTheListWhileARunReadsIt) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// What the command line hands the window is added as a drop of it would be: files as they
+// are, folders with every file of their tree, in the order given.
+TEST(MainWindowTest, FilesAndFoldersHandedToTheProgramAppearInItsList) {
+  Window w;
+  test::TempDir dir;
+  dir.write("tree/b.pdf", "x");
+  dir.write("tree/sub/c.txt", "x");
+  w.form->OpenFiles({dir.file("a.pdf"), dir.file("tree")});
+  EXPECT_EQ(w.form->ListView1.items(),
+            (std::vector<std::string>{dir.file("a.pdf"), dir.file("tree/b.pdf"), dir.file("tree/sub/c.txt")}));
+  EXPECT_EQ(w.widget<QTreeWidget>(w.form->ListView1)->topLevelItemCount(), 3);
+}
+
 TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {
   Window w;
   w.view->window()->close();

@@ -233,6 +233,13 @@ void PosixFiles::makeFolder(const std::string& path) {
   RaiseErrno(path);
 }
 
+std::string PosixFiles::absolutePath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::unique_ptr<char, void (*)(void*)> here(::getcwd(nullptr, 0), std::free);
+  if (!here) RaiseErrno(".");
+  return WithoutTrailingSeparators(here.get()) + "/" + path;
+}
+
 std::string PosixFiles::canonicalPath(const std::string& path) {
   std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
   if (!resolved) RaiseErrno(path);

@@ -16,6 +16,7 @@ class PosixFiles : public Files {
   void deleteFile(const std::string& path) override;
   void removeFolder(const std::string& path) override;
   void makeFolder(const std::string& path) override;
+  std::string absolutePath(const std::string& path) override;
   std::string canonicalPath(const std::string& path) override;
   std::string readFile(const std::string& path) override;
   void writeFile(const std::string& path, const std::string& bytes) override;

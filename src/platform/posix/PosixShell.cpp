@@ -80,7 +80,14 @@ PosixShell::~PosixShell() { reapDetached(); }
 
 LaunchResult PosixShell::start(std::vector<std::string> argv, const std::string& directory, bool follow) {
   reapDetached();
-  pid_t pid = Spawn({std::move(argv), directory, true});
+  SpawnRequest request{std::move(argv), directory, true};
+  // What the converters print (Ghostscript's banner and pages) is for debugging only: it
+  // reaches the terminal when RASTELLE_DEBUG is set.
+  const char* debug = std::getenv("RASTELLE_DEBUG");
+  const int quiet = debug && *debug ? -1 : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  request.stdoutFd = request.stderrFd = quiet;
+  const pid_t pid = Spawn(request);
+  if (quiet >= 0) ::close(quiet);
   if (pid < 0) return {CodeForErrno(static_cast<int>(-pid)), 0};
   if (!follow) {
     detached_.push_back(pid);

@@ -39,12 +39,12 @@ std::string QtEnvironment::tempFolder() {
   return work_->path();
 }
 
-void QtEnvironment::endProgram() {
+void QtEnvironment::endWith(int status) {
   // Every option was stored when it changed; nothing is left to save.
   if (shell_) shell_->endAll();
   RemoveUnfinishedBitmaps();  // pages being decoded beside their bitmaps
   if (work_) work_->remove();
-  ::_exit(0);
+  ::_exit(status);
 }
 
 }  // namespace rastelle

@@ -17,7 +17,9 @@ class QtEnvironment : public Environment {
   std::string programFolder() override;
   // Made at the first call (the program's start), removed when the program ends.
   std::string tempFolder() override;
-  void endProgram() override;
+  void endProgram() override { endWith(0); }
+  // Ends the program at once with this exit status, taking its work along.
+  [[noreturn]] void endWith(int status);
 
  private:
   Shell* shell_;

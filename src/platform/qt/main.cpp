@@ -1,11 +1,18 @@
-// Starts the program: the services, the main window's start-up, then the window.
+// Starts the program: the window with its start-up, or, from the command line, its usage,
+// its version, or a conversion without a window.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStyleFactory>
+#include <cstdlib>
+#include <iostream>
 
+#include "app/CommandLine.h"
+#include "app/ConvertCommand.h"
 #include "app/Form1.h"
 #include "platform/Components.h"
 #include "platform/components/BuiltInComponents.h"
+#include "platform/console/ConsoleUi.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
@@ -15,20 +22,62 @@
 #include "platform/qt/QtView.h"
 #include "support/ErrorReport.h"
 
-int main(int argc, char** argv) {
-  using namespace rastelle;
+namespace {
+
+using namespace rastelle;
+
+std::string ProgramFile(const char* name) { return QCoreApplication::applicationDirPath().toStdString() + "/" + name; }
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+}
+
+// No window, and no connection to a display: only Qt's core for the settings file and the
+// program's folder.
+int Convert(int argc, char** argv, const CommandLine& line) {
+  QCoreApplication app(argc, argv);
+  QtSettingsStore settings;
+  ReadOnlySettings store(settings);
+  PosixFiles files;
+  PosixShell shell(ProgramFile("rastelle-cmd"));
+  QtEnvironment env(&shell);
+  ConsoleUi ui(line.quiet, [&] {
+    ui.line("Stopped.", true);
+    env.endWith(kExitInterrupted);
+  });
+  ConsoleUi::CatchInterrupt();
+  FilePictures pictures;
+  Components components;
+  AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
+  Context ctx(Services{ui, store, files, env, pictures, shell, components});
+  try {
+    env.tempFolder();
+  } catch (const Failure& f) {
+    ui.line("rastelle-studio: no work folder: " + f.description, true);
+    return kExitFailed;
+  }
+  return RunConvertCommand(ctx, ui, line);
+}
+
+int Window(int argc, char** argv, const CommandLine& line) {
+  if (!HasDisplay()) {
+    std::cerr << "rastelle-studio: there is no display to open the window on; to convert without a window, use "
+                 "--convert (see --help)\n";
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
   QtUi ui;
   QtSettingsStore store;
   PosixFiles files;
-  PosixShell shell(QCoreApplication::applicationDirPath().toStdString() + "/rastelle-cmd");
+  PosixShell shell(ProgramFile("rastelle-cmd"));
   QtEnvironment env(&shell);
   FilePictures pictures;
   Components components;
-  AddBuiltInComponents(components, files,
-                       {QCoreApplication::applicationDirPath().toStdString() + "/rastelle-render", [&ui] { ui.doEvents(); }});
+  AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
   Context ctx(Services{ui, store, files, env, pictures, shell, components});
   try {
     env.tempFolder();  // made now, taking along the folders of instances that were killed
@@ -45,5 +94,28 @@ int main(int argc, char** argv) {
     ShowErrorReport(ctx, CurrentFailure(), "Rastelle2021/08/31.Form1." + control.name(), 0);
   });
   view.show();
+  form.OpenFiles(line.inputs);
   return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine({argv + 1, argv + argc});
+  switch (line.mode) {
+    case CommandLine::Mode::Help:
+      std::cout << UsageText();
+      return 0;
+    case CommandLine::Mode::Version:
+      std::cout << VersionText() << '\n';
+      return 0;
+    case CommandLine::Mode::Error:
+      std::cerr << "rastelle-studio: " << line.error << "\nTry 'rastelle-studio --help' for more information.\n";
+      return kExitUsage;
+    case CommandLine::Mode::Convert:
+      return Convert(argc, argv, line);
+    case CommandLine::Mode::Window:
+      break;
+  }
+  return Window(argc, argv, line);
 }

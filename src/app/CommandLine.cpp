@@ -1,0 +1,137 @@
+#include "app/CommandLine.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "options/ConversionOptions.h"
+
+#ifndef RASTELLE_VERSION
+#define RASTELLE_VERSION "0"
+#endif
+
+namespace rastelle {
+
+namespace {
+
+const std::map<std::string, const char*> kMethods = {
+    {"ghostscript", method::kGhostscript},
+    {"bw", method::kBlackWhite},
+    {"acrobat", method::kAcrobat},
+    {"gflax", method::kGflAx},
+};
+
+// A whole number from `min` to `max`, or nothing.
+std::optional<long> WholeNumber(const std::string& text, long min, long max) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || value < min || value > max) return std::nullopt;
+  return value;
+}
+
+CommandLine Refuse(std::string why) {
+  CommandLine line;
+  line.mode = CommandLine::Mode::Error;
+  line.error = std::move(why);
+  return line;
+}
+
+}  // namespace
+
+std::string VersionText() { return std::string("rastelle-studio ") + RASTELLE_VERSION; }
+
+std::string UsageText() {
+  return "Usage: rastelle-studio [FILE|FOLDER]...\n"
+         "       rastelle-studio --convert [OPTION]... FILE|FOLDER...\n"
+         "\n"
+         "Turns PDF files into BMP images, one image per page.\n"
+         "\n"
+         "Without --convert the window opens, with the files and folders given added to its\n"
+         "list as if they had been dropped on it.\n"
+         "\n"
+         "With --convert the files are converted without a window. A folder adds the PDF\n"
+         "files of its whole tree. Options not given take the window's saved settings; a\n"
+         "command-line run never changes them.\n"
+         "  --method M          ghostscript, bw (black and white), acrobat or gflax\n"
+         "  --quality N         JPEG quality of the rendering, 0 to 100\n"
+         "  --first-page-only   only the first page of each file\n"
+         "  --all-pages         every page (undoes a saved \"first page only\")\n"
+         "  --pages N           pages to convert with gflax, 1 to 32767\n"
+         "  --resolution DPI    resolution of gflax, 1 to 100000\n"
+         "  --output DIR        write the BMP files into DIR\n"
+         "  --beside-source     write the BMP files next to each PDF\n"
+         "  --quiet             report only what went wrong\n"
+         "\n"
+         "  --help              show this help and exit\n"
+         "  --version           show the version and exit\n"
+         "\n"
+         "Exit status: 0 every file converted, 1 a file failed or an error was reported,\n"
+         "2 wrong usage, 130 stopped with Ctrl-C.\n";
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  bool convert = false, optionsEnd = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnd || a.empty() || a.front() != '-' || a == "-") {
+      line.inputs.push_back(a);
+      continue;
+    }
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "--help" || a == "-h") {
+      line.mode = CommandLine::Mode::Help;
+      return line;
+    } else if (a == "--version") {
+      line.mode = CommandLine::Mode::Version;
+      return line;
+    } else if (a == "--convert") {
+      convert = true;
+    } else if (a == "--quiet" || a == "-q") {
+      line.quiet = true;
+    } else if (a == "--first-page-only") {
+      line.firstPageOnly = 1;
+    } else if (a == "--all-pages") {
+      line.firstPageOnly = 0;
+    } else if (a == "--beside-source") {
+      line.besideSource = true;
+    } else if (a == "--method") {
+      if (!value(v) || !kMethods.count(v)) return Refuse("--method takes ghostscript, bw, acrobat or gflax");
+      line.method = kMethods.at(v);
+    } else if (a == "--quality") {
+      const auto n = value(v) ? WholeNumber(v, 0, 100) : std::nullopt;
+      if (!n) return Refuse("--quality takes a whole number from 0 to 100");
+      line.quality = static_cast<int>(*n);
+    } else if (a == "--pages") {
+      if (!value(v) || !WholeNumber(v, 1, 32767)) return Refuse("--pages takes a whole number from 1 to 32767");
+      line.pages = v;
+    } else if (a == "--resolution") {
+      if (!value(v) || !WholeNumber(v, 1, 100000)) return Refuse("--resolution takes a whole number from 1 to 100000");
+      line.resolution = v;
+    } else if (a == "--output") {
+      if (!value(v) || v.empty()) return Refuse("--output takes a folder");
+      line.output = v;
+    } else {
+      return Refuse("unknown option " + a);
+    }
+  }
+  const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
+                              line.output || line.besideSource || line.quiet;
+  if (!convert) {
+    if (convertOptions) return Refuse("conversion options need --convert");
+    return line;
+  }
+  if (line.output && line.besideSource) return Refuse("--output and --beside-source cannot be used together");
+  if (line.inputs.empty()) return Refuse("nothing to convert: give PDF files or folders");
+  line.mode = CommandLine::Mode::Convert;
+  return line;
+}
+
+}  // namespace rastelle

@@ -1,0 +1,35 @@
+#pragma once
+// What the program is asked to do by its arguments: open the window (with files to add),
+// print its usage or version, or convert without a window.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rastelle {
+
+struct CommandLine {
+  enum class Mode { Window, Help, Version, Convert, Error };
+  Mode mode = Mode::Window;
+  std::string error;                // what is wrong with the arguments (Mode::Error)
+  std::vector<std::string> inputs;  // files and folders, in the order given
+
+  // Conversion options; what is not given keeps its saved setting.
+  std::optional<std::string> method;  // "1" to "4", the stored method codes
+  std::optional<int> quality;
+  std::optional<int> firstPageOnly;   // 1 first page only, 0 all pages
+  std::optional<std::string> pages;
+  std::optional<std::string> resolution;
+  std::optional<std::string> output;
+  bool besideSource = false;
+  bool quiet = false;
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text of --help.
+std::string UsageText();
+// "rastelle-studio 1.0"
+std::string VersionText();
+
+}  // namespace rastelle

@@ -1,0 +1,126 @@
+#include "app/ConvertCommand.h"
+
+#include <map>
+
+#include "app/Form1.h"
+#include "input/AddFolder.h"
+#include "platform/Files.h"
+#include "platform/PathSeparator.h"
+#include "support/FileHelpers.h"
+#include "support/PathHelpers.h"
+
+namespace rastelle {
+
+namespace {
+
+OptionButton& MethodButton(Form1& form, const std::string& code) {
+  const std::pair<const char*, OptionButton*> buttons[] = {
+      {method::kGhostscript, &form.Option2},
+      {method::kBlackWhite, &form.Option3},
+      {method::kAcrobat, &form.Option1},
+      {method::kGflAx, &form.Option4},
+  };
+  for (const auto& [c, button] : buttons)
+    if (code == c) return *button;
+  return form.Option2;
+}
+
+// Puts the command line's options over the saved ones; the usage error, if any.
+std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
+  if (line.firstPageOnly) form.Check5.setValue(*line.firstPageOnly);
+  if (line.method) {
+    if (*line.method == method::kAcrobat && form.Check5.value() == 1)
+      return "the acrobat method converts every page: it cannot be used with \"first page only\" (see --all-pages)";
+    MethodButton(form, *line.method).setValue(true);
+  }
+  if (line.quality) form.Slider2.setValue(*line.quality);
+  if (line.pages) form.Txt_Pages.setText(*line.pages);
+  if (line.resolution) form.Combo_Resolution.setText(*line.resolution);
+  if (line.output) {
+    const std::string folder = ctx.sys.files.absolutePath(*line.output);
+    if (!GetAttrQuiet(ctx, folder)) return "the output folder " + *line.output + " does not exist";
+    form.Option5.setValue(true);
+    form.Text1.setText(folder);
+  }
+  if (line.besideSource) form.Option6.setValue(true);
+  return {};
+}
+
+// Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
+// it is. Returns false when an argument gave nothing.
+bool AddInputs(Context& ctx, Form1& form, ConsoleUi& console, const CommandLine& line) {
+  bool all = true;
+  for (const std::string& input : line.inputs) {
+    const std::string path = WithoutTrailingSeparators(ctx.sys.files.absolutePath(input));
+    if (GetAttrQuiet(ctx, path)) {
+      std::vector<std::string> folders{path == "/" ? path : path + "/"};
+      GetSubDirectories2016(ctx, folders, true);
+      const int before = form.ListView1.count();
+      AppendFolderFiles(ctx, form.fileList, folders, "*.pdf", nullptr);
+      if (form.ListView1.count() == before) {
+        console.line(input + ": no PDF files in this folder", true);
+        all = false;
+      }
+    } else if (FileExistsAny(ctx, path)) {
+      form.fileList.Append(path);
+    } else {
+      console.line(input + ": no such file", true);
+      all = false;
+    }
+  }
+  return all;
+}
+
+std::string Bar(int file, int files, const std::string& pdf, int pages) {
+  constexpr int kWidth = 20;
+  const int filled = files > 0 ? kWidth * file / files : 0;
+  return "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(kWidth - filled), '.') +
+         "] " + std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf) + ", " +
+         std::to_string(pages) + (pages == 1 ? " page" : " pages");
+}
+
+}  // namespace
+
+int RunConvertCommand(Context& ctx, ConsoleUi& console, const CommandLine& line) {
+  int reports = 0;
+  ctx.reportSink = [&](const Failure& failure, std::string_view location, int at) {
+    ++reports;
+    console.line("error " + std::to_string(failure.number) + ": " + failure.description + " (" + std::string(location) +
+                     ", line " + std::to_string(at) + ")",
+                 true);
+  };
+  Form1 form(ctx);
+  form.Form_Load();
+  if (const std::string refused = ApplyOptions(ctx, form, line); !refused.empty()) {
+    console.line("rastelle-studio: " + refused, true);
+    return kExitUsage;
+  }
+  bool failed = !AddInputs(ctx, form, console, line);
+  if (form.ListView1.count() == 0) return kExitFailed;
+
+  std::map<std::string, int> pagesWritten;
+  int file = 0, files = 0;
+  form.conversion.watcher.fileStarted = [&](int i, int n, const std::string& pdf) {
+    file = i, files = n;
+    pagesWritten.emplace(pdf, 0);
+    console.line(std::to_string(i) + "/" + std::to_string(n) + " " + FileNameOnly(pdf), false);
+    console.status(Bar(file, files, pdf, 0));
+  };
+  form.conversion.watcher.pageWritten = [&](const std::string& pdf, const std::string& bmp) {
+    const int pages = ++pagesWritten[pdf];
+    console.line(std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf) + ": " + FileNameOnly(bmp),
+                 false);
+    console.status(Bar(file, files, pdf, pages));
+  };
+  form.PushButton2.click();
+  console.status({});
+
+  for (const auto& [pdf, pages] : pagesWritten) {
+    if (pages > 0) continue;
+    failed = true;
+    if (!console.said("Could not create JPG on " + pdf)) console.line(pdf + ": no page was written", true);
+  }
+  return failed || reports > 0 || console.complaints() > 0 ? kExitFailed : kExitConverted;
+}
+
+}  // namespace rastelle

@@ -1,0 +1,35 @@
+#pragma once
+// A conversion from the command line: the window's models with their saved settings and the
+// command line's options on top, the same run, no window.
+
+#include "app/CommandLine.h"
+#include "platform/SettingsStore.h"
+#include "platform/console/ConsoleUi.h"
+#include "support/Context.h"
+
+namespace rastelle {
+
+// Reads the settings and never writes them: a command-line run leaves the window's settings
+// as they are, also when several run at once.
+class ReadOnlySettings : public SettingsStore {
+ public:
+  explicit ReadOnlySettings(SettingsStore& store) : store_(store) {}
+  std::string read(const std::string& app, const std::string& section, const std::string& key,
+                   const std::string& defaultValue) override {
+    return store_.read(app, section, key, defaultValue);
+  }
+  void write(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+
+ private:
+  SettingsStore& store_;
+};
+
+inline constexpr int kExitConverted = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
+
+// Converts what the command line names; returns the exit status.
+int RunConvertCommand(Context& ctx, ConsoleUi& console, const CommandLine& line);
+
+}  // namespace rastelle

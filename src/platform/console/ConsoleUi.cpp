@@ -1,0 +1,96 @@
+#include "platform/console/ConsoleUi.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace rastelle {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void OnInterrupt(int) { interrupted = true; }
+
+void Write(const std::string& text) {
+  const char* data = text.data();
+  std::size_t size = text.size();
+  while (size > 0) {
+    const ssize_t n = ::write(2, data, size);
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// A box's text as one line: its line breaks become spaces.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::string out;
+  for (char c : text)
+    if (!(c == ' ' && !out.empty() && out.back() == ' ')) out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+ConsoleUi::ConsoleUi(bool quiet, std::function<void()> onInterrupt)
+    : quiet_(quiet), terminal_(::isatty(2) == 1), onInterrupt_(std::move(onInterrupt)) {}
+
+void ConsoleUi::CatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+void ConsoleUi::line(const std::string& text, bool failure) {
+  if (quiet_ && !failure) return;
+  const std::string bar = status_;
+  if (!bar.empty()) status({});
+  Write(text + "\n");
+  if (!bar.empty()) status(bar);
+}
+
+void ConsoleUi::status(const std::string& text) {
+  if (!terminal_ || quiet_) return;
+  Write("\r\033[K" + text);
+  status_ = text;
+}
+
+MsgResult ConsoleUi::messageBox(const std::string& text, MsgButtons buttons, MsgIcon, const std::string&) {
+  const bool done = text == "Done.";
+  if (!done) ++complaints_;
+  shown_.push_back(text);
+  line(OneLine(text), !done);
+  // A question takes its default answer, the first button.
+  return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::OK;
+}
+
+bool ConsoleUi::said(const std::string& text) const {
+  return std::find(shown_.begin(), shown_.end(), text) != shown_.end();
+}
+
+std::string ConsoleUi::inputBox(const std::string&, const std::string&, const std::string& defaultAnswer) {
+  return defaultAnswer;
+}
+
+std::string ConsoleUi::showOpen(const OpenFileRequest&) { return {}; }
+std::string ConsoleUi::pickFolder(const std::string&, const std::string&) { return {}; }
+
+void ConsoleUi::doEvents() {
+  if (!interrupted.exchange(false) || !onInterrupt_) return;
+  status({});
+  onInterrupt_();
+}
+
+void ConsoleUi::sleepMs(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  doEvents();
+}
+
+}  // namespace rastelle

@@ -1,0 +1,49 @@
+#pragma once
+// The program's dialogs on a terminal, for a conversion run from the command line: message
+// boxes become lines on the error output, a question takes its default answer, nothing
+// waits for anyone. Ctrl-C is noticed whenever the run lets its events be handled.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Ui.h"
+
+namespace rastelle {
+
+class ConsoleUi : public Ui {
+ public:
+  // quiet: only what went wrong is written. onInterrupt: called (once) when Ctrl-C was pressed.
+  ConsoleUi(bool quiet, std::function<void()> onInterrupt);
+
+  MsgResult messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override;
+  std::string inputBox(const std::string& prompt, const std::string& title, const std::string& defaultAnswer) override;
+  std::string showOpen(const OpenFileRequest& request) override;
+  std::string pickFolder(const std::string& prompt, const std::string& startFolder) override;
+  void doEvents() override;
+  void sleepMs(int milliseconds) override;
+  ScreenPoint cursorPos() override { return {}; }
+
+  // A line of its own; `failure` lines are written even when quiet.
+  void line(const std::string& text, bool failure);
+  // The in-place bar on a terminal (nothing otherwise, or when quiet); an empty text clears it.
+  void status(const std::string& text);
+  // How many boxes other than "Done." were shown: each one is something that went wrong.
+  int complaints() const { return complaints_; }
+  // True when a box with exactly this text was shown.
+  bool said(const std::string& text) const;
+
+  // Makes Ctrl-C (SIGINT) a request to stop that doEvents notices.
+  static void CatchInterrupt();
+
+ private:
+  bool quiet_;
+  bool terminal_;
+  std::function<void()> onInterrupt_;
+  std::string status_;
+  int complaints_ = 0;
+  std::vector<std::string> shown_;
+};
+
+}  // namespace rastelle

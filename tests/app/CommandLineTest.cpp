@@ -1,0 +1,216 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fakes/Bitmaps.h"
+#include "fakes/Fixtures.h"
+#include "fakes/TestEnvironment.h"
+#include "platform/posix/Spawn.h"
+
+namespace rastelle {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandLine::Mode mode;
+    std::string error;  // part of it
+  };
+  using M = CommandLine::Mode;
+  const Case cases[] = {
+      {{}, M::Window, ""},
+      {{"a.pdf", "folder"}, M::Window, ""},
+      {{"--", "-odd.pdf"}, M::Window, ""},
+      {{"a.pdf", "--help"}, M::Help, ""},
+      {{"--version"}, M::Version, ""},
+      {{"--convert", "a.pdf"}, M::Convert, ""},
+      {{"--convert", "--method", "bw", "--quality", "0", "--pages", "3", "--resolution", "72", "a.pdf"}, M::Convert, ""},
+      {{"--frobnicate"}, M::Error, "unknown option --frobnicate"},
+      {{"--convert"}, M::Error, "nothing to convert"},
+      {{"--quality", "50", "a.pdf"}, M::Error, "need --convert"},
+      {{"--convert", "--quality", "300", "a.pdf"}, M::Error, "--quality"},
+      {{"--convert", "--quality", "5x", "a.pdf"}, M::Error, "--quality"},
+      {{"--convert", "--resolution", "0", "a.pdf"}, M::Error, "--resolution"},
+      {{"--convert", "--pages", "0", "a.pdf"}, M::Error, "--pages"},
+      {{"--convert", "--method", "paint", "a.pdf"}, M::Error, "--method"},
+      {{"--convert", "a.pdf", "--output"}, M::Error, "--output"},
+      {{"--convert", "--output", "o", "--beside-source", "a.pdf"}, M::Error, "cannot be used together"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.mode, c.mode) << testing::PrintToString(c.args);
+    EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+  }
+  const CommandLine line = ParseCommandLine({"--convert", "--method", "gflax", "--", "--output", "-x.pdf"});
+  EXPECT_EQ(line.method, "4");
+  EXPECT_EQ(line.inputs, (std::vector<std::string>{"--output", "-x.pdf"}));
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// The program as a user runs it from a terminal with no display: its own settings folder,
+// its own runtime folder.
+struct Terminal {
+  TempDir dir;
+  ScopedEnv display{"DISPLAY", nullptr}, wayland{"WAYLAND_DISPLAY", nullptr}, platform{"QT_QPA_PLATFORM", nullptr};
+  ScopedEnv config{"XDG_CONFIG_HOME", dir.file("config").c_str()};
+  ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.file("runtime").c_str()};
+  Terminal() {
+    fs::create_directories(dir.file("config"));
+    fs::create_directories(dir.file("runtime"));
+    fs::permissions(dir.file("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(dir.file("out"));
+  }
+  pid_t start(std::vector<std::string> args, const std::string& name = "run") {
+    args.insert(args.begin(), BUILD_DIR "/rastelle-studio");
+    SpawnRequest request{args, dir.path(), false};
+    const int out = ::open(dir.file(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(dir.file(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    request.stdoutFd = out;
+    request.stderrFd = err;
+    const pid_t pid = Spawn(request);
+    ::close(out);
+    ::close(err);
+    return pid;
+  }
+  Outcome finish(pid_t pid, const std::string& name = "run") {
+    Outcome o;
+    o.status = WaitForExit(pid);
+    o.out = test::ReadFile(dir.file(name + ".out"));
+    o.err = test::ReadFile(dir.file(name + ".err"));
+    return o;
+  }
+  Outcome run(const std::vector<std::string>& args) { return finish(start(args)); }
+  std::vector<std::string> outputs() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.file("out"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string pdf(const std::string& name, int pages) {
+    fs::create_directories(fs::path(dir.file(name)).parent_path());
+    EXPECT_TRUE(test::MakePdf(dir.file(name), pages));
+    return dir.file(name);
+  }
+};
+
+TEST(CommandLineTest, HelpVersionAndBadUsageNeedNoDisplay) {
+  Terminal t;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // a part of each
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: rastelle-studio", ""},
+      {{"--version"}, 0, "rastelle-studio 1.", ""},
+      {{"--nonsense"}, 2, "", "unknown option --nonsense\nTry 'rastelle-studio --help'"},
+      {{"--convert"}, 2, "", "nothing to convert"},
+      {{"--convert", "--quality", "300", "x.pdf"}, 2, "", "--quality takes"},
+      {{"--convert", "--resolution", "0", "x.pdf"}, 2, "", "--resolution takes"},
+      {{"--convert", "--output", "missing-folder", "x.pdf"}, 2, "", "the output folder missing-folder does not exist"},
+      {{"--convert", "--first-page-only", "--method", "acrobat", "x.pdf"}, 2, "", "cannot be used with"},
+      {{"x.pdf"}, 1, "", "no display"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = t.run(c.args);
+    EXPECT_EQ(o.status, c.status) << testing::PrintToString(c.args) << o.err;
+    EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+  }
+  EXPECT_TRUE(fs::is_empty(t.dir.file("config"))) << "no settings written";
+}
+
+TEST(CommandLineTest, ConvertsFilesAndFolderTreesWithoutAWindowAndWritesNoSettings) {
+  Terminal t;
+  t.pdf("a.pdf", 1);
+  t.pdf("docs/b.pdf", 2);
+  t.pdf("docs/deeper/c.pdf", 1);
+  t.dir.write("docs/notes.txt", "not a PDF");
+  const Outcome o = t.run({"--convert", "--output", "out", "a.pdf", "docs"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"a-001.bmp", "b-001.bmp", "b-002.bmp", "c-001.bmp"}));
+  EXPECT_EQ(o.out, "") << "the terminal's output stays clean: no converter banner";
+  for (const char* line : {"1/3 a.pdf\n", "1/3 a.pdf: a-001.bmp\n", "2/3 b.pdf: b-002.bmp\n", "3/3 c.pdf: c-001.bmp\n",
+                           "Done.\n"})
+    EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+  EXPECT_TRUE(fs::is_empty(t.dir.file("config"))) << "no settings written";
+  EXPECT_TRUE(fs::is_empty(t.dir.file("runtime/rastelle-studio"))) << "its work folder went with it";
+
+  const Outcome quiet = t.run({"--convert", "--quiet", "--output", "out", "a.pdf"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST(CommandLineTest, BadInputIsNamedTheOthersConvertAndTheRunFails) {
+  Terminal t;
+  t.pdf("good.pdf", 1);
+  t.dir.write("damaged.pdf", "%PDF-1.4 this is not really one");
+  fs::create_directories(t.dir.file("empty"));
+  const Outcome o = t.run({"--convert", "--output", "out", "missing.pdf", "empty", "damaged.pdf", "good.pdf"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"good-001.bmp"}));
+  for (const std::string& line : {std::string("missing.pdf: no such file"), std::string("empty: no PDF files"),
+                                 "Could not create JPG on " + t.dir.file("damaged.pdf"), std::string("Done.")})
+    EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+}
+
+TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsTheyWere) {
+  Terminal t;
+  const std::string pdf = t.pdf("report.pdf", 3);
+  const std::string settings = "[Rastelle%20Studio]\nOption=4\nPages=2\nResolution=30\n";
+  t.dir.write("config/Harrowind.ini", settings);
+  Outcome o = t.run({"--convert", "--output", "out", "report.pdf"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"report1.bmp", "report2.bmp"})) << "GflAx, two pages, as saved";
+  EXPECT_EQ(test::ReadBmp(t.dir.file("out/report1.bmp")).width, 255) << "8.5 inches at 30 dpi";
+  o = t.run({"--convert", "--method", "ghostscript", "--first-page-only", "--beside-source", "report.pdf"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::exists(t.dir.file("report-001.bmp")));
+  EXPECT_FALSE(fs::exists(t.dir.file("report-002.bmp")));
+  EXPECT_EQ(test::ReadFile(t.dir.file("config/Harrowind.ini")), settings);
+}
+
+TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
+  Terminal t;
+  t.pdf("one.pdf", 3);
+  t.pdf("two.pdf", 3);
+  const pid_t a = t.start({"--convert", "--output", "out", "one.pdf"}, "a");
+  const pid_t b = t.start({"--convert", "--output", "out", "two.pdf"}, "b");
+  EXPECT_EQ(t.finish(a, "a").status, 0);
+  EXPECT_EQ(t.finish(b, "b").status, 0);
+  EXPECT_EQ(t.outputs().size(), 6u);
+
+  fs::remove_all(t.dir.file("out"));
+  fs::create_directories(t.dir.file("out"));
+  t.pdf("long.pdf", 30);
+  const pid_t run = t.start({"--convert", "--output", "out", "long.pdf"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(t.dir.file("out/long-001.bmp")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(run, SIGINT);
+  const Outcome o = t.finish(run);
+  EXPECT_EQ(o.status, 130) << o.err;
+  EXPECT_NE(o.err.find("Stopped."), std::string::npos);
+  EXPECT_LT(t.outputs().size(), 30u);
+  for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
+  EXPECT_TRUE(fs::is_empty(t.dir.file("runtime/rastelle-studio"))) << "no work folder left";
+}
+
+}  // namespace
+}  // namespace rastelle
