@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Draws the program's pointer and icon files: the hand cursor, the drag icon and the
 application icon. Run from the repository root; writes runtime/HAND-M.CUR,
-runtime/drag.ico and src/platform/pictures/rastelle.ico."""
+runtime/drag.ico, src/platform/pictures/rastelle.ico (the window's icon) and the same icon
+for the desktop: data/icons/<size>/com.example.RastelleStudio.png and, drawn with the same
+shapes, data/icons/scalable/com.example.RastelleStudio.svg."""
+import os
 import struct
+import zlib
 
 HAND = """
          XX
@@ -126,6 +130,51 @@ def write(path, kind, images):
         f.write(out + b"".join(blobs))
 
 
+def png(px):
+    """A PNG file of the pixels (0xAARRGGBB)."""
+    h, w = len(px), len(px[0])
+    raw = b"".join(
+        b"\x00" + b"".join(bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24)) for p in row) for row in px)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def svg():
+    """The application icon's shapes on a 32-unit square, as app_icon draws them."""
+    hill = " ".join("%.2f,%.2f" % (x, min(26, 26 - 14 * 0.45 + (x - 8 - 16 * 0.35) ** 2 / 8))
+                    for x in [8 + i * 0.5 for i in range(33)])
+    return """<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">
+  <defs>
+    <linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#286ec8"/>
+      <stop offset="1" stop-color="#64bef0"/>
+    </linearGradient>
+    <clipPath id="picture"><rect x="8" y="12" width="16" height="14"/></clipPath>
+  </defs>
+  <path d="M5.5 2.5 H20 L26.5 9 V29.5 H5.5 Z" fill="#ffffff" stroke="#303a48"/>
+  <path d="M20 2.5 V9 H26.5" fill="none" stroke="#303a48" stroke-width="0.6"/>
+  <g clip-path="url(#picture)">
+    <rect x="8" y="12" width="16" height="14" fill="url(#sky)"/>
+    <circle cx="19.52" cy="16.2" r="2.6" fill="#fac828"/>
+    <polygon points="%s 24,26 8,26" fill="#3c9646"/>
+  </g>
+  <rect x="8" y="5" width="11" height="4" fill="#c8372d"/>
+</svg>
+""" % hill
+
+
 write("runtime/HAND-M.CUR", 2, [(from_art(HAND), 9, 2)])
 write("runtime/drag.ico", 1, [(from_art(DRAG, top=6), 0, 0)])
 write("src/platform/pictures/rastelle.ico", 1, [(app_icon(32), 0, 0), (app_icon(48), 0, 0)])
+ICON = "com.example.RastelleStudio"
+for size in (16, 24, 32, 48, 64, 128, 256):
+    os.makedirs("data/icons/%d" % size, exist_ok=True)
+    with open("data/icons/%d/%s.png" % (size, ICON), "wb") as f:
+        f.write(png(app_icon(size)))
+os.makedirs("data/icons/scalable", exist_ok=True)
+with open("data/icons/scalable/%s.svg" % ICON, "w") as f:
+    f.write(svg())

@@ -71,6 +71,21 @@ std::string FindOnPath(const std::string& name) {
   return {};
 }
 
+// Where the converters' output goes: nowhere, or with RASTELLE_DEBUG set, to the end of
+// converters.log in the program's cache folder (${XDG_CACHE_HOME:-~/.cache}/rastelle-studio).
+int ConverterOutput() {
+  const char* debug = std::getenv("RASTELLE_DEBUG");
+  if (!debug || !*debug) return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string folder = cache && *cache == '/' ? cache : std::string(home ? home : "/tmp") + "/.cache";
+  ::mkdir(folder.c_str(), 0700);
+  folder += "/rastelle-studio";
+  ::mkdir(folder.c_str(), 0700);
+  const int log = ::open((folder + "/converters.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  return log >= 0 ? log : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
 }  // namespace
 
 PosixShell::PosixShell(std::string interpreter, std::string opener)
@@ -81,13 +96,11 @@ PosixShell::~PosixShell() { reapDetached(); }
 LaunchResult PosixShell::start(std::vector<std::string> argv, const std::string& directory, bool follow) {
   reapDetached();
   SpawnRequest request{std::move(argv), directory, true};
-  // What the converters print (Ghostscript's banner and pages) is for debugging only: it
-  // reaches the terminal when RASTELLE_DEBUG is set.
-  const char* debug = std::getenv("RASTELLE_DEBUG");
-  const int quiet = debug && *debug ? -1 : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  request.stdoutFd = request.stderrFd = quiet;
+  // What the converters print (Ghostscript's banner and pages) is for debugging only.
+  const int output = ConverterOutput();
+  request.stdoutFd = request.stderrFd = output;
   const pid_t pid = Spawn(request);
-  if (quiet >= 0) ::close(quiet);
+  if (output >= 0) ::close(output);
   if (pid < 0) return {CodeForErrno(static_cast<int>(-pid)), 0};
   if (!follow) {
     detached_.push_back(pid);
