@@ -1,15 +1,13 @@
 #pragma once
 // Services for the fuzzing harnesses: boxes answer OK without showing anything, settings
-// live in memory, and nothing outside the process is started.
+// live in memory (the tests' store), and nothing outside the process is started.
 
-#include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 
+#include "fakes/MemorySettings.h"
 #include "platform/Components.h"
 #include "platform/Environment.h"
-#include "platform/SettingsStore.h"
 #include "platform/Ui.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
@@ -29,22 +27,6 @@ class QuietUi : public Ui {
   ScreenPoint cursorPos() override { return {}; }
 };
 
-class MemoryStore : public SettingsStore {
- public:
-  std::string read(const std::string& app, const std::string& section, const std::string& key,
-                   const std::string& defaultValue) override {
-    auto it = values_.find({app, section, key});
-    return it == values_.end() ? defaultValue : it->second;
-  }
-  void write(const std::string& app, const std::string& section, const std::string& key,
-             const std::string& value) override {
-    values_[{app, section, key}] = value;
-  }
-
- private:
-  std::map<std::tuple<std::string, std::string, std::string>, std::string> values_;
-};
-
 class NowhereEnvironment : public Environment {
  public:
   std::optional<std::string> specialFolderPath(int) override { return std::nullopt; }
@@ -55,7 +37,7 @@ class NowhereEnvironment : public Environment {
 
 struct QuietServices {
   QuietUi ui;
-  MemoryStore store;
+  test::MemorySettings store;
   PosixFiles files;
   NowhereEnvironment env;
   FilePictures pictures;
