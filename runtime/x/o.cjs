@@ -1,6 +1,7 @@
 /* The window's skin: a Qt style sheet. The window and its plain controls take the
    button-face colour when this file is present; the rules below shape the rest. */
 QPushButton {
+  color: #1a1a1a;  /* dark on the light gradient, whatever the desktop's colours */
   border: 1px solid #7a8699;
   border-radius: 3px;
   padding: 2px 8px;
@@ -13,7 +14,7 @@ QPushButton:hover {
 QPushButton:pressed {
   background: #bfd2ee;
 }
-QPushButton:disabled {
+QPushButton[modelDisabled="true"] {  /* disabled itself, not merely inside a disabled frame */
   color: #8a8f96;
   border-color: #b9bfc8;
 }

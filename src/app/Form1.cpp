@@ -74,6 +74,9 @@ void Form1::OpenFiles(const std::vector<std::string>& paths) {
 
 void Form1::WireEvents() {
   form.Unload = [this] { Form_Unload(); };
+  form.KeyDown = [this](int keyCode) {
+    if (keyCode == kEscapeKey) conversion.AskToStop();
+  };
 
   for (OptionButton* button : {&Option1, &Option2, &Option3, &Option4})
     button->Click = [this, button] { options.MethodButton_Click(*button); };

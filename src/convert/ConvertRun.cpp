@@ -17,9 +17,21 @@ namespace {
 constexpr const char* kRestingCaption = "Progress Bar";
 }  // namespace
 
+void ConvertRun::AskToStop() {
+  if (!running_ || stopping_) return;
+  if (MsgBox(ctx_, "Stop converting after the current page?", MsgButtons::YesNo) == MsgResult::Yes && running_)
+    stopping_ = true;
+}
+
+void ConvertRun::DropPages(const std::string& temp, const std::vector<std::string>& names, int first) {
+  for (int j = first; j <= static_cast<int>(names.size()); ++j)
+    if (names[j - 1].front() != '~') DeleteFileQuietly(ctx_, temp + kSep + names[j - 1]);
+}
+
 void ConvertRun::PushButton2_Click() {
   if (running_) return;
   running_ = true;
+  stopping_ = false;
   try {
     Run();
   } catch (...) {
@@ -57,7 +69,7 @@ void ConvertRun::Run() {
 
   const int files = c_.ListView1.count();  // 112
   std::string pdf;
-  for (int i = 1; i <= files; ++i) {
+  for (int i = 1; i <= files && !stopping_; ++i) {
     g.step(114, [&] { pdf = c_.ListView1.itemText(i); });
     g.step(116, [&] { c_.ProgressBar1.setValue(static_cast<double>(i) / c_.ListView1.count() * 100.0); });
     g.step(118, [&] { c_.ProgressBar1.setText("Processing: " + FileNameOnly(pdf)); });
@@ -81,7 +93,12 @@ void ConvertRun::Run() {
   g.step(184, [&] { c_.form.setMousePointer(pointer::kDefault); });
   g.step(186, [&] { c_.ProgressBar1.setValue(0); });
   g.step(188, [&] { c_.ProgressBar1.setText(kRestingCaption); });
-  if (g.test(190, [&] { return done; })) g.step(192, [&] { MsgBox(ctx_, "Done."); });
+  if (stopping_) {
+    MsgBox(ctx_, "Stopped.");
+  } else if (g.test(190, [&] { return done; })) {
+    g.step(192, [&] { MsgBox(ctx_, "Done."); });
+  }
+  stopping_ = false;
 }
 
 std::string ConvertRun::Destination(const std::string& pdf, const std::string& page) const {
@@ -128,6 +145,10 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
 
   std::vector<int> holders;  // the elements loaded for this file
   for (int j = 1; j <= count; ++j) {  // 150
+    if (stopping_) {  // the page being written is done: the rest of this file's pages go unconverted
+      DropPages(temp, names, j);
+      break;
+    }
     const std::string& name = names[j - 1];
     if (g.test(152, [&] { return !converted(j); })) continue;
     std::string jpeg, bmp;

@@ -29,11 +29,16 @@ class ConvertRun {
   };
   Watcher watcher;
   bool running() const { return running_; }
+  // Asks whether to stop the run going on; on Yes it stops after the page it is writing,
+  // converts nothing more, deletes the page images it has not converted and says "Stopped.".
+  void AskToStop();
   PdfMethods& methods() { return methods_; }
 
  private:
   void Run();
   void ConvertPages(Guard& g, const std::string& pdf);
+  // The page images of a stopped run that were not converted, from `first` on.
+  void DropPages(const std::string& temp, const std::vector<std::string>& names, int first);
   // Where the page's bitmap goes, as the chosen save option says.
   std::string Destination(const std::string& pdf, const std::string& page) const;
   // Waits for a page being decoded, letting the window handle its events meanwhile.
@@ -46,6 +51,7 @@ class ConvertRun {
   ConversionControls c_;
   PdfMethods methods_;
   bool running_ = false;
+  bool stopping_ = false;
 };
 
 }  // namespace rastelle

@@ -30,6 +30,8 @@ struct FontSpec {
   bool operator==(const FontSpec&) const = default;
 };
 
+inline constexpr int kEscapeKey = 27;
+
 // The window pointer values the program uses.
 namespace pointer {
 inline constexpr int kDefault = 0;
@@ -155,6 +157,11 @@ class Form : public Control {
 
   std::function<void()> Unload;
   void unload() { fire(Unload); }
+  // A key pressed anywhere in the window that no control kept for itself (Escape).
+  std::function<void(int keyCode)> KeyDown;
+  void keyDown(int keyCode) {
+    if (KeyDown) KeyDown(keyCode);
+  }
 
  private:
   int mousePointer_ = pointer::kDefault;

@@ -17,6 +17,8 @@ QString DisplayText(const std::string& text) {
   QString s = QString::fromUtf8(text);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  // A word joiner after each hyphen keeps hyphenated words (the support address) on one line.
+  s.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
   return s;
 }
 

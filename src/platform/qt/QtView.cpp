@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QTreeWidget>
 #include <algorithm>
@@ -127,6 +128,9 @@ QtView::QtView(const std::vector<Control*>& controls, Screen* screen) : controls
     });
   }
   applyCursor();
+  // Escape belongs to the window, wherever the focus is.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+  connect(escape, &QShortcut::activated, this, [this] { userAction(*form_, [&] { form_->keyDown(kEscapeKey); }); });
   if (screen_) {
     applyScreenPointer();
     screen_->observe([this, alive = alive_] {
@@ -179,7 +183,7 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
       return new QLabel(parent);
     case ControlKind::OptionButton: {
       auto* w = new QRadioButton(parent);
-      w->setAutoExclusive(false);  // the models keep their groups
+      w->setAutoExclusive(false);  // the models keep their groups; arrow keys: see eventFilter
       auto& model = static_cast<OptionButton&>(c);
       connect(w, &QRadioButton::clicked, this, [this, w, &model] {
         userAction(model, [&] { model.setValue(true); });
@@ -208,6 +212,7 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
       auto* w = new QComboBox(parent);
       w->setEditable(true);
       w->setInsertPolicy(QComboBox::NoInsert);
+      w->setCompleter(nullptr);  // what the box shows is what it holds: no completion typed ahead
       auto& model = static_cast<ComboBox&>(c);
       connect(w->lineEdit(), &QLineEdit::textEdited, this,
               [this, &model](const QString& text) { userAction(model, [&] { model.setText(text.toStdString()); }); });
@@ -241,6 +246,7 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
       w->setSelectionMode(QAbstractItemView::SingleSelection);
       w->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       w->header()->setStretchLastSection(false);
+      w->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name in view
       w->viewport()->setMouseTracking(true);
       w->viewport()->setAcceptDrops(true);
       w->viewport()->installEventFilter(this);
@@ -286,6 +292,7 @@ void QtView::mirror(Control& c, Prop p) {
       return;
     case Prop::Font:
       w->setFont(ToQFont(c.font()));
+      fitCaption(c);
       return;
     case Prop::ToolTip:
       w->setToolTip(Q(c.toolTip()));
@@ -308,6 +315,7 @@ void QtView::mirror(Control& c, Prop p) {
     default:
       break;
   }
+  if (p == Prop::Caption) fitCaption(c);
   switch (c.kind()) {
     case ControlKind::Form:
       if (p == Prop::Caption) w->setWindowTitle(Q(c.caption()));
@@ -321,10 +329,17 @@ void QtView::mirror(Control& c, Prop p) {
     case ControlKind::Label:
       if (p == Prop::Caption) As<QLabel>(w)->setText(Q(c.caption()));
       break;
-    case ControlKind::OptionButton:
-      if (p == Prop::Caption) As<QRadioButton>(w)->setText(Q(c.caption()));
-      if (p == Prop::Value) As<QRadioButton>(w)->setChecked(static_cast<OptionButton&>(c).value());
+    case ControlKind::OptionButton: {
+      auto* button = As<QRadioButton>(w);
+      if (p == Prop::Caption) button->setText(Q(c.caption()));
+      if (p == Prop::Value) {
+        const bool selected = static_cast<OptionButton&>(c).value();
+        button->setChecked(selected);
+        // Tab enters a group at its selected button; the arrow keys move within the group.
+        button->setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
+      }
       break;
+    }
     case ControlKind::CheckBox: {
       auto* box = As<QCheckBox>(w);
       if (p == Prop::Caption) box->setText(Q(c.caption()));
@@ -371,13 +386,20 @@ void QtView::mirror(Control& c, Prop p) {
         tree->setHeaderLabels(headers);
         for (int i = 0; i < static_cast<int>(model.columns().size()); ++i)
           tree->setColumnWidth(i, Px(model.columns()[i].width));
+        // One column spans the whole list (no empty stretch beside it); it can still be
+        // dragged wider than the list.
+        if (model.columns().size() == 1)
+          tree->setColumnWidth(0, std::max(tree->columnWidth(0), tree->viewport()->width()));
       }
       if (p == Prop::Items) {
         int i = 0;
         for (; i < model.count(); ++i) {
           QTreeWidgetItem* item = tree->topLevelItem(i);
           if (!item) item = new QTreeWidgetItem(tree);
-          if (item->text(0) != Q(model.items()[i])) item->setText(0, Q(model.items()[i]));
+          if (item->text(0) != Q(model.items()[i])) {
+            item->setText(0, Q(model.items()[i]));
+            item->setToolTip(0, Q(model.items()[i]));
+          }
         }
         while (tree->topLevelItemCount() > i) delete tree->takeTopLevelItem(i);
       }
@@ -392,6 +414,17 @@ void QtView::mirror(Control& c, Prop p) {
   }
 }
 
+void QtView::fitCaption(Control& c) {
+  QWidget* w = widgetOf(c);
+  const bool captioned = c.kind() == ControlKind::Label || c.kind() == ControlKind::OptionButton ||
+                         c.kind() == ControlKind::CheckBox || c.kind() == ControlKind::PushButton;
+  if (!w || !captioned || !c.container()) return;
+  // A caption is shown whole: a control a little narrower than its text (the font the
+  // desktop has in place of Arial may be wider) grows to the right.
+  const int needed = w->sizeHint().width();
+  if (needed > w->width()) w->resize(needed, w->height());
+}
+
 void QtView::applyLook(Control& c) {
   QWidget* w = widgetOf(c);
   if (!w || c.kind() == ControlKind::Image) return;
@@ -403,9 +436,20 @@ void QtView::applyLook(Control& c) {
   const QPalette::ColorRole backRole = fieldLike ? QPalette::Base : QPalette::Window;
   const QPalette::ColorRole foreRole = fieldLike ? QPalette::Text : QPalette::WindowText;
   const bool looksEnabled = c.enabled();
+  if (c.kind() == ControlKind::PushButton) {
+    // The skin greys a button that is disabled itself, not one inside a disabled frame.
+    w->setProperty("modelDisabled", !looksEnabled);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+  }
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     pal.setColor(group, backRole, back);
-    if (c.kind() == ControlKind::PushButton) continue;
+    if (c.kind() == ControlKind::PushButton) {
+      if (group == QPalette::Disabled && looksEnabled)
+        for (auto role : {QPalette::ButtonText, QPalette::Button, QPalette::Light, QPalette::Mid, QPalette::Dark})
+          pal.setColor(group, role, pal.color(QPalette::Active, role));
+      continue;
+    }
     if (group != QPalette::Disabled || looksEnabled) pal.setColor(group, foreRole, fore);
     if (group == QPalette::Disabled && looksEnabled) {
       // Copy the normal look into the disabled group, so only the control's own state greys it.
@@ -543,12 +587,36 @@ void QtView::applyScreenPointer() {
 }
 
 void QtView::setTabOrder() {
+  // The table's tab indexes, over the controls that take the focus (frames, labels and the
+  // progress bar do not).
   std::vector<Control*> ordered;
   for (Control* c : controls_)
-    if (c->tabIndex() && widgetOf(*c)) ordered.push_back(c);
+    if (c->tabIndex() && widgetOf(*c) && widgetOf(*c)->focusPolicy() != Qt::NoFocus) ordered.push_back(c);
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const Control* a, const Control* b) { return *a->tabIndex() < *b->tabIndex(); });
   for (std::size_t i = 1; i < ordered.size(); ++i) QWidget::setTabOrder(widgetOf(*ordered[i - 1]), widgetOf(*ordered[i]));
+}
+
+// The arrow keys in a group of option buttons select the next or previous one, as a click
+// would; other keys are the button's own.
+bool QtView::optionKey(OptionButton& button, QKeyEvent* key) {
+  int step = 0;
+  if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
+  if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
+  if (!step) return false;
+  std::vector<OptionButton*> group;
+  for (Control* c : controls_)
+    if (c->kind() == ControlKind::OptionButton && c->container() == button.container() && c->reachable())
+      group.push_back(static_cast<OptionButton*>(c));
+  std::stable_sort(group.begin(), group.end(),
+                   [](const Control* a, const Control* b) { return a->geometry().top < b->geometry().top; });
+  const auto at = std::find(group.begin(), group.end(), &button);
+  if (at == group.end() || group.size() < 2) return true;
+  const auto index = static_cast<std::size_t>(at - group.begin());
+  OptionButton& next = *group[(index + group.size() + static_cast<std::size_t>(step)) % group.size()];
+  userAction(next, [&] { next.setValue(true); });
+  if (QWidget* w = widgetOf(next)) w->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 bool QtView::eventFilter(QObject* watched, QEvent* event) {
@@ -556,6 +624,9 @@ bool QtView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto it = controlsByWidget_.find(watched);
     auto* key = static_cast<QKeyEvent*>(event);
+
+    if (it != controlsByWidget_.end() && it->second->kind() == ControlKind::OptionButton)
+      return optionKey(static_cast<OptionButton&>(*it->second), key);
     if (it != controlsByWidget_.end() && it->second->kind() == ControlKind::ListView && key->key() == Qt::Key_Delete) {
       auto& list = static_cast<ListView&>(*it->second);
       userAction(list, [&] { list.keyDown(kDeleteKeyCode, key->modifiers() & Qt::ShiftModifier ? 1 : 0); });
@@ -582,6 +653,11 @@ void QtView::show() {
     window_->move(frame.topLeft());
   }
   window_->show();
+  for (Control* c : controls_)
+    if (c->kind() == ControlKind::ListView && static_cast<ListView*>(c)->columns().size() == 1) {
+      auto* tree = As<QTreeWidget>(widgetOf(*c));
+      tree->setColumnWidth(0, std::max(tree->columnWidth(0), tree->viewport()->width()));
+    }
 }
 
 }  // namespace rastelle

@@ -3,6 +3,7 @@
 // the model's state. User actions go to the models' setters; model changes come back
 // with the widgets' signals blocked, so nothing is reported twice.
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +39,8 @@ class QtView : public QObject {
   QWidget* create(Control& c, QWidget* parent);
   void mirror(Control& c, Prop p);
   void applyLook(Control& c);
+  void fitCaption(Control& c);
+  bool optionKey(OptionButton& button, QKeyEvent* key);
   void applyCursor();
   void applyScreenPointer();
   void setTabOrder();
