@@ -180,6 +180,46 @@ TEST(GhostscriptRunTest, AConverterThatNeverFinishesIsStoppedAndReported) {
   c.f.PushButton2.click();
 }
 
+// Escape during a run: asked, then the page being written is finished, nothing more is
+// converted, no page image stays, and the next run is an ordinary one.
+TEST(GhostscriptRunTest, AStoppedRunFinishesItsPageConvertsNothingMoreAndLeavesNoPageImages) {
+  Conversion c;
+  c.pdf("long.pdf", 40);
+  c.pdf("next.pdf", 1);
+  bool asked = false;
+  c.t.ui.onDoEvents = [&] {
+    if (asked || !fs::exists(c.out + "/long-002.bmp")) return;
+    asked = true;
+    c.f.form.keyDown(kEscapeKey);
+  };
+  c.t.ui.expectBox("Stop converting after the current page?", MsgResult::Yes);
+  c.t.ui.expectBox("Stopped.");
+  c.f.PushButton2.click();
+  ASSERT_TRUE(asked);
+  const auto written = c.names(c.out);
+  EXPECT_GE(written.size(), 2u);
+  EXPECT_LT(written.size(), 40u);
+  for (const std::string& name : written) {
+    EXPECT_TRUE(name.starts_with("long-")) << name << ": the next file is not converted";
+    EXPECT_TRUE(test::ReadBmp(c.out + "/" + name).valid) << name;
+  }
+  EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "no page image stays";
+  EXPECT_EQ(c.f.form.mousePointer(), pointer::kDefault);
+  EXPECT_EQ(c.f.ProgressBar1.text(), "Progress Bar");
+
+  // Answering No goes on; a run afterwards is an ordinary one.
+  c.f.ListView1.removeItem(1);
+  c.t.ui.onDoEvents = [&, once = false]() mutable {
+    if (once) return;
+    once = true;
+    c.f.form.keyDown(kEscapeKey);
+  };
+  c.t.ui.expectBox("Stop converting after the current page?", MsgResult::No);
+  c.t.ui.expectBox("Done.");
+  c.f.PushButton2.click();
+  EXPECT_TRUE(fs::exists(c.out + "/next-001.bmp"));
+}
+
 TEST(BlackWhiteRunTest, PagesComeOutBlackAndWhiteOnly) {
   Conversion c;
   c.f.Option3.setValue(true);

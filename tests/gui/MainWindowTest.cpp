@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 
 #include "app/Form1.h"
@@ -218,6 +220,109 @@ TEST(MainWindowTest, FilesAndFoldersHandedToTheProgramAppearInItsList) {
   EXPECT_EQ(w.form->ListView1.items(),
             (std::vector<std::string>{dir.file("a.pdf"), dir.file("tree/b.pdf"), dir.file("tree/sub/c.txt")}));
   EXPECT_EQ(w.widget<QTreeWidget>(w.form->ListView1)->topLevelItemCount(), 3);
+}
+
+// The control whose widget holds the focus (an editable box's own line edit included).
+std::string FocusedControl(Window& w) {
+  for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
+    for (Control* c : w.form->allControls())
+      if (w.view->widgetOf(*c) == f) return c->name();
+  return "<none>";
+}
+
+TEST(MainWindowTest, TabFollowsTheTableAndArrowsSelectInAGroup) {
+  Window w;
+  w.view->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.view->window()));
+  w.view->widgetOf(w.form->ListView1)->setFocus();
+  std::vector<std::string> visited;
+  for (int i = 0; i < 14; ++i) {
+    visited.push_back(FocusedControl(w));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"ListView1", "Option2", "Check5", "PushButton1", "PushButton4",
+                                               "PushButton2", "PushButton5", "PushButton6", "Slider2", "PushButton3",
+                                               "Text1", "PushButton7", "Option5", "ListView1"}))
+      << "only the selected button of a group, no frames, labels or progress bar";
+
+  w.view->widgetOf(w.form->Option2)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_TRUE(w.form->Option3.value()) << "the arrow selects, as a click would";
+  EXPECT_EQ(w.storedInFile(key::kOption), "2");
+  EXPECT_EQ(FocusedControl(w), "Option3");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  EXPECT_TRUE(w.form->Option2.value());
+}
+
+TEST(MainWindowTest, TheResolutionBoxHoldsWhatItShowsAndCaptionsAreWhole) {
+  Window w;
+  w.form->Option4.setValue(true);
+  auto* combo = w.widget<QComboBox>(w.form->Combo_Resolution);
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo->lineEdit(), "14");
+  EXPECT_EQ(combo->currentText(), "14") << "no completion typed ahead";
+  EXPECT_EQ(w.form->Combo_Resolution.text(), "14");
+  EXPECT_EQ(w.storedInFile(key::kResolution), "14");
+  for (Control* c : w.form->allControls()) {
+    const bool captioned = c->kind() == ControlKind::Label || c->kind() == ControlKind::OptionButton ||
+                           c->kind() == ControlKind::CheckBox || c->kind() == ControlKind::PushButton;
+    if (!captioned) continue;
+    QWidget* widget = w.view->widgetOf(*c);
+    EXPECT_LE(widget->sizeHint().width(), widget->width()) << c->name() << " \"" << c->caption() << "\" is cut";
+  }
+}
+
+TEST(MainWindowTest, AButtonInsideADisabledFrameKeepsItsLookAndLongPathsKeepTheirNames) {
+  Window w;
+  QWidget* question = w.view->widgetOf(w.form->PushButton3);
+  const QRect face = question->rect().adjusted(2, 2, -2, -2);  // the corners show the frame behind
+  const QImage enabled = question->grab(face).toImage();
+  w.form->Option3.setValue(true);  // the quality frame is disabled for this method
+  ASSERT_FALSE(w.view->widgetOf(w.form->Frame5)->isEnabled());
+  EXPECT_EQ(question->grab(face).toImage(), enabled) << "unreachable, but not disabled itself";
+
+  const std::string path = "/home/ann/" + std::string(200, 'd') + "/the file that matters.pdf";
+  w.form->ListView1.addItem(path);
+  auto* tree = w.widget<QTreeWidget>(w.form->ListView1);
+  EXPECT_EQ(tree->textElideMode(), Qt::ElideMiddle);
+  EXPECT_EQ(tree->topLevelItem(0)->toolTip(0).toStdString(), path);
+  EXPECT_GE(tree->columnWidth(0), tree->viewport()->width()) << "the column spans the list";
+}
+
+// Relative luminance and contrast as WCAG defines them.
+double Luminance(QColor c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(QColor a, QColor b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(MainWindowTest, ButtonCaptionsStayReadableUnderADarkPalette) {
+  const QPalette light = QApplication::palette();
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor("#2a2e32"));
+  dark.setColor(QPalette::WindowText, QColor("#fcfcfc"));
+  dark.setColor(QPalette::Button, QColor("#31363b"));
+  dark.setColor(QPalette::ButtonText, QColor("#fcfcfc"));
+  dark.setColor(QPalette::Base, QColor("#1b1e20"));
+  dark.setColor(QPalette::Text, QColor("#fcfcfc"));
+  QApplication::setPalette(dark);
+  {
+    Window w;
+    ASSERT_TRUE(w.form->SkinFramework1.applied()) << "the skin beside the program";
+    for (Control* c : w.form->allControls()) {
+      if (c->kind() != ControlKind::PushButton) continue;
+      const QImage image = w.view->widgetOf(*c)->grab().toImage();
+      const QColor background = image.pixelColor(image.width() / 2, 3);
+      double best = 1;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 4; x < image.width() - 4; ++x) best = std::max(best, Contrast(image.pixelColor(x, y), background));
+      EXPECT_GE(best, 4.5) << c->name() << " \"" << c->caption() << "\"";
+    }
+  }
+  QApplication::setPalette(light);
 }
 
 TEST(MainWindowTest, ClosingTheWindowEndsTheProgram) {

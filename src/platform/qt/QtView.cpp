@@ -272,7 +272,10 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
 void QtView::mirror(Control& c, Prop p) {
   if (c.kind() == ControlKind::SkinFramework) {
     auto& skin = static_cast<SkinFramework&>(c);
-    if (p == Prop::Skin && skin.applied() && window_) window_->setStyleSheet(Q(skin.styleSheet()));
+    if (p == Prop::Skin && skin.applied() && window_) {
+      window_->setStyleSheet(Q(skin.styleSheet()));
+      for (Control* other : controls_) fitCaption(*other);  // the skin may change what a caption needs
+    }
     return;
   }
   QWidget* w = widgetOf(c);
@@ -653,6 +656,7 @@ void QtView::show() {
     window_->move(frame.topLeft());
   }
   window_->show();
+  for (Control* c : controls_) fitCaption(*c);
   for (Control* c : controls_)
     if (c->kind() == ControlKind::ListView && static_cast<ListView*>(c)->columns().size() == 1) {
       auto* tree = As<QTreeWidget>(widgetOf(*c));
