@@ -264,10 +264,15 @@ TEST(MainWindowTest, TheResolutionBoxHoldsWhatItShowsAndCaptionsAreWhole) {
   EXPECT_EQ(w.form->Combo_Resolution.text(), "14");
   EXPECT_EQ(w.storedInFile(key::kResolution), "14");
   for (Control* c : w.form->allControls()) {
-    const bool captioned = c->kind() == ControlKind::Label || c->kind() == ControlKind::OptionButton ||
-                           c->kind() == ControlKind::CheckBox || c->kind() == ControlKind::PushButton;
-    if (!captioned) continue;
     QWidget* widget = w.view->widgetOf(*c);
+    if (c->kind() == ControlKind::PushButton) {  // a button's own width: its text and a margin
+      EXPECT_LE(widget->fontMetrics().horizontalAdvance(QString::fromStdString(c->caption())) + 8, widget->width())
+          << c->name();
+      continue;
+    }
+    const bool captioned = c->kind() == ControlKind::Label || c->kind() == ControlKind::OptionButton ||
+                           c->kind() == ControlKind::CheckBox;
+    if (!captioned) continue;
     EXPECT_LE(widget->sizeHint().width(), widget->width()) << c->name() << " \"" << c->caption() << "\" is cut";
   }
 }

@@ -420,7 +420,7 @@ void QtView::mirror(Control& c, Prop p) {
 void QtView::fitCaption(Control& c) {
   QWidget* w = widgetOf(c);
   const bool captioned = c.kind() == ControlKind::Label || c.kind() == ControlKind::OptionButton ||
-                         c.kind() == ControlKind::CheckBox || c.kind() == ControlKind::PushButton;
+                         c.kind() == ControlKind::CheckBox;
   if (!w || !captioned || !c.container()) return;
   // A caption is shown whole: a control a little narrower than its text (the font the
   // desktop has in place of Arial may be wider) grows to the right.
@@ -454,6 +454,8 @@ void QtView::applyLook(Control& c) {
       continue;
     }
     if (group != QPalette::Disabled || looksEnabled) pal.setColor(group, foreRole, fore);
+    // Disabled itself: its caption is greyed, whatever grey the desktop's palette has.
+    if (group == QPalette::Disabled && !looksEnabled) pal.setColor(group, foreRole, ToQColor(kColorGrayText));
     if (group == QPalette::Disabled && looksEnabled) {
       // Copy the normal look into the disabled group, so only the control's own state greys it.
       for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::Button, QPalette::Base, QPalette::Light,
