@@ -1,5 +1,6 @@
 #include "platform/qt/QtPictures.h"
 
+#include <QGuiApplication>
 #include <QImage>
 
 namespace rastelle {
@@ -10,6 +11,16 @@ QPixmap ToQPixmap(const PointerImage& image) {
   return QPixmap::fromImage(q.copy());
 }
 
-QCursor ToQCursor(const PointerImage& image) { return QCursor(ToQPixmap(image), image.hotX, image.hotY); }
+QCursor ToQCursor(const PointerImage& image) {
+  // On a scaled screen the pointer's pixels are enlarged whole, never smoothed: a drawn
+  // pointer stays sharp and its hot spot in place.
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1;
+  QPixmap pixmap = ToQPixmap(image);
+  if (ratio > 1) {
+    pixmap = pixmap.scaled(pixmap.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+  }
+  return QCursor(pixmap, image.hotX, image.hotY);
+}
 
 }  // namespace rastelle
