@@ -194,6 +194,7 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   g.step(100, [&] { gflax = CreateObject<GflAxObject>(ctx_.sys.components, GflAxObject::kProgId); });
   g.step(102, [&] { stem = NameStem(pdf); });
   g.step(106, [&] { pages = RoundToInt16(LeadingNumber(c_.Txt_Pages.text())); });
+  if (gflax) gflax->expectLastPage(pages);  // nothing after the count is rendered ahead
   for (int i = 1; i <= pages; ++i) {
     g.step(108, [&] { Use(gflax).setEpsDpi(LeadingNumber(c_.Combo_Resolution.text())); });
     g.step(110, [&] { Use(gflax).setPage(static_cast<std::int16_t>(i)); });

@@ -85,6 +85,9 @@ class GflAxObject : public AutomationObject {
   virtual void setSaveformat(int format) = 0;  // 1: JPEG
   virtual void setSaveJPEGQuality(std::int32_t quality) = 0;
   virtual void saveBitmap(const std::string& path) = 0;
+  // The last page that will be loaded, when the caller knows it: no page after it is
+  // rendered ahead. (The program's own addition; a component may ignore it.)
+  virtual void expectLastPage(int /*page*/) {}
 };
 
 // The JavaScript object of an Acrobat document.

@@ -1,6 +1,7 @@
 #include "platform/pictures/JpegBmp.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <filesystem>
 
@@ -147,6 +148,50 @@ std::vector<std::uint8_t> ColourJpeg(int width, int height) {
       p[2] = static_cast<std::uint8_t>(x < width / 2 ? 40 : 220);
     }
   return EncodeJpeg(bgrx.data(), width, height, width * 4, PixelLayout::BGRX, 90);
+}
+
+// The pixels of the library's accurate decoding (what its djpeg writes), bottom row first.
+std::vector<std::uint8_t> ReferencePixels(const std::vector<std::uint8_t>& jpeg, int& width, int& height) {
+  tjhandle tj = tjInitDecompress();
+  int subsampling = 0, colourspace = 0;
+  tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+  EXPECT_EQ(tjDecompress2(tj, jpeg.data(), jpeg.size(), pixels.data(), width, width * 3, height, TJPF_BGR,
+                          TJFLAG_ACCURATEDCT | TJFLAG_BOTTOMUP),
+            0);
+  tjDestroy(tj);
+  return pixels;
+}
+
+TEST(JpegToBmpTest, EveryPixelIsWhatTheAccurateReferenceDecoderGives) {
+  TempDir dir;
+  // A page with gradients and sharp edges, where the fast and accurate transforms differ.
+  std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(301) * 157 * 4);
+  for (int y = 0; y < 157; ++y)
+    for (int x = 0; x < 301; ++x) {
+      std::uint8_t* p = &bgrx[(static_cast<std::size_t>(y) * 301 + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 255 / 300);
+      p[1] = static_cast<std::uint8_t>((x / 7 + y / 5) % 2 ? 230 : 20);
+      p[2] = static_cast<std::uint8_t>(y * 255 / 156);
+    }
+  const auto jpeg = EncodeJpeg(bgrx.data(), 301, 157, 301 * 4, PixelLayout::BGRX, 85);
+  int width = 0, height = 0;
+  const auto reference = ReferencePixels(jpeg, width, height);
+  dir.write("page.jpg", std::string(jpeg.begin(), jpeg.end()));
+  FilePictures pictures;
+  for (const Loader& load : Loaders()) {
+    const std::string path = dir.file(std::string(load.name) + ".bmp");
+    pictures.saveBmp(*load.into(pictures, dir.file("page.jpg"), path), path);
+    const std::string bmp = test::ReadFile(path);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    ASSERT_EQ(bmp.size(), 54 + stride * height) << load.name;
+    std::size_t differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width * 3; ++x)
+        differing += static_cast<std::uint8_t>(bmp[54 + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]) !=
+                     reference[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3 + static_cast<std::size_t>(x)];
+    EXPECT_EQ(differing, 0u) << load.name;
+  }
 }
 
 TEST(JpegToBmpTest, APageDecodedBandByBandIntoItsFileIsTheSameBitmap) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -86,7 +87,8 @@ void GflAxComponent::LoadBitmap(const std::string& path) {
   }
   renderer_->ask({"load", std::to_string(page_), Number(dpi_)}, PageTimeLimit(), pageName());
   loaded_ = true;
-  if (page_ + 1 <= pages_) renderer_->send({"ahead", std::to_string(page_ + 1), Number(dpi_)});
+  const int last = lastPage_ > 0 ? std::min(lastPage_, pages_) : pages_;
+  if (page_ + 1 <= last) renderer_->send({"ahead", std::to_string(page_ + 1), Number(dpi_)});
 }
 
 void GflAxComponent::saveBitmap(const std::string& path) {

@@ -19,6 +19,7 @@ class GflAxComponent : public GflAxObject {
   void setSaveformat(int format) override { format_ = format; }
   void setSaveJPEGQuality(std::int32_t quality) override { quality_ = quality; }
   void saveBitmap(const std::string& path) override;
+  void expectLastPage(int page) override { lastPage_ = page; }
 
  private:
   std::string pageName() const;
@@ -31,6 +32,7 @@ class GflAxComponent : public GflAxObject {
   std::unique_ptr<RendererProcess> renderer_;  // kept while pages of the same file are loaded
   std::string openPath_;
   int pages_ = 0;
+  int lastPage_ = 0;  // 0: not known
   bool loaded_ = false;
 };
 

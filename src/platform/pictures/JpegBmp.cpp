@@ -137,10 +137,10 @@ bool JpegRows::ReadHeader(std::span<const std::uint8_t> jpeg) {
 
 bool JpegRows::StartDecoding() {
   if (setjmp(error_->jump)) return false;
-  // Blue-green-red, the bitmap's own order. The fast integer transform is a quarter quicker;
-  // pixels differ by a level or two from the accurate one.
+  // Blue-green-red, the bitmap's own order, with the accurate transform: the pixels are
+  // exactly those of the reference decoder (the fast one is off by up to 7 levels).
   info_->out_color_space = JCS_EXT_BGR;
-  info_->dct_method = JDCT_IFAST;
+  info_->dct_method = JDCT_ISLOW;
   jpeg_start_decompress(info_.get());
   return true;
 }
