@@ -1,6 +1,8 @@
 // rastelle-bench: measurements for bench/run.
 //   rastelle-bench jpeg2bmp FOLDER   decode and write every JPEG of FOLDER as BMP, against djpeg -bmp
-//   rastelle-bench run PDF [METHOD]  a whole conversion run of PDF (method 1 Ghostscript, 2 black-and-white)
+//   rastelle-bench run PDF|FOLDER [METHOD]  a whole conversion run of PDF, or of every PDF of
+//                                    FOLDER in name order (method 1 Ghostscript, 2 black-and-white,
+//                                    3 Acrobat, 4 GflAx at 300 dpi over every page)
 // Times are printed in seconds, memory in MiB, one "name value" pair a line.
 
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Ui.h"
 #include "platform/components/BuiltInComponents.h"
+#include "platform/components/PdfPages.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
@@ -124,8 +127,25 @@ int WholeRun(const std::string& pdf, const std::string& method) {
   Form1 form(ctx);
   form.Form_Load();
   form.Text1.setText((work / "out").string());
-  (method == "2" ? form.Option3 : form.Option2).setValue(true);
-  form.ListView1.addItem(pdf);
+  const std::pair<const char*, OptionButton*> methods[] = {
+      {"1", &form.Option2}, {"2", &form.Option3}, {"3", &form.Option1}, {"4", &form.Option4}};
+  for (const auto& [code, button] : methods)
+    if (method == code) button->setValue(true);
+  std::vector<std::string> pdfs;
+  if (fs::is_directory(pdf)) {
+    for (const auto& e : fs::directory_iterator(pdf))
+      if (e.path().extension() == ".pdf") pdfs.push_back(e.path().string());
+    std::sort(pdfs.begin(), pdfs.end());
+  } else {
+    pdfs.push_back(pdf);
+  }
+  int mostPages = 1;
+  for (const std::string& each : pdfs) {
+    form.ListView1.addItem(each);
+    mostPages = std::max(mostPages, PdfPages::Open(each)->count());
+  }
+  form.Txt_Pages.setText(std::to_string(mostPages));  // GflAx: every page
+  form.Combo_Resolution.setText("300");
 
   const auto start = Clock::now();
   form.PushButton2.click();
@@ -133,10 +153,11 @@ int WholeRun(const std::string& pdf, const std::string& method) {
 
   std::size_t pages = 0;
   for (const auto& e : fs::directory_iterator(work / "out")) pages += e.path().extension() == ".bmp";
-  rusage usage{};
+  rusage usage{}, children{};
   ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("pages %zu\nseconds %.3f\npeak_mib %.1f\nlongest_event_gap_ms %.0f\n", pages, elapsed,
-              static_cast<double>(usage.ru_maxrss) / 1024.0,
+  ::getrusage(RUSAGE_CHILDREN, &children);  // the page renderers, for the poppler methods
+  std::printf("pages %zu\nseconds %.3f\npeak_mib %.1f\nchild_peak_mib %.1f\nlongest_event_gap_ms %.0f\n", pages,
+              elapsed, static_cast<double>(usage.ru_maxrss) / 1024.0, static_cast<double>(children.ru_maxrss) / 1024.0,
               std::chrono::duration<double, std::milli>(ui.longestGap).count());
   fs::remove_all(work);
   return 0;
@@ -148,6 +169,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "jpeg2bmp") return JpegToBmp(args[1]);
   if ((args.size() == 2 || args.size() == 3) && args[0] == "run") return WholeRun(args[1], args.size() == 3 ? args[2] : "1");
-  std::cerr << "usage: rastelle-bench jpeg2bmp FOLDER | run PDF [METHOD]\n";
+  std::cerr << "usage: rastelle-bench jpeg2bmp FOLDER | run PDF|FOLDER [METHOD]\n";
   return 2;
 }
