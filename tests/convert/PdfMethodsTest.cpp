@@ -52,6 +52,12 @@ TEST(GflAxMethodTest, RendersTheCountedPagesAtTheChosenResolution) {
   test::BmpInfo bmp = test::ReadBmp(r.out + "/report2.bmp");
   EXPECT_EQ(bmp.width, 1224) << "8.5 inches at 144 dpi";
   EXPECT_EQ(bmp.height, 1584);
+  // The blue band across the top of the page (0.2, 0.4, 0.8), its colours in their places.
+  const std::size_t stride = (static_cast<std::size_t>(bmp.width) * 3 + 3) & ~std::size_t{3};
+  const std::uint8_t* pixel = &bmp.pixels[static_cast<std::size_t>(bmp.height - 1 - 300) * stride + 100 * 3];
+  EXPECT_NEAR(pixel[0], 204, 12) << "blue";
+  EXPECT_NEAR(pixel[1], 102, 12) << "green";
+  EXPECT_NEAR(pixel[2], 51, 12) << "red";
 }
 
 struct CountCase {

@@ -17,7 +17,8 @@ struct RenderedPage {
   int width = 0;
   int height = 0;
   int pitch = 0;
-  std::vector<std::uint8_t> bgrx;  // four bytes a pixel, top row first
+  const std::uint8_t* rgb = nullptr;     // three bytes a pixel (red, green, blue), top row first
+  std::shared_ptr<const void> storage;  // keeps `rgb` alive: the renderer's own image, not a copy
 };
 
 class PdfPages {

@@ -199,8 +199,9 @@ std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int 
   unsigned char* out = nullptr;
   unsigned long size = 0;
   const bool grey = layout == PixelLayout::Grey;
-  const int rc = tjCompress2(tj, pixels, width, pitch, height, grey ? TJPF_GRAY : TJPF_BGRX, &out, &size,
-                             grey ? TJSAMP_GRAY : TJSAMP_420, quality, 0);
+  const int format = grey ? TJPF_GRAY : layout == PixelLayout::RGB ? TJPF_RGB : TJPF_BGRX;
+  const int rc = tjCompress2(tj, pixels, width, pitch, height, format, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_420,
+                             quality, 0);
   const std::string error = rc != 0 ? tjGetErrorStr2(tj) : "";
   tjDestroy(tj);
   if (rc != 0) {

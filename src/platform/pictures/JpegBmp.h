@@ -73,8 +73,9 @@ class JpegRows {
 // The whole page in memory, as the bitmap's pixel block.
 Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg);
 
-// Pixels to encode: grey (1 byte), or blue-green-red with an unused fourth byte.
-enum class PixelLayout { Grey, BGRX };
+// Pixels to encode: grey (1 byte), red-green-blue (3 bytes), or blue-green-red with an unused
+// fourth byte.
+enum class PixelLayout { Grey, RGB, BGRX };
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
                                      int quality);
 std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture);

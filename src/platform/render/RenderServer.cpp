@@ -47,7 +47,7 @@ void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 void SavePage(const RenderedPage& page, int quality, const std::string& path) {
-  WriteWhole(path, EncodeJpeg(page.bgrx.data(), page.width, page.height, page.pitch, PixelLayout::BGRX, quality));
+  WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality));
 }
 
 class Server {
