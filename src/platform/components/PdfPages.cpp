@@ -8,13 +8,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/Errors.h"
-#include "platform/Files.h"
-#include "platform/pictures/JpegBmp.h"
 #include "platform/posix/PathParts.h"
-#include "platform/posix/PosixFiles.h"
 
 namespace rastelle {
 
@@ -70,7 +66,7 @@ RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
                                 " dpi: the resolution must be above 0 and keep the page within 200 million pixels");
   poppler::page_renderer renderer;
   renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-  // Three bytes a pixel: a third quicker to render than with an unused fourth byte.
+  // Three bytes a pixel: poppler's four-byte image takes three times as long for a text page.
   renderer.set_image_format(poppler::image::format_rgb24);
   auto image = std::make_shared<poppler::image>(renderer.render_page(page.get(), dotsPerInch, dotsPerInch));
   if (!image->is_valid())
@@ -82,12 +78,6 @@ RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
   out.rgb = reinterpret_cast<const std::uint8_t*>(image->const_data());
   out.storage = std::move(image);
   return out;
-}
-
-void SaveJpegFile(const RenderedPage& page, int quality, const std::string& path) {
-  const std::vector<std::uint8_t> jpeg =
-      EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality);
-  PosixFiles().writeFile(path, std::string(jpeg.begin(), jpeg.end()));
 }
 
 }  // namespace rastelle

@@ -1,5 +1,5 @@
 #pragma once
-// Pages of a PDF rendered to pixels (poppler) and saved as JPEG files.
+// Pages of a PDF rendered to pixels (poppler).
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +42,5 @@ class PdfPages {
   std::unique_ptr<Impl> impl_;
 };
 
-void SaveJpegFile(const RenderedPage& page, int quality, const std::string& path);
 
 }  // namespace rastelle
