@@ -127,10 +127,7 @@ int WholeRun(const std::string& pdf, const std::string& method) {
   Form1 form(ctx);
   form.Form_Load();
   form.Text1.setText((work / "out").string());
-  const std::pair<const char*, OptionButton*> methods[] = {
-      {"1", &form.Option2}, {"2", &form.Option3}, {"3", &form.Option1}, {"4", &form.Option4}};
-  for (const auto& [code, button] : methods)
-    if (method == code) button->setValue(true);
+  form.options.ButtonOf(method).setValue(true);
   std::vector<std::string> pdfs;
   if (fs::is_directory(pdf)) {
     for (const auto& e : fs::directory_iterator(pdf))

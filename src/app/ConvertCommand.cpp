@@ -13,25 +13,13 @@ namespace rastelle {
 
 namespace {
 
-OptionButton& MethodButton(Form1& form, const std::string& code) {
-  const std::pair<const char*, OptionButton*> buttons[] = {
-      {method::kGhostscript, &form.Option2},
-      {method::kBlackWhite, &form.Option3},
-      {method::kAcrobat, &form.Option1},
-      {method::kGflAx, &form.Option4},
-  };
-  for (const auto& [c, button] : buttons)
-    if (code == c) return *button;
-  return form.Option2;
-}
-
 // Puts the command line's options over the saved ones; the usage error, if any.
 std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.firstPageOnly) form.Check5.setValue(*line.firstPageOnly);
   if (line.method) {
     if (*line.method == method::kAcrobat && form.Check5.value() == 1)
       return "the acrobat method converts every page: it cannot be used with \"first page only\" (see --all-pages)";
-    MethodButton(form, *line.method).setValue(true);
+    form.options.ButtonOf(*line.method).setValue(true);
   }
   if (line.quality) form.Slider2.setValue(*line.quality);
   if (line.pages) form.Txt_Pages.setText(*line.pages);

@@ -9,16 +9,23 @@ namespace rastelle {
 
 std::string QualityCaption(int value) { return "Output Quality: " + std::to_string(value) + "%"; }
 
+std::array<ConversionOptions::MethodCode, 4> ConversionOptions::MethodCodes() const {
+  return {{{&c_.Option2, method::kGhostscript},
+           {&c_.Option3, method::kBlackWhite},
+           {&c_.Option1, method::kAcrobat},
+           {&c_.Option4, method::kGflAx}}};
+}
+
 const char* ConversionOptions::CodeOf(const OptionButton& button) const {
-  const std::pair<const OptionButton*, const char*> codes[] = {
-      {&c_.Option2, method::kGhostscript},
-      {&c_.Option3, method::kBlackWhite},
-      {&c_.Option1, method::kAcrobat},
-      {&c_.Option4, method::kGflAx},
-  };
-  for (const auto& [b, code] : codes)
-    if (b == &button) return code;
+  for (const MethodCode& m : MethodCodes())
+    if (m.button == &button) return m.code;
   return method::kGhostscript;
+}
+
+OptionButton& ConversionOptions::ButtonOf(const std::string& code) const {
+  for (const MethodCode& m : MethodCodes())
+    if (code == m.code) return *m.button;
+  return c_.Option2;
 }
 
 bool ConversionOptions::QualityApplies() const { return c_.Option2.value() || c_.Option4.value(); }

@@ -2,6 +2,7 @@
 // The conversion method, the GflAx resolution and page count, "Convert First Page Only"
 // and the output quality: how they react, what they enable and what they store.
 
+#include <array>
 #include <string>
 
 #include "platform/controls/Controls.h"
@@ -47,9 +48,16 @@ class ConversionOptions {
 
   // Frame5 is usable only with the Ghostscript and GflAx methods.
   bool QualityApplies() const;
+  // The method button of a stored method code ("1" to "4"); Ghostscript's for any other.
+  OptionButton& ButtonOf(const std::string& code) const;
 
  private:
   const char* CodeOf(const OptionButton& button) const;
+  struct MethodCode {
+    OptionButton* button;
+    const char* code;
+  };
+  std::array<MethodCode, 4> MethodCodes() const;
   Context& ctx_;
   ConversionOptionControls c_;
 };

@@ -26,15 +26,16 @@ struct Bomb {
   const char* file;
   void (*make)(const std::string&);
   const char* ghostscriptReason;  // what the batch methods report
+  bool slow;                      // it is stopped at the time limit, not refused at once
 };
 
 const Bomb kBombs[] = {
     {"forms.pdf", [](const std::string& path) { test::MakeNestedFormsPdf(path); },
-     "it took longer than 1 second (1 second a page) and was stopped"},
+     "it took longer than 1 second (1 second a page) and was stopped", true},
     {"saves.pdf", [](const std::string& path) { test::MakeNestedSavesPdf(path, 300000); },
-     "it took longer than 1 second (1 second a page) and was stopped"},
+     "it took longer than 1 second (1 second a page) and was stopped", true},
     {"large.pdf", [](const std::string& path) { test::MakeLargePagePdf(path, 200, 200); },
-     "page 1 would be 60000 x 60000 pixels at 300 dpi, more than the 400 million a page can have"},
+     "page 1 would be 60000 x 60000 pixels at 300 dpi, more than the 400 million a page can have", false},
 };
 
 struct BatchMethod {
@@ -100,7 +101,7 @@ TEST_P(RendererBombTest, EachBombEndsInItsReportAndTheGoodFilesConvert) {
   };
   const Case cases[] = {
       {kBombs[0], "1", "forms.pdf, page 1: the page took longer than 1 second"},
-      {{"saves.pdf", [](const std::string& path) { test::MakeNestedSavesPdf(path, 3'000'000); }, ""}, "60",
+      {{"saves.pdf", [](const std::string& path) { test::MakeNestedSavesPdf(path, 3'000'000); }, "", true}, "60",
        "saves.pdf, page 1: the page needs more than 512 MB of memory"},
       {kBombs[2], "1", "Page 1 cannot be rendered at " + dpi +
                            " dpi: the resolution must be above 0 and keep the page within 200 million pixels"},
@@ -121,7 +122,7 @@ TEST_P(RendererBombTest, EachBombEndsInItsReportAndTheGoodFilesConvert) {
     const auto started = std::chrono::steady_clock::now();
     c.f.PushButton2.click();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << bomb.file;
-    if (bomb.ghostscriptReason[0] == 'i') {  // the bombs that take their time
+    if (bomb.slow) {
       EXPECT_GT(pumps, 20) << bomb.file << ": the window handled its events while the page rendered";
     }
     std::vector<std::string> bmps = c.names(c.out);

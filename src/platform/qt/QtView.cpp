@@ -272,10 +272,7 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
 void QtView::mirror(Control& c, Prop p) {
   if (c.kind() == ControlKind::SkinFramework) {
     auto& skin = static_cast<SkinFramework&>(c);
-    if (p == Prop::Skin && skin.applied() && window_) {
-      window_->setStyleSheet(Q(skin.styleSheet()));
-      for (Control* other : controls_) fitCaption(*other);  // the skin may change what a caption needs
-    }
+    if (p == Prop::Skin && skin.applied() && window_) window_->setStyleSheet(Q(skin.styleSheet()));
     return;
   }
   QWidget* w = widgetOf(c);
@@ -389,10 +386,7 @@ void QtView::mirror(Control& c, Prop p) {
         tree->setHeaderLabels(headers);
         for (int i = 0; i < static_cast<int>(model.columns().size()); ++i)
           tree->setColumnWidth(i, Px(model.columns()[i].width));
-        // One column spans the whole list (no empty stretch beside it); it can still be
-        // dragged wider than the list.
-        if (model.columns().size() == 1)
-          tree->setColumnWidth(0, std::max(tree->columnWidth(0), tree->viewport()->width()));
+        spanColumn(model);
       }
       if (p == Prop::Items) {
         int i = 0;
@@ -658,12 +652,19 @@ void QtView::show() {
     window_->move(frame.topLeft());
   }
   window_->show();
-  for (Control* c : controls_) fitCaption(*c);
-  for (Control* c : controls_)
-    if (c->kind() == ControlKind::ListView && static_cast<ListView*>(c)->columns().size() == 1) {
-      auto* tree = As<QTreeWidget>(widgetOf(*c));
-      tree->setColumnWidth(0, std::max(tree->columnWidth(0), tree->viewport()->width()));
-    }
+  // Laid out and styled now: what a caption and a list's column need is known.
+  for (Control* c : controls_) {
+    fitCaption(*c);
+    if (c->kind() == ControlKind::ListView) spanColumn(static_cast<ListView&>(*c));
+  }
+}
+
+void QtView::spanColumn(ListView& list) {
+  // One column spans the whole list (no empty stretch beside it); it can still be dragged
+  // wider than the list.
+  if (list.columns().size() != 1) return;
+  auto* tree = As<QTreeWidget>(widgetOf(list));
+  tree->setColumnWidth(0, std::max(tree->columnWidth(0), tree->viewport()->width()));
 }
 
 }  // namespace rastelle

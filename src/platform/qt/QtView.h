@@ -40,6 +40,7 @@ class QtView : public QObject {
   void mirror(Control& c, Prop p);
   void applyLook(Control& c);
   void fitCaption(Control& c);
+  void spanColumn(ListView& list);
   bool optionKey(OptionButton& button, QKeyEvent* key);
   void applyCursor();
   void applyScreenPointer();
