@@ -82,6 +82,7 @@ void ConvertRun::Run() {
       g.step(m.callLine, [&] { (methods_.*m.convert)(pdf); });
       break;
     }
+    if (i < files) methods_.ExpectNext(Upcoming(i + 1));
     if (g.test(140, [&] { return !ctx_.JpgCreated; })) {
       MsgBox(ctx_, "Could not create JPG on " + pdf);
       continue;
@@ -90,6 +91,7 @@ void ConvertRun::Run() {
     ConvertPages(g, pdf);
   }
 
+  methods_.ExpectNext({});  // a run stopped early leaves nothing to render ahead
   g.step(184, [&] { c_.form.setMousePointer(pointer::kDefault); });
   g.step(186, [&] { c_.ProgressBar1.setValue(0); });
   g.step(188, [&] { c_.ProgressBar1.setText(kRestingCaption); });
@@ -99,6 +101,14 @@ void ConvertRun::Run() {
     g.step(192, [&] { MsgBox(ctx_, "Done."); });
   }
   stopping_ = false;
+}
+
+std::string ConvertRun::Upcoming(int i) const {
+  try {
+    return i <= c_.ListView1.count() ? c_.ListView1.itemText(i) : std::string();
+  } catch (const Failure&) {
+    return {};
+  }
 }
 
 std::string ConvertRun::Destination(const std::string& pdf, const std::string& page) const {

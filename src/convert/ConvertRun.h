@@ -39,6 +39,8 @@ class ConvertRun {
   void ConvertPages(Guard& g, const std::string& pdf);
   // The page images of a stopped run that were not converted, from `first` on.
   void DropPages(const std::string& temp, const std::vector<std::string>& names, int first);
+  // The text of item i of the list, if it still has one: the file that will likely come next.
+  std::string Upcoming(int i) const;
   // Where the page's bitmap goes, as the chosen save option says.
   std::string Destination(const std::string& pdf, const std::string& page) const;
   // Waits for a page being decoded, letting the window handle its events meanwhile.

@@ -72,6 +72,10 @@ void PdfMethods::RaiseConverterFailure(const std::string& work, const std::strin
   Raise(Err::ConverterFailed, FileNameOnly(pdf) + ": " + reason);
 }
 
+void PdfMethods::ExpectNext(const std::string& pdf) {
+  if (!lastConverter_.empty()) ctx_.sys.shell.tellNextDocument(lastConverter_, pdf);
+}
+
 void PdfMethods::DeleteListed(const std::string& folder, const std::string& pattern) {
   for (const std::string& name : ListFolderFiles(ctx_, folder, pattern)) DeleteFileQuietly(ctx_, folder + name);
 }
@@ -119,6 +123,7 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   const std::string work = Temp("ps");
   const std::string current = work + kSep + kCurrentPdf;
   const std::string batchFile = work + kSep + "pdf2tiff.bat";
+  lastConverter_ = work;
 
   const std::string stem = PrepareWorkFolder(g, "ps", pdf, [&] { DeleteListed(work + kSep, "current*.jpg"); });
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
@@ -145,6 +150,7 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   const std::string work = Temp("bw");
   const std::string current = work + kSep + kCurrentPdf;
   const std::string pages = work + kSep + "current" + kSep;
+  lastConverter_ = work;
 
   const std::string stem = PrepareWorkFolder(g, "bw", pdf, [&] {
     DeleteListed(pages, "*");
@@ -170,6 +176,7 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
 
 void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
   Guard g(ctx_, location::kAcrobat);
+  lastConverter_.clear();
   std::string stem;
   std::shared_ptr<AcroAppObject> app;
   std::shared_ptr<AcroPDDocObject> document;
@@ -188,6 +195,7 @@ void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
 
 void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   Guard g(ctx_, location::kGflAx);
+  lastConverter_.clear();
   std::shared_ptr<GflAxObject> gflax;
   std::string stem;
   int pages = 0;  // after a count that does not fit, no page is converted

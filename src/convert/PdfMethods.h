@@ -30,6 +30,10 @@ class PdfMethods {
   void PDF_To_BMP_Acro(const std::string& pdf);
   void PDF_To_BMP_GFAX(const std::string& pdf);
 
+  // The document the run will most likely convert next (empty: none), for the converter
+  // that ran last to start on while the run writes this one's pages.
+  void ExpectNext(const std::string& pdf);
+
   WaitLimits limits;
 
  private:
@@ -61,6 +65,7 @@ class PdfMethods {
 
   Context& ctx_;
   ConversionControls& c_;
+  std::string lastConverter_;  // the work folder of the batch method that ran last
 };
 
 // The two-line batch that has Ghostscript write current.pdf as JPEG pages.

@@ -60,7 +60,7 @@ TEST(GhostscriptRunTest, EveryPageBecomesABmpNamedAfterThePdfsStem) {
     EXPECT_EQ(bmp.bits, 24);
   }
   EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "the JPEGs are gone";
-  EXPECT_EQ(c.names(c.temp + "/ps"), (std::vector<std::string>{"gswin32c", "pdf2tiff.bat"}));
+  EXPECT_EQ(c.workFiles(c.temp + "/ps"), (std::vector<std::string>{"gskeeper", "gswin32c", "pdf2tiff.bat"}));
   EXPECT_EQ(test::ReadFile(c.temp + "/ps/pdf2tiff.bat"),
             "gswin32c -dBATCH -dNOPAUSE -sDEVICE=jpeg -dJPEGQ=85 -sOutputFile=current-%%03d.jpg -r300 current.pdf "
             "\r\ndel current.PDF\r\n");
@@ -237,7 +237,7 @@ TEST(BlackWhiteRunTest, PagesComeOutBlackAndWhiteOnly) {
   }
   EXPECT_EQ(grey, 0u);
   EXPECT_GT(black, 10000u) << "the band and the number are black";
-  EXPECT_EQ(c.names(c.temp + "/bw"), (std::vector<std::string>{"convert.bat", "gswin32c", "threshold"}))
+  EXPECT_EQ(c.workFiles(c.temp + "/bw"), (std::vector<std::string>{"convert.bat", "gskeeper", "gswin32c", "threshold"}))
       << "no 'current' left";
 }
 

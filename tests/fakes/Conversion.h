@@ -39,6 +39,13 @@ struct Conversion : test::StartedForm {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // A converter's work folder as a call leaves it, without what its keeper holds while it
+  // runs (its socket and its Ghostscript session's folder).
+  std::vector<std::string> workFiles(const std::string& folder) const {
+    std::vector<std::string> found = names(folder);
+    std::erase_if(found, [](const std::string& name) { return name.starts_with(".gskeeper"); });
+    return found;
+  }
 };
 
 }  // namespace rastelle::test

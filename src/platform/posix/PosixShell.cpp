@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
+#include "platform/ConverterKeeper.h"
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/posix/PathParts.h"
@@ -175,6 +177,13 @@ void PosixShell::endProcess(ProcessHandle process) {
   if (it == followed_.end() || it->second != kStillActive) return;
   ::kill(-it->first, SIGKILL);
   it->second = WaitForExit(it->first);
+}
+
+void PosixShell::tellNextDocument(const std::string& directory, const std::string& document) {
+  // The converter works in another folder: a relative name would name another file there.
+  if (document.empty() || document.front() == '/') return TellNextDocument(directory, document);
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here)) TellNextDocument(directory, std::string(here) + "/" + document);
 }
 
 void PosixShell::endAll() {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ pid_t Spawn(const SpawnRequest& request) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     if (request.newProcessGroup) ::setpgid(0, 0);
+    if (request.memoryLimit > 0) {
+      struct rlimit limit {};
+      ::getrlimit(RLIMIT_AS, &limit);
+      if (limit.rlim_max == RLIM_INFINITY || request.memoryLimit < limit.rlim_max) limit.rlim_max = request.memoryLimit;
+      limit.rlim_cur = limit.rlim_max;
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     int fail = 0;
     if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) fail = errno;
     if (!fail) {

@@ -17,6 +17,7 @@ struct SpawnRequest {
   int stdinFd = -1;               // what the child reads; -1: nothing (/dev/null)
   int stdoutFd = -1;              // where the child's output goes; -1: ours
   int stderrFd = -1;              // where the child's error output goes; -1: ours
+  unsigned long long memoryLimit = 0;  // the child's address space in bytes; 0: as ours
 };
 
 // Starts the program; the child dies with the thread that started it. Returns its pid,

@@ -10,7 +10,7 @@ namespace rastelle::render {
 
 namespace {
 
-constexpr std::uint32_t kMaxFields = 16;
+constexpr std::uint32_t kMaxFields = 256;
 constexpr std::uint32_t kMaxField = 1 << 20;
 
 void Put32(std::string& out, std::uint32_t v) {

@@ -1,0 +1,272 @@
+#include "platform/ps/Keeper.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "platform/ConverterKeeper.h"
+#include "platform/RenderLimits.h"
+#include "platform/ps/GhostscriptJob.h"
+#include "platform/ps/Session.h"
+#include "platform/render/RenderProtocol.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace rastelle::ps {
+
+namespace {
+
+constexpr auto kIdle = std::chrono::seconds(30);  // nothing asked for this long: the keeper ends
+constexpr const char* kNextCopy = ".gskeeper-next.pdf";  // the next document as it was when told
+constexpr int kSessionDocuments = 100;  // then a fresh session, whatever the last one collected
+
+std::string NewScratch(const char* prefix) {
+  std::string scratch = std::string("./") + prefix + "XXXXXX";
+  return ::mkdtemp(scratch.data()) ? scratch : std::string();
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code ec;
+  if (!folder.empty()) fs::remove_all(folder, ec);
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::error_code ec1, ec2;
+  if (fs::file_size(a, ec1) != fs::file_size(b, ec2) || ec1 || ec2) return false;
+  char p[1 << 16], q[1 << 16];
+  while (x && y) {
+    x.read(p, sizeof p);
+    y.read(q, sizeof q);
+    if (x.gcount() != y.gcount() || std::memcmp(p, q, static_cast<std::size_t>(x.gcount())) != 0) return false;
+  }
+  return x.eof() && y.eof();
+}
+
+std::optional<Limits> LimitsOf(const std::string& memory, const std::string& seconds) {
+  try {
+    return Limits{std::stoull(memory), std::chrono::seconds(std::stol(seconds))};
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// A render on a thread of its own, so that the keeper notices meanwhile when the gswin32c
+// that waits for it is gone.
+struct Work {
+  Job job;
+  std::string scratch;
+  Cancel cancel;
+  Outcome outcome;
+  std::thread thread;
+  int wake = -1;  // readable once the outcome is there
+  std::atomic<bool> done{false};
+  bool joined = false;
+
+  Work(Job j, std::string folder) : job(std::move(j)), scratch(std::move(folder)) {
+    wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  }
+  ~Work() {
+    finish();
+    RemoveAll(outcome.pages);
+    RemoveFolder(scratch);
+    if (wake >= 0) ::close(wake);
+  }
+  void start(const std::string& input, Session* session) {
+    thread = std::thread([this, input, session] {
+      outcome = Render(job, input, scratch, session, cancel);
+      done = true;
+      const std::uint64_t one = 1;
+      ssize_t ignored = ::write(wake, &one, sizeof one);
+      (void)ignored;
+    });
+  }
+  void finish() {
+    if (!joined && thread.joinable()) thread.join();
+    joined = true;
+  }
+  void stop() {
+    cancel.cancel();
+    finish();
+  }
+  static void RemoveAll(const std::vector<std::string>& files) {
+    std::error_code ec;
+    for (const std::string& f : files) fs::remove(f, ec);
+  }
+};
+
+class Keeper {
+ public:
+  int serve() {
+    if (!claimFolder() || !listen()) return 1;
+    LimitOwnMemory();  // reading a document's pages is outside input too
+    lastAsked_ = Clock::now();
+    while (folderStillOurs()) {
+      if (Clock::now() - lastAsked_ > kIdle && (!ahead_ || ahead_->done)) break;
+      pollfd p{listen_, POLLIN, 0};
+      if (::poll(&p, 1, 1000) <= 0) continue;
+      const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      if (sameUser(client)) handle(client);
+      ::close(client);
+      lastAsked_ = Clock::now();
+    }
+    shutDown();
+    return 0;
+  }
+
+ private:
+  // One keeper a folder: the first one holds a lock on it.
+  bool claimFolder() {
+    folder_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return folder_ >= 0 && ::flock(folder_, LOCK_EX | LOCK_NB) == 0;
+  }
+
+  bool listen() {
+    ::unlink(kKeeperSocket);  // a keeper that ended without a word left it
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, kKeeperSocket, sizeof address.sun_path - 1);
+    listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listen_, 4) != 0)
+      return false;
+    struct stat s {};
+    if (::stat(kKeeperSocket, &s) != 0) return false;
+    socket_ = s.st_ino;
+    return true;
+  }
+
+  // The folder is removed when the program ends; the socket taken over by nobody else.
+  bool folderStillOurs() const {
+    struct stat s {};
+    if (::fstat(folder_, &s) != 0 || s.st_nlink == 0) return false;
+    return ::stat(kKeeperSocket, &s) == 0 && s.st_ino == socket_;
+  }
+
+  static bool sameUser(int client) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+  }
+
+  void handle(int client) {
+    const std::optional<render::Message> request = render::ReadMessage(client);
+    if (!request || request->size() < 3) return;
+    const std::optional<Limits> limits = LimitsOf(request->at(1), request->at(2));
+    if (!limits) return;
+    if (request->at(0) == kKeeperAhead && request->size() == 4) renderAhead(*limits, request->at(3));
+    if (request->at(0) == kKeeperJob) runJob(client, Job::Of({request->begin() + 3, request->end()}, *limits));
+  }
+
+  void runJob(int client, const Job& job) {
+    std::unique_ptr<Work> work;
+    if (ahead_ && ahead_->job == job && job.input() && SameBytes(*job.input(), kNextCopy)) {
+      work = std::move(ahead_);
+    } else {
+      dropAhead();
+      work = std::make_unique<Work>(job, NewScratch(".gswin32c-"));
+      if (work->scratch.empty()) {
+        render::WriteMessage(client, {kKeeperDone, "1", "", "gswin32c: no scratch folder in the working folder\n"});
+        return;
+      }
+      if (job.placeable()) keepSessionFor(job);
+      work->start(job.input().value_or(""), session_.get());
+    }
+    if (!waitFor(*work, client)) {
+      work->stop();  // nobody waits for these pages any more
+      return;
+    }
+    Place(job, work->outcome);
+    render::WriteMessage(client, {kKeeperDone, std::to_string(work->outcome.code), work->outcome.out, work->outcome.err});
+    work->outcome.pages.clear();  // they are in place now
+    work.reset();
+    last_ = job;
+    if (job.placeable()) keepSessionFor(job);  // started up by the time the next job comes
+  }
+
+  // Waits for the render; false when its gswin32c went away first.
+  static bool waitFor(Work& work, int client) {
+    for (;;) {
+      pollfd p[2] = {{work.wake, POLLIN, 0}, {client, POLLRDHUP, 0}};
+      if (::poll(p, 2, 1000) < 0 && errno != EINTR) return false;
+      if (p[0].revents & POLLIN) {
+        work.finish();
+        return true;
+      }
+      if (p[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) return false;
+    }
+  }
+
+  void renderAhead(const Limits& limits, const std::string& document) {
+    dropAhead();
+    if (document.empty() || !last_ || !last_->placeable()) return;
+    // Only a file that can be read through, never a pipe or a device that would hold the keeper.
+    std::error_code ec;
+    if (!fs::is_regular_file(document, ec) || !fs::copy_file(document, kNextCopy, fs::copy_options::overwrite_existing, ec))
+      return;
+    const Job job{last_->args, limits};
+    auto work = std::make_unique<Work>(job, NewScratch(".gswin32c-"));
+    if (work->scratch.empty()) return;
+    keepSessionFor(job);
+    work->start(kNextCopy, session_.get());
+    ahead_ = std::move(work);
+  }
+
+  void dropAhead() {
+    if (ahead_) ahead_->stop();
+    ahead_.reset();
+    std::error_code ec;
+    fs::remove(kNextCopy, ec);
+  }
+
+  // A session for the job's arguments, started afresh when the last one cannot serve it.
+  // Started here, on the keeper's own thread: a process ends with the thread that started it.
+  void keepSessionFor(const Job& job) {
+    if (session_ && session_->serves(job) && session_->mayRead(*job.input()) &&
+        session_->documents() < kSessionDocuments)
+      return;
+    session_.reset();
+    const std::string folder = NewScratch(".gskeeper-session-");
+    if (!folder.empty()) session_ = Session::Start(job, folder, {*job.input(), kNextCopy});
+    if (!session_) RemoveFolder(folder);
+  }
+
+  void shutDown() {
+    dropAhead();
+    session_.reset();
+    struct stat s {};
+    if (::stat(kKeeperSocket, &s) == 0 && s.st_ino == socket_) ::unlink(kKeeperSocket);
+    if (listen_ >= 0) ::close(listen_);
+  }
+
+  int folder_ = -1, listen_ = -1;
+  ino_t socket_ = 0;
+  Clock::time_point lastAsked_;
+  std::optional<Job> last_;
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<Work> ahead_;
+};
+
+}  // namespace
+
+int Keep() { return Keeper().serve(); }
+
+}  // namespace rastelle::ps

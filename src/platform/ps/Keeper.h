@@ -1,0 +1,14 @@
+#pragma once
+// The Ghostscript keeper of one working folder (see platform/ConverterKeeper.h): takes the
+// jobs of gswin32c one at a time, keeps a Ghostscript session waiting for the next one,
+// and renders the document it is told comes next, in a folder of its own, so that the job
+// for it only has to put the pages in place. A job that asks for anything else than what
+// was rendered ahead, or for a document whose bytes differ, is rendered afresh.
+
+namespace rastelle::ps {
+
+// Serves the working folder this process runs in, until nothing has been asked of it for
+// a while, its folder is gone or another keeper serves it. Returns the exit code.
+int Keep();
+
+}  // namespace rastelle::ps
