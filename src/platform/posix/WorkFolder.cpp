@@ -62,8 +62,14 @@ std::string MakeTempFolder(const std::string& pattern) {
 }
 
 void RemoveTree(const std::string& path) {
-  std::error_code ignored;  // what cannot go now goes at the next start
-  std::filesystem::remove_all(path, ignored);
+  // A converter's keeper may still be writing into it for a moment: try again before
+  // leaving the rest to the next start.
+  for (int tries = 0; tries < 5; ++tries) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (!ec || ec == std::errc::no_such_file_or_directory) return;
+    ::usleep(20'000);
+  }
 }
 
 }  // namespace

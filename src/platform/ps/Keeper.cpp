@@ -195,9 +195,10 @@ class Keeper {
       return;
     }
     Place(job, work->outcome);
-    render::WriteMessage(client, {kKeeperDone, std::to_string(work->outcome.code), work->outcome.out, work->outcome.err});
+    const render::Message reply{kKeeperDone, std::to_string(work->outcome.code), work->outcome.out, work->outcome.err};
     work->outcome.pages.clear();  // they are in place now
-    work.reset();
+    work.reset();                 // nothing of it stays once gswin32c has its answer
+    render::WriteMessage(client, reply);
     last_ = job;
     if (job.placeable()) keepSessionFor(job);  // started up by the time the next job comes
   }
