@@ -187,7 +187,8 @@ class Keeper {
         render::WriteMessage(client, {kKeeperDone, "1", "", "gswin32c: no scratch folder in the working folder\n"});
         return;
       }
-      if (job.placeable()) keepSessionFor(job);
+      // A waiting session serves it if it can; starting one now would only compete with
+      // the render for the processor.
       work->start(job.input().value_or(""), session_.get());
     }
     if (!waitFor(*work, client)) {

@@ -74,7 +74,8 @@ Session::~Session() { end(); }
 
 std::unique_ptr<Session> Session::Start(const Job& job, const std::string& folder,
                                         const std::vector<std::string>& readable) {
-  if (!job.placeable()) return nullptr;
+  // A Ghostscript that pauses after each page would wait for an answer on its input.
+  if (!job.placeable() || std::find(job.args.begin(), job.args.end(), "-dNOPAUSE") == job.args.end()) return nullptr;
   std::unique_ptr<Session> session(new Session);
   Session& s = *session;
   s.job_ = job;

@@ -63,28 +63,28 @@ int Connect(const std::string& keeper) {
   return fd;
 }
 
+// Without a keeper that answers, the keeper's program does this one job in this process.
+[[noreturn]] void RunHere(const std::string& keeper, int argc, char** argv) {
+  std::vector<char*> once{const_cast<char*>(keeper.c_str()), const_cast<char*>("--once")};
+  for (int i = 1; i < argc; ++i) once.push_back(argv[i]);
+  once.push_back(nullptr);
+  ::execv(keeper.c_str(), once.data());
+  std::cerr << "gswin32c: cannot start " << keeper << '\n';
+  ::_exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string keeper = KeeperPath();
   const int fd = Connect(keeper);
-  if (fd < 0) {
-    // No keeper: the keeper's program does this one job in this process.
-    std::vector<char*> once{const_cast<char*>(keeper.c_str()), const_cast<char*>("--once")};
-    for (int i = 1; i < argc; ++i) once.push_back(argv[i]);
-    once.push_back(nullptr);
-    ::execv(keeper.c_str(), once.data());
-    std::cerr << "gswin32c: cannot start " << keeper << '\n';
-    return 1;
-  }
+  if (fd < 0) RunHere(keeper, argc, argv);
   render::Message request{kKeeperJob, std::to_string(RendererMemoryLimit()), std::to_string(PageTimeLimit().count())};
   request.insert(request.end(), args.begin(), args.end());
   const auto reply = render::WriteMessage(fd, request) ? render::ReadMessage(fd) : std::nullopt;
-  if (!reply || reply->size() != 4 || reply->at(0) != kKeeperDone) {
-    std::cerr << "gswin32c: the Ghostscript keeper stopped\n";
-    return 1;
-  }
+  // A keeper that ended as the job came (it had waited long enough), or that failed.
+  if (!reply || reply->size() != 4 || reply->at(0) != kKeeperDone) RunHere(keeper, argc, argv);
   std::cout << reply->at(2) << std::flush;
   std::cerr << reply->at(3);
   try {
