@@ -26,10 +26,6 @@ namespace rastelle::ps {
 
 namespace {
 
-// Documents of up to this many pages go to a waiting session; longer ones are shared
-// between two new Ghostscript processes, whose start-up their pages outweigh.
-constexpr int kSessionPages = 3;
-
 constexpr const char* kOutputOption = "-sOutputFile=";
 
 struct Document {

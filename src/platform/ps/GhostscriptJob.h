@@ -18,6 +18,10 @@ namespace rastelle::ps {
 
 class Session;
 
+// Documents of up to this many pages go to a waiting session; longer ones are shared
+// between two new Ghostscript processes, whose start-up their pages outweigh.
+inline constexpr int kSessionPages = 3;
+
 struct Limits {
   std::uint64_t memory = 0;           // address space of each Ghostscript process
   std::chrono::seconds page{120};     // time each page may take

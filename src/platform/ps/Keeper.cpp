@@ -196,12 +196,15 @@ class Keeper {
       return;
     }
     Place(job, work->outcome);
+    const int pages = static_cast<int>(work->outcome.pages.size());
     const render::Message reply{kKeeperDone, std::to_string(work->outcome.code), work->outcome.out, work->outcome.err};
     work->outcome.pages.clear();  // they are in place now
     work.reset();                 // nothing of it stays once gswin32c has its answer
     render::WriteMessage(client, reply);
     last_ = job;
-    if (job.placeable()) keepSessionFor(job);  // started up by the time the next job comes
+    // Short documents come in numbers: a session started now is ready for the next one. After a
+    // long one it would only take the processor from the run writing its pages.
+    if (job.placeable() && pages >= 1 && pages <= kSessionPages) keepSessionFor(job);
   }
 
   // Waits for the render; false when its gswin32c went away first.
