@@ -176,7 +176,8 @@ TEST_F(GhostscriptKeeperTest, TheKeeperEndsWithItsFolder) {
   ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
   const std::string folder = fs::canonical(work()).string();
   ASSERT_EQ(ProcessesIn(folder, "/gskeeper").size(), 1u);
-  EXPECT_EQ(ProcessesIn(folder, "/gs").size(), 1u) << "Ghostscript waits for the next document";
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(folder, "/gs").size() == 1; }))
+      << "Ghostscript waits for the next document";
   fs::remove_all(folder);
   EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
     return ProcessesIn(folder, "/gskeeper").empty() && ProcessesIn(folder, "/gs").empty();
