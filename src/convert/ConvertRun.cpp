@@ -82,7 +82,7 @@ void ConvertRun::Run() {
       g.step(m.callLine, [&] { (methods_.*m.convert)(pdf); });
       break;
     }
-    if (i < files) methods_.ExpectNext(Upcoming(i + 1));
+    if (i < files && !stopping_) methods_.ExpectNext(Upcoming(i + 1));
     if (g.test(140, [&] { return !ctx_.JpgCreated; })) {
       MsgBox(ctx_, "Could not create JPG on " + pdf);
       continue;

@@ -87,6 +87,26 @@ TEST(GhostscriptRunTest, FirstPageOnlyNextToTheSourceAndTheQualityInTheBatch) {
   EXPECT_EQ(test::ReadFile(source), before) << "the source is untouched";
 }
 
+// While a file's pages are written, Ghostscript may already render the next file of the
+// list; whatever it rendered ahead, each file gets its own pages.
+TEST(GhostscriptRunTest, EachFileTellsTheConverterTheNextOneAndEveryFileGetsItsOwnPages) {
+  Conversion c;
+  const std::string a = c.pdf("a.pdf", 1), b = c.pdf("b.pdf", 2), d = c.pdf("d.pdf", 1);
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  const std::string ps = c.temp + "/ps";
+  EXPECT_EQ(c.t.shell.hints, (std::vector<std::pair<std::string, std::string>>{{ps, b}, {ps, d}, {ps, ""}}));
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"a-001.bmp", "b-001.bmp", "b-002.bmp", "d-001.bmp"}));
+  EXPECT_NE(test::ReadFile(c.out + "/b-002.bmp"), test::ReadFile(c.out + "/d-001.bmp")) << "page 2 is not page 1";
+  EXPECT_EQ(test::ReadFile(c.out + "/a-001.bmp"), test::ReadFile(c.out + "/d-001.bmp")) << "the same page, twice";
+
+  c.t.shell.hints.clear();
+  c.f.Option4.setValue(true);  // GflAx renders in-process components: no converter to tell
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_TRUE(c.t.shell.hints.empty());
+}
+
 TEST(GhostscriptRunTest, BadInputGetsItsMessagesAndTheRunGoesOn) {
   Conversion c;
   c.dir.write("in/text.pdf", "this is not a PDF");

@@ -69,6 +69,17 @@ class ScopedEnv {
   std::string old_;
 };
 
+// The real shell, remembering what it told the converters about the document to come.
+class HintedShell : public PosixShell {
+ public:
+  using PosixShell::PosixShell;
+  void tellNextDocument(const std::string& directory, const std::string& document) override {
+    hints.emplace_back(directory, document);
+    PosixShell::tellNextDocument(directory, document);
+  }
+  std::vector<std::pair<std::string, std::string>> hints;
+};
+
 struct TestServices {
   TestServices() { AddBuiltInComponents(components, files, {RENDER_PATH, [this] { ui.doEvents(); }}); }
   FakeUi ui;
@@ -76,7 +87,7 @@ struct TestServices {
   PosixFiles files;
   FakeEnvironment env;
   FilePictures pictures;
-  PosixShell shell{CMD_PATH};
+  HintedShell shell{CMD_PATH};
   Components components;
   Context ctx{Services{ui, store, files, env, pictures, shell, components}};
 };

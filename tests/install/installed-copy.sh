@@ -9,7 +9,7 @@ trap 'rm -rf "$root"' EXIT
 cmake --install "$build" --prefix "$root/prefix" >/dev/null
 prefix=$root/prefix
 folder=$prefix/lib/rastelle-studio
-for f in rastelle-studio rastelle-cmd rastelle-render ps/gswin32c bw/gswin32c bw/threshold bw/convert.bat \
+for f in rastelle-studio rastelle-cmd rastelle-render ps/gswin32c ps/gskeeper bw/gswin32c bw/gskeeper bw/threshold bw/convert.bat \
          HAND-M.CUR drag.ico x/o.cjs; do
   [ -e "$folder/$f" ] || { echo "missing in the program folder: $f"; exit 1; }
 done

@@ -13,8 +13,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/ConverterKeeper.h"
 #include "platform/AsciiCase.h"
+#include "platform/ConverterKeeper.h"
 #include "platform/Errors.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/Spawn.h"
