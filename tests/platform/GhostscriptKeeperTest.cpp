@@ -175,7 +175,8 @@ TEST_F(GhostscriptKeeperTest, AJobWhoseGswin32cIsGoneIsStoppedAndLeavesNothing) 
 TEST_F(GhostscriptKeeperTest, TheKeeperEndsWithItsFolder) {
   ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
   const std::string folder = fs::canonical(work()).string();
-  ASSERT_EQ(ProcessesIn(folder, "/gskeeper").size(), 1u);
+  // (a keeper starting Ghostscript shows twice for an instant)
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(folder, "/gskeeper").size() == 1; }));
   EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(folder, "/gs").size() == 1; }))
       << "Ghostscript waits for the next document";
   fs::remove_all(folder);
