@@ -11,6 +11,7 @@ TEST(OutputPatternTest, FormatsOnePageFieldAndRefusesAnythingElse) {
   EXPECT_EQ(p->format(7), "current-007.jpg");
   EXPECT_EQ(p->format(1234), "current-1234.jpg");
   EXPECT_EQ(OutputPattern::Parse("dir/p-%d-100%%.pgm")->format(12), "dir/p-12-100%.pgm");
+  for (const char* same : {"dir/p-%d-100%%.pgm", "current-%03d.jpg"}) EXPECT_EQ(OutputPattern::Parse(same)->text(), same);
   for (const char* bad : {"plain.jpg", "a-%s.jpg", "%d-%d.jpg", "a-%x.jpg", "a-%", "%-5d.jpg", "%n"})
     EXPECT_FALSE(OutputPattern::Parse(bad)) << bad;
 }

@@ -74,16 +74,6 @@ std::chrono::steady_clock::time_point DeadlineFor(const Limits& limits, int page
   return std::chrono::steady_clock::now() + limits.page * std::max(1, pages);
 }
 
-std::string Escaped(const std::string& s) {  // percent signs stay literal in a pattern handed on
-  std::string out;
-  for (char c : s) out += c == '%' ? std::string("%%") : std::string(1, c);
-  return out;
-}
-
-std::string PatternText(const OutputPattern& p) {
-  return Escaped(p.before) + "%0" + std::to_string(p.width) + "d" + Escaped(p.after);
-}
-
 // The job's pattern with its pages in `folder` instead.
 OutputPattern Into(const Job& job, const std::string& folder) {
   OutputPattern into = *job.output();
@@ -179,7 +169,7 @@ Outcome RenderApart(const Job& job, const Document& document, const std::string&
   Outcome outcome;
   const bool placeable = job.placeable();
   const std::optional<OutputPattern> into = placeable ? std::optional(Into(job, scratch)) : std::nullopt;
-  const std::vector<std::string> args = placeable ? Redirected(job, input, PatternText(*into)) : job.args;
+  const std::vector<std::string> args = placeable ? Redirected(job, input, into->text()) : job.args;
   const std::string second = scratch + "/second";
   std::error_code ec;
   const std::optional<SplitPlan> plan = fs::create_directory(second, ec) ? PlanSplit(args, document.pages, second)

@@ -17,6 +17,15 @@ std::string OutputPattern::format(int page) const {
   return before + digits + after;
 }
 
+std::string OutputPattern::text() const {
+  auto escaped = [](const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out;
+  };
+  return escaped(before) + (width > 0 ? "%0" + std::to_string(width) + "d" : "%d") + escaped(after);
+}
+
 std::optional<OutputPattern> OutputPattern::Parse(const std::string& pattern) {
   OutputPattern out;
   bool found = false;
@@ -90,13 +99,7 @@ std::optional<SplitPlan> PlanSplit(const std::vector<std::string>& args, int pag
   plan.secondOutput = *output;
   const std::string name = output->before.substr(output->before.find_last_of('/') + 1);
   plan.secondOutput.before = scratchFolder + "/" + name;
-  auto escaped = [](const std::string& s) {  // percent signs stay literal in the pattern handed on
-    std::string out;
-    for (char c : s) out += c == '%' ? std::string("%%") : std::string(1, c);
-    return out;
-  };
-  const std::string secondPattern = escaped(plan.secondOutput.before) + "%0" + std::to_string(output->width) + "d" +
-                                    escaped(plan.secondOutput.after);
+  const std::string secondPattern = plan.secondOutput.text();
   const std::vector<std::string> options(args.begin(), args.end() - 1);
   for (const std::string& a : options) {
     plan.first.push_back(a);

@@ -13,6 +13,8 @@ struct OutputPattern {
   std::string before, after;
   int width = 0;  // digits at least, zero-padded
   std::string format(int page) const;
+  // The pattern as Ghostscript takes it: the page field, any other percent sign doubled.
+  std::string text() const;
   // Nothing for a pattern without exactly one "%d", "%0Nd" or "%Nd" field (a literal "%%" is fine).
   static std::optional<OutputPattern> Parse(const std::string& pattern);
 };

@@ -91,9 +91,7 @@ std::unique_ptr<Session> Session::Start(const Job& job, const std::string& folde
   std::vector<std::string> argv{GhostscriptPath()};
   for (auto a = job.args.begin(); a + 1 != job.args.end(); ++a) {
     if (*a == "-dBATCH") continue;
-    std::string pattern;
-    for (char c : s.pages_.before) pattern += c == '%' ? std::string("%%") : std::string(1, c);
-    argv.push_back(a->rfind(kOutputOption, 0) == 0 ? kOutputOption + pattern + "%d" + s.pages_.after : *a);
+    argv.push_back(a->rfind(kOutputOption, 0) == 0 ? kOutputOption + s.pages_.text() : *a);
   }
   for (const std::string& r : readable) argv.push_back("--permit-file-read=" + r);
   argv.push_back("-dNOPROMPT");
