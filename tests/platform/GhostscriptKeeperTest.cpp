@@ -172,6 +172,20 @@ TEST_F(GhostscriptKeeperTest, AJobWhoseGswin32cIsGoneIsStoppedAndLeavesNothing) 
   EXPECT_TRUE(Pages(work()) == reference(pdf("two.pdf", 2)));
 }
 
+TEST_F(GhostscriptKeeperTest, AWaitingGhostscriptThatDiedIsReplacedAndTheKeeperGoesOn) {
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  std::vector<pid_t> keeper, waiting;
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] {
+    keeper = ProcessesIn(work(), "/gskeeper");
+    waiting = ProcessesIn(work(), "/gs");
+    return keeper.size() == 1 && waiting.size() == 1;
+  }));
+  ::kill(waiting[0], SIGKILL);
+  ASSERT_EQ(convert(pdf("two.pdf", 2)), 0);
+  EXPECT_TRUE(Pages(work()) == reference(pdf("two.pdf", 2)));
+  EXPECT_EQ(ProcessesIn(work(), "/gskeeper"), keeper) << "the same keeper";
+}
+
 TEST_F(GhostscriptKeeperTest, TheKeeperEndsWithItsFolder) {
   ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
   const std::string folder = fs::canonical(work()).string();

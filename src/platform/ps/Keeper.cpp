@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -32,7 +33,10 @@ namespace rastelle::ps {
 
 namespace {
 
-constexpr auto kIdle = std::chrono::seconds(30);  // nothing asked for this long: the keeper ends
+// Nothing asked for this long, the keeper ends; pages rendered ahead wait longer for their
+// job, which comes once the run has written the pages of a long document.
+constexpr auto kIdle = std::chrono::seconds(30);
+constexpr auto kIdleWithPagesAhead = std::chrono::minutes(5);
 constexpr const char* kNextCopy = ".gskeeper-next.pdf";  // the next document as it was when told
 constexpr int kSessionDocuments = 100;  // then a fresh session, whatever the last one collected
 
@@ -115,11 +119,13 @@ struct Work {
 class Keeper {
  public:
   int serve() {
+    ::signal(SIGPIPE, SIG_IGN);  // a Ghostscript that died must not take its keeper along
     if (!claimFolder() || !listen()) return 1;
     LimitOwnMemory();  // reading a document's pages is outside input too
     lastAsked_ = Clock::now();
     while (folderStillOurs()) {
-      if (Clock::now() - lastAsked_ > kIdle && (!ahead_ || ahead_->done)) break;
+      if (ahead_ && !ahead_->done) lastAsked_ = Clock::now();
+      if (Clock::now() - lastAsked_ > (ahead_ ? kIdleWithPagesAhead : kIdle)) break;
       pollfd p{listen_, POLLIN, 0};
       if (::poll(&p, 1, 1000) <= 0) continue;
       const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
