@@ -98,11 +98,6 @@ std::vector<std::string> PagesOf(const OutputPattern& pattern) {
   return pages;
 }
 
-void RemoveAll(const std::vector<std::string>& files) {
-  std::error_code ec;
-  for (const std::string& f : files) fs::remove(f, ec);
-}
-
 // A render that broke a limit, with what Ghostscript printed.
 Outcome Broken(std::string why, const Session::Result& printed) {
   return Outcome{1, std::move(why), printed.out, printed.err, {}, false};
@@ -229,6 +224,11 @@ void Cancel::cancel() {
   for (pid_t pid : pids_) ::kill(pid, SIGKILL);
 }
 
+void RemoveFiles(const std::vector<std::string>& files) {
+  std::error_code ec;
+  for (const std::string& f : files) fs::remove(f, ec);
+}
+
 std::string GhostscriptPath() {
   for (const char* candidate : {"/usr/bin/gs", "/usr/local/bin/gs", "/bin/gs"})
     if (::access(candidate, X_OK) == 0) return candidate;
@@ -285,7 +285,7 @@ Outcome Render(const Job& job, const std::string& input, const std::string& scra
       Outcome outcome{0, {}, r.out, r.err, r.pages, false};
       return outcome;
     }
-    RemoveAll(r.pages);
+    RemoveFiles(r.pages);
     if (cancel.cancelled()) return Outcome{1, {}, {}, {}, {}, true};
     if (r.late) return Broken(LateText(job.limits, document.pages), r);
     // Anything else is for a Ghostscript of its own to say: a session that ran other
@@ -308,7 +308,7 @@ int Place(const Job& job, Outcome& outcome) {
   if (outcome.code == 0) return 0;
   outcome.code = 1;
   // No page of a document that failed stays: a short set of pages would pass for the whole.
-  RemoveAll(outcome.pages);
+  RemoveFiles(outcome.pages);
   if (output) {
     std::error_code ec;
     for (int page = 1, missing = 0; missing < 2; ++page) missing = fs::remove(output->format(page), ec) ? 0 : missing + 1;

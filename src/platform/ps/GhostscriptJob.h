@@ -82,6 +82,9 @@ int Place(const Job& job, Outcome& outcome);
 // Renders and places the job in this process, in a scratch folder of the working folder.
 Outcome RunHere(const Job& job);
 
+// Removes the files, whatever of them is there.
+void RemoveFiles(const std::vector<std::string>& files);
+
 // A page file that Ghostscript finished: it does not notice every failed write (a disk
 // that filled up, a file-size limit), so a page cut short must be caught.
 bool Finished(const std::string& path);

@@ -89,7 +89,7 @@ struct Work {
   }
   ~Work() {
     finish();
-    RemoveAll(outcome.pages);
+    RemoveFiles(outcome.pages);
     RemoveFolder(scratch);
     if (wake >= 0) ::close(wake);
   }
@@ -109,10 +109,6 @@ struct Work {
   void stop() {
     cancel.cancel();
     finish();
-  }
-  static void RemoveAll(const std::vector<std::string>& files) {
-    std::error_code ec;
-    for (const std::string& f : files) fs::remove(f, ec);
   }
 };
 
