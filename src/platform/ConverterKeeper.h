@@ -16,8 +16,9 @@ inline constexpr const char* kKeeperJob = "job";
 inline constexpr const char* kKeeperAhead = "ahead";
 inline constexpr const char* kKeeperDone = "done";
 
-// A connection to the keeper of `folder`, or -1 when none listens there.
-int ConnectToKeeper(const std::string& folder);
+// A connection to the keeper of `folder`, or -1 when none listens there. Without `wait`
+// the connection never blocks: a keeper that is busy is not waited for.
+int ConnectToKeeper(const std::string& folder, bool wait = true);
 
 // Tells the keeper of `folder`, if one runs, the document it will most likely be given
 // next; an empty `document` says that none comes. A hint only: nothing fails.
