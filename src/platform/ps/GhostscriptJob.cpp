@@ -229,6 +229,14 @@ void RemoveFiles(const std::vector<std::string>& files) {
   for (const std::string& f : files) fs::remove(f, ec);
 }
 
+int DocumentPages(const std::string& path) {
+  try {
+    return PdfPages::Open(path)->count();
+  } catch (...) {
+    return 0;
+  }
+}
+
 std::string GhostscriptPath() {
   for (const char* candidate : {"/usr/bin/gs", "/usr/local/bin/gs", "/bin/gs"})
     if (::access(candidate, X_OK) == 0) return candidate;

@@ -66,6 +66,9 @@ struct Outcome {
   bool cancelled = false;
 };
 
+// The pages of a document as the page counter reads them; 0 when it cannot.
+int DocumentPages(const std::string& path);
+
 // Where Ghostscript is.
 std::string GhostscriptPath();
 

@@ -232,7 +232,7 @@ class Keeper {
     const Job job{last_->args, limits};
     auto work = std::make_unique<Work>(job, NewScratch(".gswin32c-"));
     if (work->scratch.empty()) return;
-    keepSessionFor(job);
+    if (const int pages = DocumentPages(kNextCopy); pages >= 1 && pages <= kSessionPages) keepSessionFor(job);
     work->start(kNextCopy, session_.get());
     ahead_ = std::move(work);
   }
