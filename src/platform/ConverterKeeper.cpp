@@ -5,7 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdio>
 
 #include "platform/RenderLimits.h"
 #include "platform/render/RenderProtocol.h"

@@ -3,7 +3,7 @@
 // started between documents and renders the next document while the program is still
 // busy with the last one. gswin32c hands it every job; the program tells it what comes next.
 // Requests over the socket in the working folder (fields as the page renderer's messages):
-//   job MEMORY SECONDS FOLDER ARG...   -> done CODE OUTPUT ERRORS
+//   job MEMORY SECONDS ARG...          -> done CODE OUTPUT ERRORS
 //   ahead MEMORY SECONDS DOCUMENT      -> (nothing; an empty DOCUMENT: nothing comes next)
 
 #include <cstdint>
