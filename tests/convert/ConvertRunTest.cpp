@@ -101,7 +101,7 @@ TEST(GhostscriptRunTest, EachFileTellsTheConverterTheNextOneAndEveryFileGetsItsO
   EXPECT_EQ(test::ReadFile(c.out + "/a-001.bmp"), test::ReadFile(c.out + "/d-001.bmp")) << "the same page, twice";
 
   c.t.shell.hints.clear();
-  c.f.Option4.setValue(true);  // GflAx renders in-process components: no converter to tell
+  c.f.Option4.setValue(true);  // GflAx works through its component, not a batch converter: nothing to tell
   c.t.ui.expectBox(kDone);
   c.f.PushButton2.click();
   EXPECT_TRUE(c.t.shell.hints.empty());
