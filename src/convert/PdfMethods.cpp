@@ -73,7 +73,12 @@ void PdfMethods::RaiseConverterFailure(const std::string& work, const std::strin
 }
 
 void PdfMethods::ExpectNext(const std::string& pdf) {
-  if (!lastConverter_.empty()) ctx_.sys.shell.tellNextDocument(lastConverter_, pdf);
+  if (lastConverter_.empty()) return;
+  try {
+    // The converter works in its own folder: a relative name would name another file there.
+    ctx_.sys.shell.tellNextDocument(lastConverter_, pdf.empty() ? pdf : ctx_.sys.files.absolutePath(pdf));
+  } catch (const Failure&) {
+  }
 }
 
 void PdfMethods::DeleteListed(const std::string& folder, const std::string& pattern) {

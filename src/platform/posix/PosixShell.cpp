@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "platform/AsciiCase.h"
@@ -180,10 +179,7 @@ void PosixShell::endProcess(ProcessHandle process) {
 }
 
 void PosixShell::tellNextDocument(const std::string& directory, const std::string& document) {
-  // The converter works in another folder: a relative name would name another file there.
-  if (document.empty() || document.front() == '/') return TellNextDocument(directory, document);
-  char here[PATH_MAX];
-  if (::getcwd(here, sizeof here)) TellNextDocument(directory, std::string(here) + "/" + document);
+  TellNextDocument(directory, document);
 }
 
 void PosixShell::endAll() {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/posix/Spawn.h"
+#include "platform/render/RenderProtocol.h"
 
 namespace fs = std::filesystem;
 
@@ -53,19 +54,6 @@ std::string StringLiteral(const std::string& text) {
     }
   }
   return out + ")";
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  std::size_t size = text.size();
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -115,7 +103,7 @@ std::unique_ptr<Session> Session::Start(const Job& job, const std::string& folde
   s.pid_ = Spawn(request);
   ::close(in[0]);
   ::close(out[1]);
-  if (s.pid_ <= 0 || !WriteAll(s.input_, JobProcedure(s.marker_))) return nullptr;
+  if (s.pid_ <= 0 || !render::WriteAll(s.input_, JobProcedure(s.marker_))) return nullptr;
   return session;
 }
 
@@ -134,7 +122,7 @@ std::string Session::errorsSince() {
 Session::Result Session::run(const std::string& input, std::chrono::steady_clock::time_point deadline,
                              Cancel& cancel) {
   Result result;
-  if (!alive() || !WriteAll(input_, StringLiteral(input) + " RastelleJob\n")) {
+  if (!alive() || !render::WriteAll(input_, StringLiteral(input) + " RastelleJob\n")) {
     end();
     return result;
   }

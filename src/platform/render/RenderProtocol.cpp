@@ -44,10 +44,14 @@ bool WriteMessage(int fd, const Message& message) {
     Put32(out, static_cast<std::uint32_t>(field.size()));
     out += field;
   }
-  const char* data = out.data();
-  std::size_t size = out.size();
+  return WriteAll(fd, out);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
   while (size > 0) {
-    // A renderer that is gone must not take the program with it (no SIGPIPE on a socket).
+    // A reader that is gone must not take the writer with it (no SIGPIPE on a socket).
     ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
     if (n < 0 && errno == ENOTSOCK) n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;

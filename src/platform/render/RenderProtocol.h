@@ -25,6 +25,8 @@ inline constexpr const char* kPage = "page";
 
 // Writes the whole message; false when the other side is gone.
 bool WriteMessage(int fd, const Message& message);
+// Writes all the bytes to a socket or a pipe; false when the other side is gone.
+bool WriteAll(int fd, const std::string& bytes);
 // Reads one whole message; nothing at the end of the stream or for a malformed one.
 std::optional<Message> ReadMessage(int fd);
 
