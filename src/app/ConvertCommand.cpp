@@ -13,6 +13,13 @@ namespace rastelle {
 
 namespace {
 
+// Why `path` cannot take the pages ("does not exist", "is not a folder"); empty when it can.
+std::string NotAFolder(Context& ctx, const std::string& path) {
+  const FileKind kind = ctx.sys.files.kind(path);
+  if (kind == FileKind::Folder) return {};
+  return kind == FileKind::Missing ? "does not exist" : "is not a folder";
+}
+
 // Puts the command line's options over the saved ones; the usage error, if any.
 std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.firstPageOnly) form.Check5.setValue(*line.firstPageOnly);
@@ -26,11 +33,18 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.resolution) form.Combo_Resolution.setText(*line.resolution);
   if (line.output) {
     const std::string folder = ctx.sys.files.absolutePath(*line.output);
-    if (!GetAttrQuiet(ctx, folder)) return "the output folder " + *line.output + " does not exist";
+    if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty())
+      return "the output folder " + *line.output + " " + wrong;
     form.Option5.setValue(true);
     form.Text1.setText(folder);
   }
   if (line.besideSource) form.Option6.setValue(true);
+  // The saved folder (the desktop at first) may be missing where the program runs: over ssh,
+  // on a server. Say which, and how to choose another.
+  if (form.Option5.value()) {
+    if (const std::string wrong = NotAFolder(ctx, form.Text1.text()); !wrong.empty())
+      return "the output folder " + form.Text1.text() + " " + wrong + ": choose one with --output DIR or --beside-source";
+  }
   return {};
 }
 
@@ -49,6 +63,9 @@ bool AddInputs(Context& ctx, Form1& form, ConsoleUi& console, const CommandLine&
         console.line(input + ": no PDF files in this folder", true);
         all = false;
       }
+    } else if (ctx.sys.files.kind(path) == FileKind::Other) {
+      console.line(input + ": not a regular file", true);
+      all = false;
     } else if (FileExistsAny(ctx, path)) {
       form.fileList.Append(path);
     } else {
@@ -100,13 +117,15 @@ int RunConvertCommand(Context& ctx, ConsoleUi& console, const CommandLine& line)
                  false);
     console.status(Bar(file, files, pdf, pages));
   };
+  form.conversion.watcher.pagesRenamed = [&](const std::string& text) { console.line(text, true); };
   form.PushButton2.click();
   console.status({});
 
   for (const auto& [pdf, pages] : pagesWritten) {
     if (pages > 0) continue;
     failed = true;
-    if (!console.said("Could not create JPG on " + pdf)) console.line(pdf + ": no page was written", true);
+    if (!console.said("Could not create JPG on " + pdf) && !console.said(pdf + ": not a regular file"))
+      console.line(pdf + ": no page was written", true);
   }
   return failed || reports > 0 || console.complaints() > 0 ? kExitFailed : kExitConverted;
 }

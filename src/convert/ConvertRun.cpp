@@ -3,6 +3,8 @@
 #include <future>
 
 #include "platform/Environment.h"
+#include "platform/FileNames.h"
+#include "platform/Files.h"
 #include "platform/PathSeparator.h"
 #include "platform/Pictures.h"
 #include "platform/Ui.h"
@@ -23,9 +25,10 @@ void ConvertRun::AskToStop() {
     stopping_ = true;
 }
 
-void ConvertRun::DropPages(const std::string& temp, const std::vector<std::string>& names, int first) {
+void ConvertRun::DropPages(const std::string& temp, const std::vector<std::string>& names, int first,
+                           const std::function<bool(int)>& converted) {
   for (int j = first; j <= static_cast<int>(names.size()); ++j)
-    if (names[j - 1].front() != '~') DeleteFileQuietly(ctx_, temp + kSep + names[j - 1]);
+    if (converted(j)) DeleteFileQuietly(ctx_, temp + kSep + names[j - 1]);
 }
 
 void ConvertRun::PushButton2_Click() {
@@ -51,6 +54,8 @@ void ConvertRun::Run() {
     MsgBox(ctx_, "Folder does not exist. Please select another folder.");
     return;
   }
+  written_.clear();
+  renamed_.clear();
   g.step(106, [&] { c_.form.setMousePointer(pointer::kHourglass); });
   g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.jpg"); });
   bool done = false;  // 110
@@ -76,6 +81,7 @@ void ConvertRun::Run() {
     if (watcher.fileStarted) watcher.fileStarted(i, files, pdf);
     g.step(120, [&] { ctx_.sys.ui.doEvents(); });
     g.step(122, [&] { c_.form.setMousePointer(pointer::kHourglass); });
+    if (RefusedAsNoFile(pdf)) continue;
     ctx_.JpgCreated = false;
     for (const Method& m : methods) {
       if (!g.test(m.testLine, [&] { return m.button.value(); })) continue;
@@ -95,12 +101,50 @@ void ConvertRun::Run() {
   g.step(184, [&] { c_.form.setMousePointer(pointer::kDefault); });
   g.step(186, [&] { c_.ProgressBar1.setValue(0); });
   g.step(188, [&] { c_.ProgressBar1.setText(kRestingCaption); });
+  if (!renamed_.empty()) {
+    std::string text = "Some pages were saved under other names, since this run had already written files of "
+                       "the same names:";
+    for (const std::string& line : renamed_) text += "\r\n" + line;
+    MsgBox(ctx_, text);
+  }
   if (stopping_) {
     MsgBox(ctx_, "Stopped.");
   } else if (g.test(190, [&] { return done; })) {
     g.step(192, [&] { MsgBox(ctx_, "Done."); });
   }
   stopping_ = false;
+}
+
+bool ConvertRun::RefusedAsNoFile(const std::string& pdf) {
+  FileKind kind = FileKind::Missing;
+  try {
+    kind = ctx_.sys.files.kind(pdf);
+  } catch (const Failure&) {
+  }
+  // A missing file goes on to the method, which reports it as it always has.
+  if (kind == FileKind::Regular || kind == FileKind::Missing) return false;
+  MsgBox(ctx_, pdf + ": not a regular file");
+  return true;
+}
+
+std::string ConvertRun::Unclaimed(const std::string& bmp) const {
+  if (!written_.contains(bmp)) return bmp;
+  const std::string folder = FolderOnly(bmp);
+  const std::string stem = FileNameOnly(StripExtension(bmp));
+  const std::string extension = FileNameOnly(bmp).substr(stem.size());
+  for (int n = 2;; ++n) {
+    const std::string candidate = folder + FitName(stem, " (" + std::to_string(n) + ")" + extension);
+    if (!written_.contains(candidate)) return candidate;
+  }
+}
+
+void ConvertRun::ReportRenamed(const std::string& pdf, int pages, const std::string& first) {
+  const std::string text = pdf + ": " + (pages == 1 ? std::string("1 page") : std::to_string(pages) + " pages") +
+                           " saved under another name, from " + FileNameOnly(first) + " on";
+  if (watcher.pagesRenamed)
+    watcher.pagesRenamed(text);
+  else
+    renamed_.push_back(text);
 }
 
 std::string ConvertRun::Upcoming(int i) const {
@@ -138,7 +182,9 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
   const int count = static_cast<int>(names.size());
   std::vector<std::future<Picture>> decoding(static_cast<std::size_t>(count) + 1);
   Pictures& pictures = ctx_.sys.pictures;
-  auto converted = [&](int j) { return names[j - 1].front() != '~'; };
+  // A name starting with '~' is no page of this run's, unless the document's own name does.
+  const std::string stem = NameStem(pdf);
+  auto converted = [&](int j) { return names[j - 1].front() != '~' || names[j - 1].starts_with(stem); };
   // Keeps the next pages after `j` that the loop will convert decoding.
   auto decodeAhead = [&](int j) {
     for (int next = j + 1, started = 0; next <= count && started < kPagesAhead; ++next) {
@@ -154,9 +200,11 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
   decodeAhead(0);
 
   std::vector<int> holders;  // the elements loaded for this file
+  int renamed = 0;
+  std::string firstRenamed;
   for (int j = 1; j <= count; ++j) {  // 150
     if (stopping_) {  // the page being written is done: the rest of this file's pages go unconverted
-      DropPages(temp, names, j);
+      DropPages(temp, names, j, converted);
       break;
     }
     const std::string& name = names[j - 1];
@@ -181,8 +229,11 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
       ImageBox& holder = c_.Image1[j - 1];
       // A page that could not be decoded has nothing to write: its failure was reported.
       if (!holder.picture) return;
-      ctx_.sys.pictures.saveBmp(*holder.picture, bmp);
-      if (watcher.pageWritten) watcher.pageWritten(pdf, bmp);
+      const std::string target = Unclaimed(bmp);
+      ctx_.sys.pictures.saveBmp(*holder.picture, target);
+      written_.insert(target);
+      if (target != bmp && renamed++ == 0) firstRenamed = target;
+      if (watcher.pageWritten) watcher.pageWritten(pdf, target);
     });
     // Nothing reads a page after its bitmap is written: let it go now, not at the end of the
     // file (a page never moved into place takes its hidden file with it).
@@ -191,6 +242,7 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
     g.step(172, [&] { DeleteFileQuietly(ctx_, jpeg); });  // the page's own name, '*' or '?' and all
   }
   for (int index : holders) g.step(176, [&] { c_.Image1.unload(index); });
+  if (renamed > 0) ReportRenamed(pdf, renamed, firstRenamed);
 }
 
 }  // namespace rastelle

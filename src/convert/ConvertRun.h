@@ -5,7 +5,9 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "convert/ConversionControls.h"
 #include "convert/PdfMethods.h"
@@ -26,6 +28,9 @@ class ConvertRun {
   struct Watcher {
     std::function<void(int file, int files, const std::string& pdf)> fileStarted;
     std::function<void(const std::string& pdf, const std::string& bmp)> pageWritten;
+    // Once per document whose pages took other names than their own (see Unclaimed); the
+    // window, having no watcher, gets one box after the run instead.
+    std::function<void(const std::string& text)> pagesRenamed;
   };
   Watcher watcher;
   bool running() const { return running_; }
@@ -38,11 +43,21 @@ class ConvertRun {
   void Run();
   void ConvertPages(Guard& g, const std::string& pdf);
   // The page images of a stopped run that were not converted, from `first` on.
-  void DropPages(const std::string& temp, const std::vector<std::string>& names, int first);
+  void DropPages(const std::string& temp, const std::vector<std::string>& names, int first,
+                 const std::function<bool(int)>& converted);
   // The text of item i of the list, if it still has one: the file that will likely come next.
   std::string Upcoming(int i) const;
   // Where the page's bitmap goes, as the chosen save option says.
   std::string Destination(const std::string& pdf, const std::string& page) const;
+  // `bmp`, or when this run already wrote a file of that name (two documents of the same
+  // name, or names that only differ where they were cut to fit), the first of
+  // "name (2).bmp", "name (3).bmp", ... it did not write: a run never overwrites its own pages.
+  std::string Unclaimed(const std::string& bmp) const;
+  // Tells the user once about the pages of `pdf` that took other names.
+  void ReportRenamed(const std::string& pdf, int pages, const std::string& first);
+  // A listed path that names something other than a file (a pipe, a device, a folder) is
+  // said and skipped: reading it would never end.
+  bool RefusedAsNoFile(const std::string& pdf);
   // Waits for a page being decoded, letting the window handle its events meanwhile.
   Picture Await(std::future<Picture>& decoding);
 
@@ -54,6 +69,8 @@ class ConvertRun {
   PdfMethods methods_;
   bool running_ = false;
   bool stopping_ = false;
+  std::set<std::string> written_;      // every bitmap this run wrote
+  std::vector<std::string> renamed_;  // the documents whose pages took other names, said at the end
 };
 
 }  // namespace rastelle

@@ -101,8 +101,15 @@ std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderNam
     leftovers();
   });
   g.step(110, [&] { Hourglass(); });
-  g.step(112, [&] { ctx_.sys.files.copyFile(pdf, current); });
-  g.step(114, [&] { WaitForArrival(current); });
+  bool copied = false;
+  g.step(112, [&] {
+    ctx_.sys.files.copyFile(pdf, current);
+    copied = true;
+  });
+  // A copy that failed was reported and will not arrive: no waiting for it.
+  g.step(114, [&] {
+    if (copied) WaitForArrival(current);
+  });
   return stem;
 }
 
@@ -111,7 +118,8 @@ void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, const std::strin
   const int count = static_cast<int>(names.size());
   auto handOver = [&](int i) {
     ctx_.JpgCreated = true;
-    ctx_.sys.files.copyFile(folder + names[i - 1], Temp(FitName(stem, FormatDash000(i) + ".jpg")));
+    // Moved, not copied: a long document's pages are held once, not twice, in the work folder.
+    ctx_.sys.files.moveFile(folder + names[i - 1], Temp(FitName(stem, FormatDash000(i) + ".jpg")));
   };
   if (g.test(lines.firstPageOnly, [&] { return c_.Check5.value() == 1; })) {
     if (g.test(lines.anyPage, [&] { return count >= 1; })) g.step(lines.firstPage, [&] { handOver(1); });

@@ -112,8 +112,9 @@ void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::stri
     std::vector<std::string> names;
     step(126, [&] { folder = entry.substr(0, entry.size() - 1); });
     step(128, [&] { names = ListFolderFiles(ctx, folder, pattern); });
-    for (const std::string& name : names) {  // 130
-      if (name.front() == '~') continue;     // 132
+    // Every name is a file of the user's here, also one that starts with '~' (no program on
+    // this system marks its scratch files so).
+    for (const std::string& name : names) {  // 130 to 132
       const std::string path = folder + kSep + name;  // 134
       // 138: a file that vanished after the listing is skipped like one that does not open.
       step(138, [&] {

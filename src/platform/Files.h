@@ -17,9 +17,14 @@ inline constexpr int kArchive = 32;
 inline constexpr int kReparsePoint = 1024;
 }  // namespace attr
 
+// What a path names, links followed. Only a regular file can be a document: a pipe never
+// ends its bytes and a device such as /dev/zero has no end.
+enum class FileKind { Missing, Regular, Folder, Other };
+
 class Files {
  public:
   virtual ~Files() = default;
+  virtual FileKind kind(const std::string& path) = 0;
   // The attribute bits of a file or folder; 53 "File not found" when it does not exist.
   virtual int attributes(const std::string& path) = 0;
   // The last-modification time (seconds since 1970); 53 when it cannot be read.
@@ -40,6 +45,9 @@ class Files {
   virtual std::vector<std::string> listFolders(const std::string& folder) = 0;
   // Copies a file, replacing the destination; the source is only read.
   virtual void copyFile(const std::string& source, const std::string& destination) = 0;
+  // Moves a file, replacing the destination: a rename where both are on one file system,
+  // else a copy and the source deleted.
+  virtual void moveFile(const std::string& source, const std::string& destination) = 0;
   virtual void deleteFile(const std::string& path) = 0;
   virtual void removeFolder(const std::string& path) = 0;  // an empty folder
   // Creates a folder; one that already exists is fine.

@@ -11,11 +11,12 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   // Iterative glob match with one backtrack point for the last '*'.
   std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
-      ++n, ++p;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A star in the pattern is a wildcard even against a star in the name.
+    if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+      ++n, ++p;
     } else if (starP != std::string_view::npos) {
       p = starP + 1;
       n = ++starN;

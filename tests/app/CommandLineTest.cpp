@@ -70,12 +70,16 @@ struct Terminal {
   ScopedEnv display{"DISPLAY", nullptr}, wayland{"WAYLAND_DISPLAY", nullptr}, platform{"QT_QPA_PLATFORM", nullptr};
   ScopedEnv config{"XDG_CONFIG_HOME", dir.file("config").c_str()};
   ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.file("runtime").c_str()};
+  ScopedEnv tmpdir{"TMPDIR", dir.file("tmp").c_str()};
   Terminal() {
     fs::create_directories(dir.file("config"));
+    fs::create_directories(dir.file("tmp"));
     fs::create_directories(dir.file("runtime"));
     fs::permissions(dir.file("runtime"), fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir.file("out"));
   }
+  // Where the running copies keep their private folders.
+  std::string workFolders() const { return dir.file("tmp/rastelle-studio-" + std::to_string(::geteuid())); }
   pid_t start(std::vector<std::string> args, const std::string& name = "run") {
     args.insert(args.begin(), BUILD_DIR "/rastelle-studio");
     SpawnRequest request{args, dir.path(), false};
@@ -150,7 +154,7 @@ TEST(CommandLineTest, ConvertsFilesAndFolderTreesWithoutAWindowAndWritesNoSettin
                            "Done.\n"})
     EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
   EXPECT_TRUE(fs::is_empty(t.dir.file("config"))) << "no settings written";
-  EXPECT_TRUE(fs::is_empty(t.dir.file("runtime/rastelle-studio"))) << "its work folder went with it";
+  EXPECT_TRUE(fs::is_empty(t.workFolders())) << "its work folder went with it";
 
   const Outcome quiet = t.run({"--convert", "--quiet", "--output", "out", "a.pdf"});
   EXPECT_EQ(quiet.status, 0);
@@ -209,7 +213,7 @@ TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   EXPECT_NE(o.err.find("Stopped."), std::string::npos);
   EXPECT_LT(t.outputs().size(), 30u);
   for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
-  EXPECT_TRUE(fs::is_empty(t.dir.file("runtime/rastelle-studio"))) << "no work folder left";
+  EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
 }
 
 }  // namespace

@@ -119,8 +119,7 @@ TEST(GhostscriptRunTest, BadInputGetsItsMessagesAndTheRunGoesOn) {
   const std::string gs = location::kGhostscript;
   c.t.ui.expectBox("Could not create JPG on " + c.dir.file("in/text.pdf"));
   c.t.ui.expectBox("Could not create JPG on " + c.dir.file("in/empty.pdf"));
-  c.t.ui.expectBox(ErrorReportText("File not found", gs, 112));
-  c.t.ui.expectBox(ErrorReportText("The copy " + c.temp + "/ps/current.pdf did not arrive within 300 milliseconds", gs, 114));
+  c.t.ui.expectBox(ErrorReportText("File not found", gs, 112));  // and no wait for a copy that cannot come
   c.t.ui.expectBox("Could not create JPG on " + gone);
   c.t.ui.expectBox(kDone);
   c.f.PushButton2.click();

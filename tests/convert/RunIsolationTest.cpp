@@ -3,6 +3,7 @@
 // an earlier call.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -70,7 +71,7 @@ TEST_P(HostileNamesTest, EveryNameIsFoundConvertedAndNamedAsItIs) {
   const std::string longStem(251, 'l');  // with ".pdf", a name as long as a name may be
   const std::vector<std::string> stems{"Why?",   "st*r",       "50%p off", "say \"hi\" 'there'", "$(touch pwned)",
                                        "`touch pwned`", "-rf", "new\nline", "%TEMP%", "a&b|c;d>e", "back\\slash",
-                                       "\xff\xfe", "ünï", longStem};
+                                       "\xff\xfe", "ünï", "~tilde", "*star?", longStem};
   Conversion c;
   GetParam().choose(c.f);
   fs::create_directories(c.dir.file("in"));
@@ -112,6 +113,72 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "1"}),
     [](const testing::TestParamInfo<HostileMethod>& info) { return std::string(info.param.name); });
+
+class SameNamesTest : public testing::TestWithParam<HostileMethod> {};
+
+// Documents of the same name from different folders, and names that only differ where they
+// were cut to fit: no page of the run replaces another page of the same run. Files that were
+// there before the run are replaced as always.
+TEST_P(SameNamesTest, NoPageOfARunReplacesAnotherAndTheRunSaysSoOncePerDocument) {
+  const std::string cut(250, 'n');
+  Conversion c;
+  GetParam().choose(c.f);
+  const std::vector<std::string> pdfs{c.dir.file("in/a/report.pdf"), c.dir.file("in/b/report.pdf"),
+                                      c.dir.file("in/" + cut + "1.pdf"), c.dir.file("in/" + cut + "2.pdf")};
+  ASSERT_TRUE(test::MakePdf(c.dir.file("plain.pdf"), 1));
+  for (const std::string& pdf : pdfs) {
+    fs::create_directories(fs::path(pdf).parent_path());
+    fs::copy_file(c.dir.file("plain.pdf"), pdf);
+    c.f.ListView1.addItem(pdf);
+  }
+  const std::string first = "report" + GetParam().pageSuffix + ".bmp";
+  const std::string second = "report" + GetParam().pageSuffix + " (2).bmp";
+  c.dir.write("out/" + first, "there before the run");
+  c.dir.write("out/" + second, "there before the run");
+  c.t.ui.expectBox(
+      "Some pages were saved under other names, since this run had already written files of the same names:\r\n" +
+      pdfs[1] + ": 1 page saved under another name, from " + second + " on\r\n" + pdfs[3] +
+      ": 1 page saved under another name, from " + std::string(247, 'n') + " (2).bmp on");
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  const std::vector<std::string> written = c.names(c.out);
+  ASSERT_EQ(written.size(), 4u) << "one bitmap for each document";
+  for (const std::string& name : written) {
+    EXPECT_TRUE(test::ReadBmp(c.out + "/" + name).valid) << name;
+    EXPECT_LE(name.size(), 255u);
+  }
+  EXPECT_TRUE(std::find(written.begin(), written.end(), second) != written.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, SameNamesTest,
+    testing::Values(HostileMethod{"Ghostscript", [](Form1& f) { f.Option2.setValue(true); }, "-001"},
+                    HostileMethod{"GflAx",
+                                  [](Form1& f) {
+                                    f.Option4.setValue(true);
+                                    f.Txt_Pages.setText("1");
+                                    f.Combo_Resolution.setText("30");
+                                  },
+                                  "1"}),
+    [](const testing::TestParamInfo<HostileMethod>& info) { return std::string(info.param.name); });
+
+// A pipe and a device where a PDF should be: reading either would never end (a pipe waits
+// for a writer, /dev/zero fills the disk). Each is named, and the run goes on.
+TEST(RunIsolationTest, OnlyRegularFilesAreRead) {
+  Conversion c;
+  c.f.Option2.setValue(true);
+  fs::create_directories(c.dir.file("in"));
+  const std::string pipe = c.dir.file("in/pipe.pdf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  c.f.ListView1.addItem(pipe);
+  c.f.ListView1.addItem("/dev/zero");
+  c.pdf("good.pdf", 1);
+  c.t.ui.expectBox(pipe + ": not a regular file");
+  c.t.ui.expectBox("/dev/zero: not a regular file");
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"good-001.bmp"}));
+}
 
 // Everything that would change the list is refused from the run's start to its end, while
 // the methods come and go with their own pointer.

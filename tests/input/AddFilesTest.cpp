@@ -95,8 +95,9 @@ TEST(AddByDropTest, FilesAsDroppedFoldersWithEverythingBelowInDropOrder) {
                          effect, {});
   EXPECT_EQ(s.f.ListView1.items(),
             (std::vector<std::string>{t.dir.file("loose.txt"), t.dir.file("two/b.pdf"), t.dir.file("one/notes.txt"),
-                                      t.dir.file("one/report.pdf"), t.dir.file("one/sub/deep.pdf"), missing}))
-      << "no '~' names, no hidden + archive files; a dropped file is added as it is";
+                                      t.dir.file("one/report.pdf"), t.dir.file("one/~lock.pdf"),
+                                      t.dir.file("one/sub/deep.pdf"), missing}))
+      << "no hidden + archive files; a dropped file is added as it is";
   EXPECT_TRUE(s.t.ui.boxes.empty());
 }
 
@@ -106,7 +107,7 @@ TEST(AddByDropTest, AHiddenFileThatIsNotMarkedForArchivingIsAdded) {
   fs::permissions(t.dir.file("one/.hidden.pdf"), fs::perms::owner_read | fs::perms::others_read);
   int effect = dropeffect::kCopy;
   test::AsUnprivileged([&] { s.f.ListView1.dragDrop(DataObject{true, {t.dir.file("one")}}, effect, {}); });
-  EXPECT_EQ(s.f.ListView1.count(), 4);
+  EXPECT_EQ(s.f.ListView1.count(), 5);
   EXPECT_EQ(s.f.ListView1.itemText(1), t.dir.file("one/.hidden.pdf")) << "read-only makes it 35, not 34";
 }
 

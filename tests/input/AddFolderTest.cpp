@@ -47,7 +47,8 @@ TEST(AddFolderTest, AddsTheTreeBreadthFirstAndRemembersTheAnswers) {
   Tree tree;
   Window r;
   const auto items = r.click("pdf", tree.top());
-  EXPECT_EQ(items, (std::vector<std::string>{tree.dir.file("top/a.pdf"), tree.dir.file("top/sub1/b.pdf"),
+  EXPECT_EQ(items, (std::vector<std::string>{tree.dir.file("top/a.pdf"), tree.dir.file("top/~a.pdf"),
+                                             tree.dir.file("top/sub1/b.pdf"),
                                              tree.dir.file("top/sub2/c.PDF"), tree.dir.file("top/sub1/deep/d.pdf")}));
   ASSERT_EQ(r.t.ui.inputs.size(), 1u);
   EXPECT_EQ(r.t.ui.inputs[0].prompt, kPrompt);
@@ -66,8 +67,8 @@ TEST(AddFolderTest, AddsTheTreeBreadthFirstAndRemembersTheAnswers) {
 TEST(AddFolderTest, StarTakesEveryFileAndALeadingDotTakesNone) {
   Tree tree;
   Window r;
-  EXPECT_EQ(r.click("*", tree.top()).size(), 5u) << "all but '~a.pdf' and the hidden + archive '.h.pdf'";
-  EXPECT_EQ(r.click(".pdf", tree.top()).size(), 5u) << "nothing more";
+  EXPECT_EQ(r.click("*", tree.top()).size(), 6u) << "all but the hidden + archive '.h.pdf'";
+  EXPECT_EQ(r.click(".pdf", tree.top()).size(), 6u) << "nothing more";
 }
 
 TEST(AddFolderTest, CancellingEitherQuestionAddsNothing) {
@@ -109,7 +110,7 @@ TEST(AddFolderTest, EveryFolderNameIsSearchedAndLinkLoopsAreNot) {
   EXPECT_EQ(std::count(items.begin(), items.end(), tree.dir.file("top/many/f1999.pdf")), 1);
   EXPECT_EQ(std::count(items.begin(), items.end(), tree.dir.file("top/sub2/sideways/f1999.pdf")), 1)
       << "a link elsewhere is searched like a folder";
-  EXPECT_EQ(items.size(), 4u + 7u + 2u * 2000u) << "links back up the way are not followed";
+  EXPECT_EQ(items.size(), 5u + 7u + 2u * 2000u) << "links back up the way are not followed";
   EXPECT_TRUE(r.t.ui.boxes.empty());
 }
 

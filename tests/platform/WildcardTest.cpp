@@ -31,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"a1.txt", "a?.txt", true}, MatchCase{"a.txt", "a?.txt", false},
                     MatchCase{"abc", "a*c", true}, MatchCase{"abcbc", "a*bc", true}, MatchCase{"ab", "a*c", false},
                     MatchCase{"current.PDF", "current.pdf", true}, MatchCase{"x", "", false},
-                    MatchCase{"report.pdf", "*", true}, MatchCase{"caf\xc3\xa9.pdf", "*.pdf", true}));
+                    MatchCase{"report.pdf", "*", true}, MatchCase{"caf\xc3\xa9.pdf", "*.pdf", true},
+                    // Stars and question marks are ordinary characters of a name here.
+                    MatchCase{"*star?.pdf", "*.pdf", true}, MatchCase{"*star?-001.jpg", "*.jpg", true},
+                    MatchCase{"a*b.pdf", "a*.pdf", true}, MatchCase{"**.pdf", "*.pdf", true}));
 
 TEST(NaturalOrderTest, NumbersSortByValueAndLettersWithoutCase) {
   std::vector<std::string> names = {"current-1000.jpg", "current-101.jpg", "b.pdf", "current-002.jpg",

@@ -28,8 +28,9 @@ mode_t ModeOf(const std::string& path) {
 bool Inside(const std::string& path, const std::string& folder) { return path.rfind(folder + "/", 0) == 0; }
 
 TEST(WorkFolderTest, EachRunningProgramHasAPrivateFolderOfItsOwnGoneWhenItEnds) {
-  TempDir runtime, users;
-  ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+  TempDir tmp, users;
+  ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  const std::string parent = tmp.file("rastelle-studio-" + std::to_string(::geteuid()));
   ScopedEnv temp("TEMP", users.path().c_str());  // may name a folder of the user's own files
   std::string first;
   {
@@ -38,25 +39,32 @@ TEST(WorkFolderTest, EachRunningProgramHasAPrivateFolderOfItsOwnGoneWhenItEnds) 
     first = a.path();
     EXPECT_NE(a.path(), b.path());
     for (const WorkFolder* w : {&a, &b}) {
-      EXPECT_TRUE(Inside(w->path(), runtime.file("rastelle-studio"))) << w->path();
+      EXPECT_TRUE(Inside(w->path(), parent)) << w->path();
       EXPECT_TRUE(fs::is_directory(w->path()));
       EXPECT_EQ(ModeOf(w->path()), 0700u);
     }
-    EXPECT_EQ(ModeOf(runtime.file("rastelle-studio")), 0700u);
+    EXPECT_EQ(ModeOf(parent), 0700u);
     WorkFolder c;  // a third start removes neither of the running two
     EXPECT_TRUE(fs::exists(a.path()) && fs::exists(b.path()));
   }
   EXPECT_FALSE(fs::exists(first));
-  EXPECT_TRUE(fs::is_empty(runtime.file("rastelle-studio")));
+  EXPECT_TRUE(fs::is_empty(parent));
   EXPECT_TRUE(fs::is_empty(users.path())) << "$TEMP is not used";
 }
 
-TEST(WorkFolderTest, WithoutARuntimeFolderItLivesUnderTheSystemsTemporaryFolder) {
-  TempDir tmp;
-  ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+// The runtime folder is memory, sized for sockets and locks: a long document's pages do not
+// go there. Folders that killed copies left there before still go at the next start.
+TEST(WorkFolderTest, PagesLiveOnTheTemporaryDiskNotInTheRuntimeFolder) {
+  TempDir tmp, runtime;
   ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+  const std::string old = runtime.file("rastelle-studio");
+  fs::create_directories(old + "/run-abc123/ps");
+  fs::permissions(old, fs::perms::owner_all, fs::perm_options::replace);
   WorkFolder w;
   EXPECT_TRUE(Inside(w.path(), tmp.file("rastelle-studio-" + std::to_string(::geteuid())))) << w.path();
+  EXPECT_FALSE(fs::exists(old)) << "the abandoned folder of an earlier copy is gone";
+  EXPECT_TRUE(fs::is_empty(runtime.path()));
 }
 
 // A program killed while it ran: a child process stands in for it.

@@ -113,6 +113,13 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
+FileKind PosixFiles::kind(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return FileKind::Missing;
+  if (S_ISREG(st.st_mode)) return FileKind::Regular;
+  return S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
+}
+
 int PosixFiles::attributes(const std::string& pathText) {
   if (pathText.empty()) Raise(Err::FileNotFound);
   // "folder/" names the folder itself, also when it is a link.
@@ -175,11 +182,14 @@ std::vector<std::string> PosixFiles::listFolders(const std::string& folder) {
 }
 
 void PosixFiles::copyFile(const std::string& source, const std::string& destination) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: opening a pipe would wait for a writer that never comes.
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.get() < 0) RaiseErrno(source);
   struct stat from {};
   if (::fstat(in.get(), &from) != 0) RaiseErrno(source);
   if (S_ISDIR(from.st_mode)) Raise(Err::PathFileAccess);
+  if (!S_ISREG(from.st_mode)) Raise(Err::PathFileAccess, NameOf(source) + ": not a regular file");
+  ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
   struct stat to {};
   if (::stat(destination.c_str(), &to) == 0) {
     if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) Raise(Err::PermissionDenied);  // onto itself
@@ -208,6 +218,16 @@ void PosixFiles::copyFile(const std::string& source, const std::string& destinat
     ::unlink(temp.c_str());
     throw;
   }
+}
+
+void PosixFiles::moveFile(const std::string& source, const std::string& destination) {
+  struct stat from {};
+  if (::lstat(source.c_str(), &from) != 0) RaiseErrno(source);
+  if (!S_ISREG(from.st_mode)) Raise(Err::PathFileAccess, NameOf(source) + ": not a regular file");
+  if (::rename(source.c_str(), destination.c_str()) == 0) return;
+  if (errno != EXDEV) RaiseErrno(errno == ENOENT ? source : destination);
+  copyFile(source, destination);
+  if (::unlink(source.c_str()) != 0) RaiseErrno(source);
 }
 
 void PosixFiles::deleteFile(const std::string& path) {

@@ -6,6 +6,7 @@ namespace rastelle {
 
 class PosixFiles : public Files {
  public:
+  FileKind kind(const std::string& path) override;
   int attributes(const std::string& path) override;
   std::int64_t modificationTime(const std::string& path) override;
   std::string dirLookup(const std::string& pattern, bool includeFolders) override;
@@ -13,6 +14,7 @@ class PosixFiles : public Files {
   std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override;
   std::vector<std::string> listFolders(const std::string& folder) override;
   void copyFile(const std::string& source, const std::string& destination) override;
+  void moveFile(const std::string& source, const std::string& destination) override;
   void deleteFile(const std::string& path) override;
   void removeFolder(const std::string& path) override;
   void makeFolder(const std::string& path) override;

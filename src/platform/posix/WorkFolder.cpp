@@ -30,9 +30,15 @@ constexpr std::chrono::seconds kMakingGrace{60};
 
 std::string Uid() { return std::to_string(::geteuid()); }
 
+// Page images of a long document take hundreds of megabytes: the folder lives on a disk,
+// not in the small memory-backed runtime folder, whose size desktops keep to a tenth of
+// the memory for every program together.
 std::string SystemTemp() {
   const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir && *tmpdir == '/' ? WithoutTrailingSeparators(tmpdir) : "/tmp";
+  if (tmpdir && *tmpdir == '/') return WithoutTrailingSeparators(tmpdir);
+  struct stat st {};
+  return ::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp"
+                                                                                                       : "/tmp";
 }
 
 bool IsOwnFolder(const char* path) {
@@ -75,9 +81,7 @@ void RemoveTree(const std::string& path) {
 }  // namespace
 
 std::string SharedWorkParent() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string parent = IsOwnFolder(runtime) ? WithoutTrailingSeparators(runtime) + "/rastelle-studio"
-                                                  : SystemTemp() + "/rastelle-studio-" + Uid();
+  const std::string parent = SystemTemp() + "/rastelle-studio-" + Uid();
   ::mkdir(parent.c_str(), 0700);
   return IsPrivateFolder(parent) ? parent : std::string{};
 }
@@ -99,6 +103,19 @@ void RemoveAbandonedWorkFolders(const std::string& parent) {
   }
 }
 
+namespace {
+// Where earlier versions kept their folders; those of copies that were killed still go.
+void RemoveAbandonedRuntimeFolders() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!IsOwnFolder(runtime)) return;
+  const std::string old = WithoutTrailingSeparators(runtime) + "/rastelle-studio";
+  if (IsPrivateFolder(old)) {
+    RemoveAbandonedWorkFolders(old);
+    ::rmdir(old.c_str());  // only when empty
+  }
+}
+}  // namespace
+
 WorkFolder::WorkFolder(const std::string& parent) {
   std::string folder = parent.empty() ? SharedWorkParent() : parent;
   if (folder.empty()) {
@@ -108,6 +125,7 @@ WorkFolder::WorkFolder(const std::string& parent) {
   } else {
     RemoveAbandonedWorkFolders(folder);
   }
+  if (parent.empty()) RemoveAbandonedRuntimeFolders();
   const std::string making = MakeTempFolder(folder + kSep + kMaking + "XXXXXX");
   lockFd_ = ::open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX) != 0) {

@@ -7,8 +7,8 @@
 
 namespace rastelle {
 
-// Where this user's running instances keep their folders: $XDG_RUNTIME_DIR/rastelle-studio,
-// else ${TMPDIR:-/tmp}/rastelle-studio-<uid>, made with mode 0700. Empty when that folder
+// Where this user's running instances keep their folders: ${TMPDIR:-/var/tmp}/rastelle-studio-<uid>
+// (on a disk, where a long document's pages have room), made with mode 0700. Empty when that folder
 // exists but is not a private folder of this user (not a link, this user's, nobody else's
 // rights): then nothing there is followed, used or deleted.
 std::string SharedWorkParent();
