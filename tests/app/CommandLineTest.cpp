@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -115,6 +116,9 @@ struct Terminal {
 
 TEST(CommandLineTest, HelpVersionAndBadUsageNeedNoDisplay) {
   Terminal t;
+  t.dir.write("a-file", "not a folder");
+  fs::create_directories(t.dir.file("home"));
+  ScopedEnv home{"HOME", t.dir.file("home").c_str()};  // a machine with no desktop folder (ssh)
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -128,6 +132,9 @@ TEST(CommandLineTest, HelpVersionAndBadUsageNeedNoDisplay) {
       {{"--convert", "--quality", "300", "x.pdf"}, 2, "", "--quality takes"},
       {{"--convert", "--resolution", "0", "x.pdf"}, 2, "", "--resolution takes"},
       {{"--convert", "--output", "missing-folder", "x.pdf"}, 2, "", "the output folder missing-folder does not exist"},
+      {{"--convert", "--output", "a-file", "x.pdf"}, 2, "", "the output folder a-file is not a folder"},
+      {{"--convert", "x.pdf"}, 2, "", "the output folder " + t.dir.file("home/Desktop/") +
+                                          " does not exist: choose one with --output DIR or --beside-source"},
       {{"--convert", "--first-page-only", "--method", "acrobat", "x.pdf"}, 2, "", "cannot be used with"},
       {{"x.pdf"}, 1, "", "no display"},
   };
@@ -172,6 +179,24 @@ TEST(CommandLineTest, BadInputIsNamedTheOthersConvertAndTheRunFails) {
   for (const std::string& line : {std::string("missing.pdf: no such file"), std::string("empty: no PDF files"),
                                  "Could not create JPG on " + t.dir.file("damaged.pdf"), std::string("Done.")})
     EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+}
+
+// A tree as archives are: documents of the same name in different folders, a pipe among
+// them; and a device given by mistake. Nothing hangs, nothing is overwritten, each odd one is
+// named.
+TEST(CommandLineTest, SameNamesPipesAndDevicesInAnArchive) {
+  Terminal t;
+  t.pdf("tree/a/report.pdf", 2);
+  t.pdf("tree/b/report.pdf", 1);
+  ASSERT_EQ(::mkfifo(t.dir.file("tree/pipe.pdf").c_str(), 0600), 0);
+  const Outcome o = t.run({"--convert", "--method", "ghostscript", "--output", "out", "tree", "/dev/zero"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"report-001 (2).bmp", "report-001.bmp", "report-002.bmp"}));
+  for (const std::string& line :
+       {std::string("/dev/zero: not a regular file\n"), t.dir.file("tree/pipe.pdf") + ": not a regular file\n",
+        t.dir.file("tree/b/report.pdf") + ": 1 page saved under another name, from report-001 (2).bmp on\n"})
+    EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+  EXPECT_EQ(o.err.find("no page was written"), std::string::npos) << o.err;
 }
 
 TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsTheyWere) {
