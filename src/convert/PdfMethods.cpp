@@ -69,6 +69,7 @@ void PdfMethods::RaiseConverterFailure(const std::string& work, const std::strin
   ctx_.sys.files.deleteFile(report);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
   for (std::size_t at; (at = reason.find('\n')) != std::string::npos;) reason.replace(at, 1, "; ");
+  if (reason.empty()) return;  // a reason that could not be written, on a full disk
   Raise(Err::ConverterFailed, FileNameOnly(pdf) + ": " + reason);
 }
 

@@ -1,8 +1,17 @@
 #include "fakes/Fixtures.h"
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
+#include <new>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -138,6 +147,48 @@ void AsUnprivileged(const std::function<void()>& body) {
     throw;
   }
   if (::seteuid(0) != 0 || ::setegid(0) != 0) std::terminate();
+}
+
+ChildFailure FailureInChildWhoseWritesFail(int error, const std::function<void()>& body) {
+  struct Shared {
+    long number;
+    char description[1024];
+  };
+  void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::runtime_error("no shared memory");
+  auto* shared = new (memory) Shared{-1, {}};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const unsigned fdOffset = offsetof(struct seccomp_data, args[0]);
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, fdOffset),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, 2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      ::_exit(2);
+    try {
+      body();
+      shared->number = 0;
+    } catch (const Failure& f) {
+      shared->number = f.number;
+      std::snprintf(shared->description, sizeof shared->description, "%s", f.description.c_str());
+    } catch (...) {
+      shared->number = -2;
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ChildFailure result{shared->number, shared->description};
+  ::munmap(memory, sizeof(Shared));
+  return result;
 }
 
 }  // namespace rastelle::test

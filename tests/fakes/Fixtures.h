@@ -31,6 +31,16 @@ std::string ReadFile(const std::string& path);
 // The number of the Failure the body raises; 0 when it raises none.
 long FailureNumber(const std::function<void()>& body);
 
+// What a body raised in a child process: its number (0 for none) and text.
+struct ChildFailure {
+  long number = 0;
+  std::string description;
+};
+// Runs the body in a child process whose writes to files (not to its standard streams) the
+// kernel answers with `error` instead of writing (0: a write that takes nothing), as a full
+// disk or a failing device would.
+ChildFailure FailureInChildWhoseWritesFail(int error, const std::function<void()>& body);
+
 // Runs a program and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& directory = {});
 

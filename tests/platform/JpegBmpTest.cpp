@@ -254,5 +254,35 @@ TEST(JpegToBmpTest, AParkedPageIsMovedIntoPlaceOrGoesWithItsHolder) {
   EXPECT_EQ(test::ReadFile(dir.file("out/page.bmp")), reference);
 }
 
+// What the system says when a bitmap's bytes cannot be written, each error made to happen in
+// the real write path (a child whose writes the kernel answers with that error): the number
+// and text the user reads.
+TEST(JpegToBmpTest, EachWriteErrorIsReportedAsWhatItIs) {
+  TempDir dir;
+  const std::string folder = dir.path();
+  struct Case {
+    int error;  // 0: a write that takes no byte and gives no reason
+    long number;
+    std::string text;
+  };
+  const Case cases[] = {
+      {ENOSPC, 61, "Disk full: no room left in " + folder},
+      {EDQUOT, 61, "Disk full: the disk quota for " + folder + " is used up"},
+      {EIO, 57, "Device I/O error"},
+      {0, 57, "Device I/O error"},
+      {EACCES, 70, "Permission denied"},
+  };
+  const auto jpeg = TestJpeg(64, 64);
+  for (const Case& c : cases) {
+    const test::ChildFailure failure = test::FailureInChildWhoseWritesFail(c.error, [&] {
+      WriteBmpFile(DecodeJpeg(jpeg), dir.file("page.bmp"));
+    });
+    EXPECT_EQ(failure.number, c.number) << c.error;
+    EXPECT_EQ(failure.description, c.text) << c.error;
+  }
+  EXPECT_FALSE(fs::exists(dir.file("page.bmp")));
+  EXPECT_EQ(HiddenFiles(folder), 0);
+}
+
 }  // namespace
 }  // namespace rastelle

@@ -17,6 +17,7 @@
 #include <jpeglib.h>
 
 #include "platform/AsciiCase.h"
+#include "platform/ConverterReport.h"
 #include "platform/pictures/JpegBmp.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +146,9 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
   }
 }
 
+// Less room than this after a page failed means the disk filled up under it.
+constexpr std::uintmax_t kRoomForAPage = 8u << 20;
+
 std::string ConvertFolder(const std::string& folder) {
   std::vector<fs::path> pages;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -159,7 +163,8 @@ std::string ConvertFolder(const std::string& folder) {
       try {
         ConvertPage(pages[i].string(), target.string());
       } catch (const std::exception& e) {
-        errors[i] = pages[i].filename().string() + ": " + e.what();
+        const std::string full = NoRoomReason(folder, kRoomForAPage);
+        errors[i] = full.empty() ? pages[i].filename().string() + ": " + e.what() : full;
       }
       std::error_code ec;
       fs::remove(pages[i], ec);

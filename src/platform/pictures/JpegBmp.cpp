@@ -314,7 +314,8 @@ class HiddenFile {
     while (fd_ >= 0 && size > 0) {
       const ssize_t n = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
+      // A write that takes nothing and gives no reason is no full disk: say so as it is.
+      if (n <= 0) return Fail(n < 0 ? errno : EIO);
       bytes += n;
       size -= static_cast<std::size_t>(n);
       offset += static_cast<std::size_t>(n);

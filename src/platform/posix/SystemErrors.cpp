@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/Errors.h"
 #include "platform/posix/PathParts.h"
@@ -16,6 +17,14 @@ bool ParentExists(const std::string& path) {
   struct stat st {};
   return ::stat(FolderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+std::string AbsoluteFolderOf(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(FolderOf(path), ec);
+  std::string text = ec ? FolderOf(path) : folder.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
 }  // namespace
 
 Failure FailureFromErrno(int error, const std::string& path) {
@@ -27,9 +36,14 @@ Failure FailureFromErrno(int error, const std::string& path) {
     case EACCES:
     case EPERM:
       return MakeFailure(Err::PermissionDenied);
+    // Which folder ran out of room is what the user needs to know: the work folder, the
+    // output folder and the source's may each be on a disk of its own.
     case ENOSPC:
+      return MakeFailure(Err::DiskFull, std::string(ErrorText(static_cast<long>(Err::DiskFull))) +
+                                            ": no room left in " + AbsoluteFolderOf(path));
     case EDQUOT:
-      return MakeFailure(Err::DiskFull);
+      return MakeFailure(Err::DiskFull, std::string(ErrorText(static_cast<long>(Err::DiskFull))) +
+                                            ": the disk quota for " + AbsoluteFolderOf(path) + " is used up");
     case ENOMEM:
       return MakeFailure(Err::OutOfMemory);
     case EIO:

@@ -224,6 +224,18 @@ void Cancel::cancel() {
   for (pid_t pid : pids_) ::kill(pid, SIGKILL);
 }
 
+// Less room than this where the pages go, after a render that failed, means the disk filled
+// up under it: twice the largest page it managed, and never less than a large scan's page.
+static std::uintmax_t RoomForAPage(const std::vector<std::string>& pages) {
+  std::uintmax_t largest = 0;
+  for (const std::string& page : pages) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(page, ec);
+    if (!ec) largest = std::max(largest, size);
+  }
+  return std::max<std::uintmax_t>(8u << 20, 2 * largest);
+}
+
 void RemoveFiles(const std::vector<std::string>& files) {
   std::error_code ec;
   for (const std::string& f : files) fs::remove(f, ec);
@@ -315,6 +327,7 @@ int Place(const Job& job, Outcome& outcome) {
   }
   if (outcome.code == 0) return 0;
   outcome.code = 1;
+  if (outcome.why.empty() && !outcome.cancelled) outcome.why = NoRoomReason(".", RoomForAPage(outcome.pages));
   // No page of a document that failed stays: a short set of pages would pass for the whole.
   RemoveFiles(outcome.pages);
   if (output) {
