@@ -101,7 +101,8 @@ TEST_P(RendererBombTest, EachBombEndsInItsReportAndTheGoodFilesConvert) {
   };
   const Case cases[] = {
       {kBombs[0], "1", "forms.pdf, page 1: the page took longer than 1 second"},
-      {{"saves.pdf", [](const std::string& path) { test::MakeNestedSavesPdf(path, 3'000'000); }, "", true}, "60",
+      // Out of memory within a fraction of a second on a fast machine: not slow enough to count pumps by.
+      {{"saves.pdf", [](const std::string& path) { test::MakeNestedSavesPdf(path, 3'000'000); }, "", false}, "60",
        "saves.pdf, page 1: the page needs more than 512 MB of memory"},
       {kBombs[2], "1", "Page 1 cannot be rendered at " + dpi +
                            " dpi: the resolution must be above 0 and keep the page within 200 million pixels"},
