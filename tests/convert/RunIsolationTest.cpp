@@ -100,19 +100,22 @@ TEST_P(HostileNamesTest, EveryNameIsFoundConvertedAndNamedAsItIs) {
   EXPECT_FALSE(fs::exists("pwned"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, HostileNamesTest,
-    testing::Values(HostileMethod{"Ghostscript", [](Form1& f) { f.Option2.setValue(true); }, "-001"},
-                    HostileMethod{"BlackWhite", [](Form1& f) { f.Option3.setValue(true); }, "-001"},
-                    HostileMethod{"Acrobat", [](Form1& f) { f.Option1.setValue(true); }, "_Page_1"},
-                    HostileMethod{"GflAx",
-                                  [](Form1& f) {
-                                    f.Option4.setValue(true);
-                                    f.Txt_Pages.setText("1");
-                                    f.Combo_Resolution.setText("30");
-                                  },
-                                  "1"}),
-    [](const testing::TestParamInfo<HostileMethod>& info) { return std::string(info.param.name); });
+const HostileMethod kGhostscript{"Ghostscript", [](Form1& f) { f.Option2.setValue(true); }, "-001"};
+const HostileMethod kGflAx{"GflAx",
+                           [](Form1& f) {
+                             f.Option4.setValue(true);
+                             f.Txt_Pages.setText("1");
+                             f.Combo_Resolution.setText("30");
+                           },
+                           "1"};
+std::string MethodName(const testing::TestParamInfo<HostileMethod>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Methods, HostileNamesTest,
+                         testing::Values(kGhostscript,
+                                         HostileMethod{"BlackWhite", [](Form1& f) { f.Option3.setValue(true); }, "-001"},
+                                         HostileMethod{"Acrobat", [](Form1& f) { f.Option1.setValue(true); }, "_Page_1"},
+                                         kGflAx),
+                         MethodName);
 
 class SameNamesTest : public testing::TestWithParam<HostileMethod> {};
 
@@ -150,17 +153,7 @@ TEST_P(SameNamesTest, NoPageOfARunReplacesAnotherAndTheRunSaysSoOncePerDocument)
   EXPECT_TRUE(std::find(written.begin(), written.end(), second) != written.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, SameNamesTest,
-    testing::Values(HostileMethod{"Ghostscript", [](Form1& f) { f.Option2.setValue(true); }, "-001"},
-                    HostileMethod{"GflAx",
-                                  [](Form1& f) {
-                                    f.Option4.setValue(true);
-                                    f.Txt_Pages.setText("1");
-                                    f.Combo_Resolution.setText("30");
-                                  },
-                                  "1"}),
-    [](const testing::TestParamInfo<HostileMethod>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Methods, SameNamesTest, testing::Values(kGhostscript, kGflAx), MethodName);
 
 // A pipe and a device where a PDF should be: reading either would never end (a pipe waits
 // for a writer, /dev/zero fills the disk). Each is named, and the run goes on.
