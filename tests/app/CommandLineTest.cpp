@@ -186,6 +186,22 @@ TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsThey
   EXPECT_EQ(test::ReadFile(t.dir.file("config/Harrowind.ini")), settings);
 }
 
+TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {
+  Terminal t;
+  t.pdf("two.pdf", 2);
+  t.pdf("three.pdf", 3);
+  const Outcome o = t.run({"--convert", "--method", "gflax", "--pages", "500", "--resolution", "30", "--output", "out",
+                           "two.pdf", "three.pdf"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"three1.bmp", "three2.bmp", "three3.bmp", "two1.bmp", "two2.bmp"}));
+  std::string reports;
+  for (std::size_t at = 0, end; (end = o.err.find('\n', at)) != std::string::npos; at = end + 1)
+    if (o.err.compare(at, 6, "error ") == 0) reports += o.err.substr(at, end + 1 - at);
+  const std::string where = " (Rastelle2021/08/31.PDF.PDF_To_BMP_GFAX, line 112)\n";
+  EXPECT_EQ(reports, "error 5: Page 3 of two.pdf does not exist (it has 2 pages)" + where +
+                         "error 5: Page 4 of three.pdf does not exist (it has 3 pages)" + where);
+}
+
 TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   Terminal t;
   t.pdf("one.pdf", 3);
