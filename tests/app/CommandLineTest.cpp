@@ -202,6 +202,36 @@ TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {
                          "error 5: Page 4 of three.pdf does not exist (it has 3 pages)" + where);
 }
 
+// A page whose transparency groups find no memory: poppler says "Out of memory" and the
+// renderer dies of it. The terminal gets the page's report, not poppler's words; these go
+// where the converters' output goes, with poppler's complaints about a damaged file.
+TEST(CommandLineTest, PopplersMessagesGoWhereTheConvertersOutputGoes) {
+  Terminal t;
+  ScopedEnv memory("RASTELLE_MEMORY_MB", "450");
+  ScopedEnv cache("XDG_CACHE_HOME", t.dir.file("cache").c_str());
+  test::MakeTransparentGroupsPdf(t.dir.file("groups.pdf"), 34, 44);
+  t.dir.write("damaged.pdf", "%PDF-1.4 and then nothing that makes sense");
+  t.pdf("good.pdf", 1);
+  const std::vector<std::string> args{"--convert", "--method", "gflax", "--pages", "1", "--resolution", "150",
+                                      "--output", "out", "groups.pdf", "damaged.pdf", "good.pdf"};
+  const std::string log = t.dir.file("cache/rastelle-studio/converters.log");
+  for (const char* debug : {static_cast<const char*>(nullptr), "1"}) {
+    ScopedEnv debugging("RASTELLE_DEBUG", debug);
+    const Outcome o = t.run(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("groups.pdf, page 1: the page needs more than 450 MB of memory"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("damaged.pdf is not a readable PDF document"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("good.pdf: good1.bmp"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Out of memory"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("poppler"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(fs::exists(log), debug != nullptr);
+  }
+  const std::string logged = test::ReadFile(log);
+  EXPECT_NE(logged.find("Out of memory"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("poppler: "), std::string::npos) << logged;
+}
+
 TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   Terminal t;
   t.pdf("one.pdf", 3);

@@ -6,8 +6,10 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -18,7 +20,15 @@ namespace rastelle {
 
 namespace {
 
-void Quiet(const std::string&, void*) {}  // damaged files are reported by our failures, not on stderr
+std::atomic<bool> showMessages{false};
+
+// Damaged files are reported by our failures; poppler's own words are for debugging only.
+void PopplerMessage(const std::string& text, void*) {
+  if (!showMessages) return;
+  const std::string line = "poppler: " + text + "\n";
+  const ssize_t ignored = ::write(2, line.data(), line.size());
+  (void)ignored;
+}
 
 std::pair<double, double> ShownSize(const poppler::page& page) {
   const poppler::rectf box = page.page_rect();
@@ -34,6 +44,8 @@ double PixelsOf(double points, double dotsPerInch) {
 
 }  // namespace
 
+void ShowPopplerMessages() { showMessages = true; }
+
 struct PdfPages::Impl {
   std::unique_ptr<poppler::document> document;
   std::string path;
@@ -48,7 +60,7 @@ PdfPages::PdfPages(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PdfPages::~PdfPages() = default;
 
 std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path) {
-  poppler::set_debug_error_function(Quiet, nullptr);
+  poppler::set_debug_error_function(PopplerMessage, nullptr);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) Raise(Err::FileNotFound);
   auto impl = std::make_unique<Impl>();

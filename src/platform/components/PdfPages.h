@@ -21,6 +21,10 @@ struct RenderedPage {
   std::shared_ptr<const void> storage;  // keeps `rgb` alive: the renderer's own image, not a copy
 };
 
+// Poppler's messages about the documents it reads go to the standard error output from now
+// on, instead of nowhere.
+void ShowPopplerMessages();
+
 class PdfPages {
  public:
   // Fails with 53 for a missing file, and with a clear description for a file that is no

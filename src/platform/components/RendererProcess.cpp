@@ -9,6 +9,7 @@
 #include "platform/Durations.h"
 #include "platform/Errors.h"
 #include "platform/RenderLimits.h"
+#include "platform/posix/ConverterOutput.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/SystemErrors.h"
 
@@ -34,7 +35,11 @@ RendererProcess::RendererProcess(const RendererSetup& setup) : setup_(setup) {
   SpawnRequest request;
   request.argv = {setup.program};
   request.stdinFd = ends[1];
+  // Poppler's own messages ("Out of memory", syntax errors) are for debugging only.
+  const int output = OpenConverterOutput();
+  request.stdoutFd = request.stderrFd = output;
   const pid_t pid = Spawn(request);
+  if (output >= 0) ::close(output);
   ::close(ends[1]);
   if (pid < 0) {
     ::close(ends[0]);
