@@ -88,6 +88,9 @@ class GflAxObject : public AutomationObject {
   // The last page that will be loaded, when the caller knows it: no page after it is
   // rendered ahead. (The program's own addition; a component may ignore it.)
   virtual void expectLastPage(int /*page*/) {}
+  // How many pages the document that LoadBitmap last opened has; 0 when not known. (The
+  // program's own addition; a component may ignore it.)
+  virtual int documentPages() const { return 0; }
 };
 
 // The JavaScript object of an Acrobat document.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace rastelle {
 
@@ -51,6 +52,18 @@ void LimitOwnMemory() {
   if (current.rlim_cur != RLIM_INFINITY && current.rlim_cur <= limit) return;
   const struct rlimit wanted {limit, current.rlim_max == RLIM_INFINITY ? limit : std::min(limit, current.rlim_max)};
   ::setrlimit(RLIMIT_AS, &wanted);
+}
+
+std::uint64_t OwnMemoryLimit() {
+  struct rlimit current {};
+  if (::getrlimit(RLIMIT_AS, &current) != 0 || current.rlim_cur == RLIM_INFINITY) return RendererMemoryLimit();
+  return static_cast<std::uint64_t>(current.rlim_cur);
+}
+
+std::uint64_t OwnMemoryInUse() {
+  std::uint64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace rastelle

@@ -19,5 +19,8 @@ std::string MemoryText(std::uint64_t bytes);
 
 // Puts the memory limit on the calling process (and so on every process it starts).
 void LimitOwnMemory();
+// The address space the calling process may use, and what of it is in use now.
+std::uint64_t OwnMemoryLimit();
+std::uint64_t OwnMemoryInUse();
 
 }  // namespace rastelle

@@ -215,6 +215,52 @@ TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsThey
   EXPECT_EQ(test::ReadFile(t.dir.file("config/Harrowind.ini")), settings);
 }
 
+TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {
+  Terminal t;
+  t.pdf("two.pdf", 2);
+  t.pdf("three.pdf", 3);
+  const Outcome o = t.run({"--convert", "--method", "gflax", "--pages", "500", "--resolution", "30", "--output", "out",
+                           "two.pdf", "three.pdf"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"three1.bmp", "three2.bmp", "three3.bmp", "two1.bmp", "two2.bmp"}));
+  std::string reports;
+  for (std::size_t at = 0, end; (end = o.err.find('\n', at)) != std::string::npos; at = end + 1)
+    if (o.err.compare(at, 6, "error ") == 0) reports += o.err.substr(at, end + 1 - at);
+  const std::string where = " (Rastelle2021/08/31.PDF.PDF_To_BMP_GFAX, line 112)\n";
+  EXPECT_EQ(reports, "error 5: Page 3 of two.pdf does not exist (it has 2 pages)" + where +
+                         "error 5: Page 4 of three.pdf does not exist (it has 3 pages)" + where);
+}
+
+// A page whose transparency groups find no memory: poppler says "Out of memory" and the
+// renderer dies of it. The terminal gets the page's report, not poppler's words; these go
+// where the converters' output goes, with poppler's complaints about a damaged file.
+TEST(CommandLineTest, PopplersMessagesGoWhereTheConvertersOutputGoes) {
+  Terminal t;
+  ScopedEnv memory("RASTELLE_MEMORY_MB", "450");
+  ScopedEnv cache("XDG_CACHE_HOME", t.dir.file("cache").c_str());
+  test::MakeTransparentGroupsPdf(t.dir.file("groups.pdf"), 34, 44);
+  t.dir.write("damaged.pdf", "%PDF-1.4 and then nothing that makes sense");
+  t.pdf("good.pdf", 1);
+  const std::vector<std::string> args{"--convert", "--method", "gflax", "--pages", "1", "--resolution", "150",
+                                      "--output", "out", "groups.pdf", "damaged.pdf", "good.pdf"};
+  const std::string log = t.dir.file("cache/rastelle-studio/converters.log");
+  for (const char* debug : {static_cast<const char*>(nullptr), "1"}) {
+    ScopedEnv debugging("RASTELLE_DEBUG", debug);
+    const Outcome o = t.run(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("groups.pdf, page 1: the page needs more than 450 MB of memory"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("damaged.pdf is not a readable PDF document"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("good.pdf: good1.bmp"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Out of memory"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("poppler"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(fs::exists(log), debug != nullptr);
+  }
+  const std::string logged = test::ReadFile(log);
+  EXPECT_NE(logged.find("Out of memory"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("poppler: "), std::string::npos) << logged;
+}
+
 TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   Terminal t;
   t.pdf("one.pdf", 3);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "convert/ConvertRun.h"
+#include "fakes/Bitmaps.h"
 #include "fakes/Conversion.h"
 #include "fakes/Fixtures.h"
 #include "support/Locations.h"
@@ -132,16 +133,60 @@ TEST_P(RendererBombTest, EachBombEndsInItsReportAndTheGoodFilesConvert) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, RendererBombTest,
+const auto kRendererMethods =
     testing::Values(RendererMethod{"Acrobat", [](Form1& f) { f.Option1.setValue(true); }, location::kAcrobat, 110, "150"},
                     RendererMethod{"GflAx",
                                    [](Form1& f) {
                                      f.Option4.setValue(true);
                                      f.Txt_Pages.setText("1");
                                    },
-                                   location::kGflAx, 112, "144"}),
-    [](const testing::TestParamInfo<RendererMethod>& info) { return std::string(info.param.name); });
+                                   location::kGflAx, 112, "144"});
+
+INSTANTIATE_TEST_SUITE_P(Methods, RendererBombTest, kRendererMethods,
+                         [](const testing::TestParamInfo<RendererMethod>& info) { return std::string(info.param.name); });
+
+class RendererMethodTest : public testing::TestWithParam<RendererMethod> {};
+
+// Pages that cannot have their memory, between two good files at 150 dpi: far over the
+// limit, just over it, and fitting until their transparency groups take their own pictures
+// of the page. Each fails alone with the memory report; the good pages keep their size.
+TEST_P(RendererMethodTest, APageOverTheMemoryLimitFailsAndTheRunGoesOn) {
+  struct Case {
+    const char* file;
+    void (*make)(const std::string&);
+    const char* memoryMB;
+  };
+  const Case cases[] = {
+      {"huge.pdf", [](const std::string& path) { test::MakeLargePagePdf(path, 84, 84); }, "300"},
+      {"near.pdf", [](const std::string& path) { test::MakeLargePagePdf(path, 34, 44); }, "200"},
+      {"groups.pdf", [](const std::string& path) { test::MakeTransparentGroupsPdf(path, 34, 44); }, "450"},
+  };
+  for (const Case& bomb : cases) {
+    ScopedEnv memory("RASTELLE_MEMORY_MB", bomb.memoryMB);
+    Conversion c;
+    GetParam().choose(c.f);
+    c.f.Combo_Resolution.setText("150");
+    c.pdf("before.pdf", 1);
+    const std::string path = c.dir.file("in/" + std::string(bomb.file));
+    bomb.make(path);
+    c.f.ListView1.addItem(path);
+    c.pdf("after.pdf", 1);
+    c.t.ui.expectBox(ErrorReportText(std::string(bomb.file) + ", page 1: the page needs more than " + bomb.memoryMB +
+                                         " MB of memory",
+                                     GetParam().location, GetParam().line));
+    c.t.ui.expectBox("Done.");
+    c.f.PushButton2.click();
+    const std::vector<std::string> bmps = c.names(c.out);
+    EXPECT_EQ(bmps.size(), 2u) << bomb.file;
+    for (const std::string& name : bmps) {
+      EXPECT_TRUE(name.starts_with("before") || name.starts_with("after")) << name;
+      EXPECT_EQ(test::ReadBmp(c.out + "/" + name).width, 1275) << name << ": 8.5 inches at 150 dpi";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RendererMethodTest, kRendererMethods,
+                         [](const testing::TestParamInfo<RendererMethod>& info) { return std::string(info.param.name); });
 
 // A disk that fills up at the third page (a file-size limit stands in for it): Ghostscript
 // fails partway, and the two pages it wrote go too.

@@ -75,8 +75,8 @@ TEST_P(GflAxPageCountTest, ReadsTheLeadingNumberRoundedHalfToEven) {
   r.f.Txt_Pages.setText(c.pages);
   r.f.Combo_Resolution.setText("72");
   if (c.overflow) r.t.ui.expectBox(r.gflaxReport("Overflow", 106));
-  for (int missing = 4; missing <= c.converted; ++missing)
-    r.t.ui.expectBox(r.gflaxReport("Page " + std::to_string(missing) + " of report.pdf does not exist (it has 3 pages)", 112));
+  // The first page past the end ends the document, with one report.
+  if (c.converted > 3) r.t.ui.expectBox(r.gflaxReport("Page 4 of report.pdf does not exist (it has 3 pages)", 112));
   r.t.ui.expectBox("Done.");
   r.f.PushButton2.click();
   EXPECT_EQ(static_cast<int>(r.outputs().size()), std::min(c.converted, 3)) << c.pages;
@@ -85,7 +85,8 @@ TEST_P(GflAxPageCountTest, ReadsTheLeadingNumberRoundedHalfToEven) {
 INSTANTIATE_TEST_SUITE_P(Table, GflAxPageCountTest,
                          testing::Values(CountCase{"abc", 0, false}, CountCase{"", 0, false}, CountCase{"0", 0, false},
                                          CountCase{"-1", 0, false}, CountCase{"2.5", 2, false},
-                                         CountCase{"3.5", 4, false}, CountCase{"99999", 0, true}));
+                                         CountCase{"3.5", 4, false}, CountCase{"500", 500, false},
+                                         CountCase{"99999", 0, true}));
 
 TEST(GflAxMethodTest, UnusableResolutionsAreRefusedPageByPage) {
   for (const char* resolution : {"abc", "0", "100000"}) {

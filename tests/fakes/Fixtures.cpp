@@ -120,12 +120,41 @@ void MakeNestedSavesPdf(const std::string& path, int saves) {
   WriteRawPdf(path, objects);
 }
 
+namespace {
+
+std::string Box(double widthInches, double heightInches) {
+  return "0 0 " + std::to_string(static_cast<int>(widthInches * 72)) + " " +
+         std::to_string(static_cast<int>(heightInches * 72));
+}
+
+}  // namespace
+
 void MakeLargePagePdf(const std::string& path, double widthInches, double heightInches) {
-  std::vector<std::string> objects = OnePage(
-      "0 0 " + std::to_string(static_cast<int>(widthInches * 72)) + " " + std::to_string(static_cast<int>(heightInches * 72)),
-      "");
+  std::vector<std::string> objects = OnePage(Box(widthInches, heightInches), "");
   objects.push_back(Stream("", "0 0 72 72 re f"));
   WriteRawPdf(path, objects);
+}
+
+void MakeTransparentGroupsPdf(const std::string& path, double widthInches, double heightInches) {
+  const std::string box = Box(widthInches, heightInches);
+  std::vector<std::string> objects =
+      OnePage(box, "/XObject << /G 5 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >>");
+  objects.push_back(Stream("", "q /Half gs /G Do Q"));
+  const std::string group = "/Type /XObject /Subtype /Form /BBox [" + box + "] /Group << /S /Transparency /K true >> ";
+  objects.push_back(
+      Stream(group + "/Resources << /XObject << /Inner 6 0 R >> >>", "0.2 0.4 0.8 rg " + box + " re f /Inner Do"));
+  objects.push_back(Stream(group + "/Resources << /ExtGState << /Half << /ca 0.5 >> >> >>",
+                           "/Half gs 1 0 0 rg 100 100 300 300 re f"));
+  WriteRawPdf(path, objects);
+}
+
+void MakeTurnedPagesPdf(const std::string& path) {
+  const std::string page = "/Type /Page /Parent 2 0 R /Contents 6 0 R ";
+  WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                     "<< " + page + "/MediaBox [0 0 612 792] >>",
+                     "<< " + page + "/MediaBox [0 0 612 792] /Rotate 90 >>",
+                     "<< " + page + "/MediaBox [0 0 200 100] /CropBox [10 10 150.5 90] /Rotate 270 >>",
+                     Stream("", "0 0 72 72 re f")});
 }
 
 bool MakeEncryptedPdf(const std::string& path, int pages) {

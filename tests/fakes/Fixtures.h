@@ -20,6 +20,12 @@ void MakeNestedFormsPdf(const std::string& path, int levels = 12);
 void MakeNestedSavesPdf(const std::string& path, int saves);
 // One page of `widthInches` x `heightInches`.
 void MakeLargePagePdf(const std::string& path, double widthInches, double heightInches);
+// The same with two nested transparency groups over the whole page: each takes a picture of
+// the page of its own while it renders.
+void MakeTransparentGroupsPdf(const std::string& path, double widthInches, double heightInches);
+// A Letter page, the same page turned by a quarter (as a scanner leaves a landscape page) and
+// a page of odd size cut by a crop box and turned the other way.
+void MakeTurnedPagesPdf(const std::string& path);
 
 // Runs the body with the rights of an ordinary user when the tests run as root, so that
 // permission checks bite; as an ordinary user it just runs the body.

@@ -81,6 +81,7 @@ void GflAxComponent::LoadBitmap(const std::string& path) {
   if (!renderer_ || !renderer_->running() || openPath_ != path) {
     renderer_.reset();
     openPath_.clear();
+    pages_ = 0;
     renderer_ = std::make_unique<RendererProcess>(setup_);
     pages_ = OpenIn(*renderer_, path);
     openPath_ = path;

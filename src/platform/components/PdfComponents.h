@@ -20,6 +20,7 @@ class GflAxComponent : public GflAxObject {
   void setSaveJPEGQuality(std::int32_t quality) override { quality_ = quality; }
   void saveBitmap(const std::string& path) override;
   void expectLastPage(int page) override { lastPage_ = page; }
+  int documentPages() const override { return pages_; }
 
  private:
   std::string pageName() const;

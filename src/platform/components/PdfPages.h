@@ -21,6 +21,10 @@ struct RenderedPage {
   std::shared_ptr<const void> storage;  // keeps `rgb` alive: the renderer's own image, not a copy
 };
 
+// Poppler's messages about the documents it reads go to the standard error output from now
+// on, instead of nowhere.
+void ShowPopplerMessages();
+
 class PdfPages {
  public:
   // Fails with 53 for a missing file, and with a clear description for a file that is no
@@ -32,8 +36,12 @@ class PdfPages {
   const std::string& path() const;
   // A page's width and height in points (1/72 inch), as it is shown; pages count from 1.
   std::pair<double, double> pageSize(int page) const;
+  // The bytes rendering the page takes at its peak: poppler's picture with its alpha plane
+  // and the copy it hands over (saving it as a JPEG takes less). Fails as render does.
+  std::uint64_t renderBytes(int page, double dotsPerInch) const;
   // Page counts from 1. Fails for a page beyond the end and for a resolution that is not
-  // positive or would make the page larger than kMaxRenderPixels.
+  // positive or would make the page larger than kMaxRenderPixels; with std::bad_alloc when
+  // the page could not have the size it should for want of memory.
   RenderedPage render(int page, double dotsPerInch) const;
 
  private:

@@ -31,7 +31,8 @@ class RendererProcess {
   void send(const render::Message& request);
   // The next answer within `limit`. `what` names the work in a failure ("report.pdf, page 3").
   // A "fail" answer raises its failure; a renderer out of memory or time is stopped and its
-  // failure raised; so is one that died.
+  // failure raised; so is one that died, out of memory when it died of a fault with a large
+  // page in hand.
   render::Message answer(std::chrono::seconds limit, const std::string& what);
   render::Message ask(const render::Message& request, std::chrono::seconds limit, const std::string& what) {
     send(request);
@@ -41,10 +42,14 @@ class RendererProcess {
 
  private:
   [[noreturn]] void stopAndRaise(long number, const std::string& text);
+  // The next message of any kind.
+  render::Message next(std::chrono::steady_clock::time_point deadline, std::chrono::seconds limit,
+                       const std::string& what);
 
   RendererSetup setup_;
   pid_t pid_ = -1;
   int channel_ = -1;
+  bool largePage_ = false;  // the renderer said so since the last request
 };
 
 }  // namespace rastelle

@@ -15,6 +15,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/ConverterKeeper.h"
 #include "platform/Errors.h"
+#include "platform/posix/ConverterOutput.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/Spawn.h"
 
@@ -72,21 +73,6 @@ std::string FindOnPath(const std::string& name) {
   return {};
 }
 
-// Where the converters' output goes: nowhere, or with RASTELLE_DEBUG set, to the end of
-// converters.log in the program's cache folder (${XDG_CACHE_HOME:-~/.cache}/rastelle-studio).
-int ConverterOutput() {
-  const char* debug = std::getenv("RASTELLE_DEBUG");
-  if (!debug || !*debug) return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string folder = cache && *cache == '/' ? cache : std::string(home ? home : "/tmp") + "/.cache";
-  ::mkdir(folder.c_str(), 0700);
-  folder += "/rastelle-studio";
-  ::mkdir(folder.c_str(), 0700);
-  const int log = ::open((folder + "/converters.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  return log >= 0 ? log : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-}
-
 }  // namespace
 
 PosixShell::PosixShell(std::string interpreter, std::string opener)
@@ -98,7 +84,7 @@ LaunchResult PosixShell::start(std::vector<std::string> argv, const std::string&
   reapDetached();
   SpawnRequest request{std::move(argv), directory, true};
   // What the converters print (Ghostscript's banner and pages) is for debugging only.
-  const int output = ConverterOutput();
+  const int output = OpenConverterOutput();
   request.stdoutFd = request.stderrFd = output;
   const pid_t pid = Spawn(request);
   if (output >= 0) ::close(output);

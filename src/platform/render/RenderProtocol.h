@@ -17,11 +17,13 @@ using Message = std::vector<std::string>;
 //   save PATH QUALITY            -> ok              (the held page as a JPEG file)
 //   export FOLDER STEM DPI QUALITY -> page N ... ok (every page as FOLDER/STEM_Page_N.jpg)
 // A request that fails answers: fail NUMBER DESCRIPTION, or memory when the page needs more
-// memory than the renderer may have.
+// memory than the renderer may have. Before the answer may come: large, when a page in hand
+// takes so much of the renderer's memory that a renderer dying of a fault ran out of it.
 inline constexpr const char* kOk = "ok";
 inline constexpr const char* kFail = "fail";
 inline constexpr const char* kMemory = "memory";
 inline constexpr const char* kPage = "page";
+inline constexpr const char* kLarge = "large";
 
 // Writes the whole message; false when the other side is gone.
 bool WriteMessage(int fd, const Message& message);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/RenderLimits.h"
 #include "platform/components/PdfPages.h"
 #include "platform/pictures/JpegBmp.h"
 #include "platform/posix/SystemErrors.h"
@@ -49,6 +51,56 @@ void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
 void SavePage(const RenderedPage& page, int quality, const std::string& path) {
   WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality));
 }
+
+// A second core's thread takes address space of its own: its stack and the heap the C
+// library gives it.
+constexpr std::uint64_t kSecondCore = 80ull << 20;
+
+// Pages are weighed before they render: poppler answers a page it cannot allocate with a
+// blank pixel, or with a picture it could not copy, where it should fail.
+class Room {
+ public:
+  // std::bad_alloc when the page does not fit beside what the renderer uses now.
+  void refuseUnlessItFits(std::uint64_t bytes) const {
+    if (OwnMemoryInUse() + bytes > limit_) throw std::bad_alloc();
+  }
+  // Whether the bytes fit beside what the renderer uses now and a second core's thread.
+  bool fitsBeside(std::uint64_t bytes) const { return OwnMemoryInUse() + kSecondCore + bytes <= limit_; }
+  // A page that takes more than a quarter of what is left: a fault while it is in hand is
+  // taken for a want of memory.
+  bool large(std::uint64_t bytes) const {
+    const std::uint64_t used = OwnMemoryInUse();
+    return used >= limit_ || bytes > (limit_ - used) / 4;
+  }
+
+ private:
+  std::uint64_t limit_ = OwnMemoryLimit();
+};
+
+// The most a page of the document takes to render; pages that cannot be weighed fail with
+// their reason when they render.
+std::uint64_t LargestPage(const PdfPages& document, double dpi) {
+  std::uint64_t largest = 0;
+  for (int page = 1; page <= document.count(); ++page) {
+    try {
+      largest = std::max(largest, document.renderBytes(page, dpi));
+    } catch (const Failure&) {
+    }
+  }
+  return largest;
+}
+
+struct Held {
+  RenderedPage pixels;
+  bool large = false;
+};
+
+struct Ahead {
+  int page = 0;
+  double dpi = 0;
+  bool large = false;
+  std::future<RenderedPage> rendering;
+};
 
 class Server {
  public:
@@ -99,20 +151,45 @@ class Server {
   void load(int page, double dpi) {
     held_.reset();
     if (ahead_.rendering.valid() && ahead_.page == page && ahead_.dpi == dpi) {
-      auto rendering = std::move(ahead_.rendering);
-      held_ = std::make_unique<RenderedPage>(rendering.get());  // its failure is this page's
+      Ahead ahead = std::move(ahead_);
+      ahead_ = {};
+      warnIfLarge(ahead.large);
+      held_ = std::make_unique<Held>(Held{ahead.rendering.get(), ahead.large});  // its failure is this page's
     } else {
       finishAhead();
-      held_ = std::make_unique<RenderedPage>(document_->render(page, dpi));
+      held_ = std::make_unique<Held>(render(*document_, page, dpi));
     }
     reply({kOk});
   }
 
-  // The next page renders on the other core while the program saves this one. No answer:
-  // its outcome is the answer to the load that asks for it.
+  Held render(const PdfPages& document, int page, double dpi) {
+    const std::uint64_t bytes = document.renderBytes(page, dpi);
+    room_.refuseUnlessItFits(bytes);
+    const bool large = room_.large(bytes);
+    warnIfLarge(large);
+    return {document.render(page, dpi), large};
+  }
+
+  // Tells the program that a fault from now on is a want of memory.
+  void warnIfLarge(bool large) {
+    if (large) reply({kLarge});
+  }
+
+  // The next page renders on the other core while the program saves this one, when the two
+  // fit side by side. No answer: its outcome is the answer to the load that asks for it, and
+  // a page that could not start renders then.
   void startAhead(int page, double dpi) {
     finishAhead();
-    ahead_ = {page, dpi, std::async(std::launch::async, [this, page, dpi] { return document_->render(page, dpi); })};
+    try {
+      const std::uint64_t bytes = document_->renderBytes(page, dpi);
+      // The held page's JPEG takes about as much again as its picture while it is saved.
+      const std::uint64_t saving = held_ ? static_cast<std::uint64_t>(held_->pixels.pitch) * held_->pixels.height : 0;
+      if (!room_.fitsBeside(bytes + saving)) return;
+      ahead_ = {page, dpi, room_.large(bytes),
+                std::async(std::launch::async, [this, page, dpi] { return document_->render(page, dpi); })};
+    } catch (...) {
+      ahead_ = {};
+    }
   }
 
   // The document serves one thread at a time.
@@ -123,16 +200,19 @@ class Server {
 
   void save(const std::string& path, int quality) {
     if (!held_) Raise(Err::InvalidCall, "No page is loaded");
-    SavePage(*held_, quality, path);
+    warnIfLarge(held_->large || ahead_.large);
+    SavePage(held_->pixels, quality, path);
     reply({kOk});
   }
 
   // Every page, odd ones here and even ones on the other core with a second reader of the
-  // file. A page that fails takes the pages already written with it: a document is
-  // exported whole or not at all.
+  // file when two pages fit side by side, else one after the other here. A page that fails
+  // takes the pages already written with it: a document is exported whole or not at all.
   void exportPages(const std::string& folder, const std::string& stem, double dpi, int quality) {
     finishAhead();
+    held_.reset();
     const int pages = document_->count();
+    const bool bothCores = pages > 1 && room_.fitsBeside(2 * LargestPage(*document_, dpi));
     std::mutex lock;
     std::vector<std::string> written;
     std::exception_ptr failure;
@@ -144,7 +224,7 @@ class Server {
             if (failure) return;
           }
           const std::string path = folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + ".jpg");
-          SavePage(document.render(page, dpi), quality, path);
+          SavePage(render(document, page, dpi).pixels, quality, path);
           {
             std::lock_guard guard(lock);
             written.push_back(path);
@@ -157,7 +237,7 @@ class Server {
       }
     };
     std::thread even;
-    if (pages > 1)
+    if (bothCores)
       even = std::thread([&] {
         try {
           const auto second = PdfPages::Open(document_->path());
@@ -167,7 +247,7 @@ class Server {
           if (!failure) failure = std::current_exception();
         }
       });
-    exportEvery(*document_, 1, pages > 1 ? 2 : 1);
+    exportEvery(*document_, 1, bothCores ? 2 : 1);
     if (even.joinable()) even.join();
     if (failure) {
       for (const std::string& path : written) ::unlink(path.c_str());
@@ -178,13 +258,10 @@ class Server {
 
   int channel_;
   std::mutex writing_;
+  Room room_;
   std::unique_ptr<PdfPages> document_;
-  std::unique_ptr<RenderedPage> held_;
-  struct Ahead {
-    int page = 0;
-    double dpi = 0;
-    std::future<RenderedPage> rendering;
-  } ahead_;
+  std::unique_ptr<Held> held_;
+  Ahead ahead_;
 };
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include "platform/RenderLimits.h"
+#include "platform/components/PdfPages.h"
 #include "platform/render/RenderServer.h"
 
 int main() {
   rastelle::LimitOwnMemory();
+  // The program sends the errors where the converters' output goes.
+  rastelle::ShowPopplerMessages();
   // The channel keeps a descriptor of its own; whatever a library prints goes to the errors.
   const int channel = ::dup(0);
   ::dup2(2, 1);
