@@ -220,9 +220,14 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   for (int i = 1; i <= pages; ++i) {
     g.step(108, [&] { Use(gflax).setEpsDpi(LeadingNumber(c_.Combo_Resolution.text())); });
     g.step(110, [&] { Use(gflax).setPage(static_cast<std::int16_t>(i)); });
-    g.step(112, [&] { Use(gflax).LoadBitmap(pdf); });
-    // The first page past the end ends the document: one report, not one per page counted.
-    if (gflax && gflax->documentPages() > 0 && i > gflax->documentPages()) break;
+    bool loaded = false;
+    g.step(112, [&] {
+      Use(gflax).LoadBitmap(pdf);
+      loaded = true;
+    });
+    // The first page past the end ends the document, and so does a document that cannot be
+    // read at all: one report, not one per page counted.
+    if (!loaded && (!gflax || gflax->documentPages() == 0 || i > gflax->documentPages())) break;
     g.step(114, [&] { Use(gflax).setSaveformat(1); });
     g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.Slider2.value()); });
     g.step(118, [&] { Use(gflax).saveBitmap(Temp(FitName(stem, std::to_string(i) + ".jpg"))); });

@@ -104,14 +104,14 @@ TEST(GflAxMethodTest, UnusableResolutionsAreRefusedPageByPage) {
   }
 }
 
-TEST(GflAxMethodTest, ADamagedPdfIsReportedForEachPage) {
+TEST(GflAxMethodTest, ADamagedPdfIsReportedOnce) {
   MethodRun r;
   r.dir.write("in/damaged.pdf", "%PDF-1.4 and then nothing that makes sense");
   r.f.ListView1.clear();
   r.f.ListView1.addItem(r.dir.file("in/damaged.pdf"));
   r.f.Option4.setValue(true);
   r.f.Txt_Pages.setText("2");
-  for (int i = 0; i < 2; ++i) r.t.ui.expectBox(r.gflaxReport("damaged.pdf is not a readable PDF document", 112));
+  r.t.ui.expectBox(r.gflaxReport("damaged.pdf is not a readable PDF document", 112));
   r.t.ui.expectBox("Done.");
   r.f.PushButton2.click();
 }

@@ -36,7 +36,7 @@ void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
   while (size > 0 && !error) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : ENOSPC;
+    if (n <= 0) error = n < 0 ? errno : EIO;  // nothing taken, no reason: no full disk either
     else data += n, size -= static_cast<std::size_t>(n);
   }
   ::fchmod(fd, 0644);
