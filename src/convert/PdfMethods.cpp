@@ -227,10 +227,11 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
     });
     // The first page past the end ends the document, and so does a document that cannot be
     // read at all: one report, not one per page counted.
-    if (!loaded && (!gflax || gflax->documentPages() == 0 || i > gflax->documentPages())) break;
+    if (!loaded && gflax && (gflax->documentPages() == 0 || i > gflax->documentPages())) break;
     g.step(114, [&] { Use(gflax).setSaveformat(1); });
     g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.Slider2.value()); });
     g.step(118, [&] { Use(gflax).saveBitmap(Temp(FitName(stem, std::to_string(i) + ".jpg"))); });
+    if (!gflax) break;  // without the object every page would fail the same way
   }
   g.step(120, [&] { gflax.reset(); });
   g.step(122, [&] { ctx_.JpgCreated = true; });

@@ -183,7 +183,7 @@ TEST(NotInstalledTest, GflAxGivesOneReportForEachFailingStep) {
   MethodRun r;
   r.t.components.remove(GflAxObject::kProgId);
   r.f.Option4.setValue(true);
-  r.f.Txt_Pages.setText("1");
+  r.f.Txt_Pages.setText("3");  // the first page's steps say it; the other pages would only repeat it
   r.t.ui.expectBox(r.gflaxReport("ActiveX component can't create object", 100));
   for (int line : {108, 110, 112, 114, 116, 118})
     r.t.ui.expectBox(r.gflaxReport("Object variable or With block variable not set", line));
