@@ -1,6 +1,8 @@
 #pragma once
 // Small files made by the tests themselves.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,10 @@ std::string ReadFile(const std::string& path);
 
 // The number of the Failure the body raises; 0 when it raises none.
 long FailureNumber(const std::function<void()>& body);
+
+// The running processes of `program` (the end of its path) whose working folder is `folder`
+// or lies in it, also after the folder was removed.
+std::vector<pid_t> ProcessesIn(const std::string& folder, const std::string& program);
 
 // Runs a program and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& directory = {});
