@@ -24,6 +24,7 @@ namespace rastelle {
 namespace {
 
 using test::ProcessesIn;
+using test::Within;
 using test::TempDir;
 
 std::vector<std::string> Args(int quality) {
@@ -40,16 +41,6 @@ std::vector<std::pair<std::string, std::string>> Pages(const std::string& folder
   }
   std::sort(pages.begin(), pages.end());
   return pages;
-}
-
-template <class Condition>
-bool Within(std::chrono::seconds limit, Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 class GhostscriptKeeperTest : public testing::Test {
