@@ -18,6 +18,8 @@
 namespace rastelle {
 namespace {
 
+using test::ProcessesIn;
+using test::Within;
 using test::ScopedEnv;
 using test::TempDir;
 namespace fs = std::filesystem;
@@ -76,9 +78,11 @@ struct Terminal {
     fs::permissions(dir.file("runtime"), fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir.file("out"));
   }
-  pid_t start(std::vector<std::string> args, const std::string& name = "run") {
+  // ownGroup: as a shell with job control starts it, so that the terminal's Ctrl-C can be
+  // sent to the whole group.
+  pid_t start(std::vector<std::string> args, const std::string& name = "run", bool ownGroup = false) {
     args.insert(args.begin(), BUILD_DIR "/rastelle-studio");
-    SpawnRequest request{args, dir.path(), false};
+    SpawnRequest request{args, dir.path(), ownGroup};
     const int out = ::open(dir.file(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(dir.file(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     request.stdoutFd = out;
@@ -210,6 +214,28 @@ TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   EXPECT_LT(t.outputs().size(), 30u);
   for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
   EXPECT_TRUE(fs::is_empty(t.dir.file("runtime/rastelle-studio"))) << "no work folder left";
+}
+
+// The terminal sends Ctrl-C to every process of the program's group, in no particular order:
+// here the page renderer gets it first.
+TEST(CommandLineTest, CtrlCStopsAGflAxRunWithoutThePageRendererFailingFirst) {
+  Terminal t;
+  test::MakeNestedFormsPdf(t.dir.file("endless.pdf"));
+  const pid_t run = t.start({"--convert", "--method", "gflax", "--pages", "1", "--output", "out", "endless.pdf"},
+                            "run", true);
+  std::vector<pid_t> renderer;
+  ASSERT_TRUE(Within(std::chrono::seconds(20), [&] {
+    renderer = ProcessesIn(t.dir.path(), "/rastelle-render");
+    return renderer.size() == 1;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawing the page
+  ::kill(renderer[0], SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(-run, SIGINT);
+  const Outcome o = t.finish(run);
+  EXPECT_EQ(o.status, 130) << o.err;
+  EXPECT_EQ(o.err.find("page renderer"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
 }
 
 }  // namespace
