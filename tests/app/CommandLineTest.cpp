@@ -106,6 +106,7 @@ struct Terminal {
     std::sort(names.begin(), names.end());
     return names;
   }
+  std::string workFolders() const { return dir.file("runtime/rastelle-studio"); }
   std::string pdf(const std::string& name, int pages) {
     fs::create_directories(fs::path(dir.file(name)).parent_path());
     EXPECT_TRUE(test::MakePdf(dir.file(name), pages));
@@ -216,6 +217,28 @@ TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   EXPECT_TRUE(fs::is_empty(t.dir.file("runtime/rastelle-studio"))) << "no work folder left";
 }
 
+TEST(CommandLineTest, TermAndHangUpStopARunAsCtrlCDoesAndTakeTheKeeperAlong) {
+  Terminal t;
+  t.pdf("long.pdf", 30);
+  t.pdf("next.pdf", 30);
+  const std::pair<int, const char*> signals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& [signal, name] : signals) {
+    SCOPED_TRACE(name);
+    fs::remove_all(t.dir.file("out"));
+    fs::create_directories(t.dir.file("out"));
+    const pid_t run = t.start({"--convert", "--method", "ghostscript", "--output", "out", "long.pdf", "next.pdf"});
+    ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.dir.file("out/long-001.bmp")); }));
+    ASSERT_FALSE(ProcessesIn(t.workFolders(), "/gskeeper").empty()) << "the keeper renders the next one ahead";
+    ::kill(run, signal);
+    const Outcome o = t.finish(run);
+    EXPECT_EQ(o.status, 128 + signal) << o.err;
+    EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
+    for (const std::string& bmp : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + bmp)).valid) << bmp;
+    EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
+    EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(t.workFolders(), "/gskeeper").empty(); }));
+  }
+}
+
 // The terminal sends Ctrl-C to every process of the program's group, in no particular order:
 // here the page renderer gets it first.
 TEST(CommandLineTest, CtrlCStopsAGflAxRunWithoutThePageRendererFailingFirst) {
@@ -236,6 +259,44 @@ TEST(CommandLineTest, CtrlCStopsAGflAxRunWithoutThePageRendererFailingFirst) {
   EXPECT_EQ(o.status, 130) << o.err;
   EXPECT_EQ(o.err.find("page renderer"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
+}
+
+// A session that ends (logout) or a kill: the window goes as when it is closed, and its work
+// folder and the converters' keeper with it.
+TEST(WindowEndTest, TermAndHangUpEndTheWindowAsClosingItDoes) {
+  Terminal t;
+  ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+  t.pdf("one.pdf", 1);
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(t.workFolders());
+    const pid_t window = t.start({});
+    std::string instance;
+    ASSERT_TRUE(Within(std::chrono::seconds(20), [&] {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(t.workFolders(), ec)) instance = e.path().string();
+      return !instance.empty();
+    }));
+    // A converter's keeper in it, as a conversion leaves one.
+    const std::string ps = instance + "/ps";
+    fs::copy(BUILD_DIR "/ps", ps, fs::copy_options::recursive);
+    fs::copy_file(t.dir.file("one.pdf"), ps + "/current.pdf");
+    ASSERT_EQ(test::RunProgram({ps + "/gswin32c", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=jpeg",
+                                "-sOutputFile=current-%03d.jpg", "current.pdf"},
+                               ps),
+              0);
+    ASSERT_FALSE(ProcessesIn(ps, "/gskeeper").empty());
+
+    ::kill(window, signal);
+    const std::optional<int> status = WaitForExitUntil(window, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    if (!status) {
+      ::kill(window, SIGKILL);
+      WaitForExit(window);
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_empty(t.workFolders())) << "its work folder went with it";
+    EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(t.workFolders(), "/gskeeper").empty(); }));
+  }
 }
 
 }  // namespace
