@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,6 +260,34 @@ TEST(CommandLineTest, CtrlCStopsAGflAxRunWithoutThePageRendererFailingFirst) {
   EXPECT_EQ(o.status, 130) << o.err;
   EXPECT_EQ(o.err.find("page renderer"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
+}
+
+// A file-size limit (ulimit -f) smaller than a page's bitmap, not than its JPEG.
+TEST(CommandLineTest, AFileSizeLimitFailsEachBitmapWithAReportAndTheRunEndsCleanly) {
+  Terminal t;
+  t.pdf("two.pdf", 2);
+  std::vector<std::string> args{BUILD_DIR "/rastelle-studio", "--convert", "--method", "ghostscript",
+                                "--output", "out", "two.pdf"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int err = ::open(t.dir.file("run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t run = ::fork();
+  if (run == 0) {
+    const struct rlimit small {10'000'000, 10'000'000};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ::dup2(err, 2);
+    if (::chdir(t.dir.path().c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(err);
+  const Outcome o = t.finish(run);
+  EXPECT_EQ(o.status, 1) << o.err;
+  for (const char* line : {"File too large (Rastelle2021/08/31.Form1.PushButton2_Click, line 170)\n", "Done.\n"})
+    EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+  EXPECT_TRUE(t.outputs().empty()) << "no bitmap cut short, no hidden file";
+  EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
 }
 
 // A session that ends (logout) or a kill: the window goes as when it is closed, and its work

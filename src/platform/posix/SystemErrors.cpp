@@ -30,6 +30,8 @@ Failure FailureFromErrno(int error, const std::string& path) {
     case ENOSPC:
     case EDQUOT:
       return MakeFailure(Err::DiskFull);
+    case EFBIG:
+      return MakeFailure(Err::FileTooLarge);
     case ENOMEM:
       return MakeFailure(Err::OutOfMemory);
     case EIO:

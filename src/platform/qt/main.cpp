@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStyleFactory>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -105,6 +106,9 @@ int Window(int argc, char** argv, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit (ulimit -f) then fails, and is reported, instead of
+  // ending the program with its work left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine line = ParseCommandLine({argv + 1, argv + argc});
   switch (line.mode) {
     case CommandLine::Mode::Help:
