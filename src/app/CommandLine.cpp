@@ -66,7 +66,7 @@ std::string UsageText() {
          "  --version           show the version and exit\n"
          "\n"
          "Exit status: 0 every file converted, 1 a file failed or an error was reported,\n"
-         "2 wrong usage, 130 stopped with Ctrl-C.\n";
+         "2 wrong usage, 130 stopped with Ctrl-C, 143 by SIGTERM, 129 by SIGHUP.\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {

@@ -27,7 +27,7 @@ class ReadOnlySettings : public SettingsStore {
 inline constexpr int kExitConverted = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitInterrupted = 130;
+inline constexpr int kExitBySignal = 128;  // plus the signal's number: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP
 
 // Converts what the command line names; returns the exit status.
 int RunConvertCommand(Context& ctx, ConsoleUi& console, const CommandLine& line);

@@ -6,7 +6,7 @@
 namespace rastelle {
 
 namespace {
-constexpr std::array<std::pair<Err, const char*>, 22> kTexts{{
+constexpr std::array<std::pair<Err, const char*>, 23> kTexts{{
     {Err::InvalidCall, "Invalid procedure call or argument"},
     {Err::Overflow, "Overflow"},
     {Err::OutOfMemory, "Out of memory"},
@@ -29,6 +29,7 @@ constexpr std::array<std::pair<Err, const char*>, 22> kTexts{{
     {Err::InvalidPicture, "Invalid picture"},
     {Err::FileNameBufferTooSmall, "The buffer for the selected file names is too small"},
     {Err::IndexOutOfBounds, "Index out of bounds"},
+    {Err::FileTooLarge, "File too large"},
 }};
 }  // namespace
 

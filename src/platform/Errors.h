@@ -33,6 +33,7 @@ enum class Err : long {
   ConverterNoAnswer = -2147220990,
   TempFolderRefused = -2147220989,
   ConverterFailed = -2147220988,  // a document that gave no pages, with the converter's reason
+  FileTooLarge = -2147220987,     // past the file-size limit; the runtime has no number for it
 };
 
 // The standard text of a runtime error number ("Application-defined or object-defined error" otherwise).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 namespace rastelle {
 namespace {
 
+using test::ProcessesIn;
+using test::Within;
 using test::ScopedEnv;
 using test::TempDir;
 namespace fs = std::filesystem;
@@ -81,9 +84,11 @@ struct Terminal {
   }
   // Where the running copies keep their private folders.
   std::string workFolders() const { return dir.file("tmp/rastelle-studio-" + std::to_string(::geteuid())); }
-  pid_t start(std::vector<std::string> args, const std::string& name = "run") {
+  // ownGroup: as a shell with job control starts it, so that the terminal's Ctrl-C can be
+  // sent to the whole group.
+  pid_t start(std::vector<std::string> args, const std::string& name = "run", bool ownGroup = false) {
     args.insert(args.begin(), BUILD_DIR "/rastelle-studio");
-    SpawnRequest request{args, dir.path(), false};
+    SpawnRequest request{args, dir.path(), ownGroup};
     const int out = ::open(dir.file(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(dir.file(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     request.stdoutFd = out;
@@ -285,6 +290,116 @@ TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   EXPECT_LT(t.outputs().size(), 30u);
   for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
   EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
+}
+
+TEST(CommandLineTest, TermAndHangUpStopARunAsCtrlCDoesAndTakeTheKeeperAlong) {
+  Terminal t;
+  t.pdf("long.pdf", 30);
+  t.pdf("next.pdf", 30);
+  const std::pair<int, const char*> signals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& [signal, name] : signals) {
+    SCOPED_TRACE(name);
+    fs::remove_all(t.dir.file("out"));
+    fs::create_directories(t.dir.file("out"));
+    const pid_t run = t.start({"--convert", "--method", "ghostscript", "--output", "out", "long.pdf", "next.pdf"});
+    ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.dir.file("out/long-001.bmp")); }));
+    ASSERT_FALSE(ProcessesIn(t.workFolders(), "/gskeeper").empty()) << "the keeper renders the next one ahead";
+    ::kill(run, signal);
+    const Outcome o = t.finish(run);
+    EXPECT_EQ(o.status, 128 + signal) << o.err;
+    EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
+    for (const std::string& bmp : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + bmp)).valid) << bmp;
+    EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
+    EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(t.workFolders(), "/gskeeper").empty(); }));
+  }
+}
+
+// The terminal sends Ctrl-C to every process of the program's group, in no particular order:
+// here the page renderer gets it first.
+TEST(CommandLineTest, CtrlCStopsAGflAxRunWithoutThePageRendererFailingFirst) {
+  Terminal t;
+  test::MakeNestedFormsPdf(t.dir.file("endless.pdf"));
+  const pid_t run = t.start({"--convert", "--method", "gflax", "--pages", "1", "--output", "out", "endless.pdf"},
+                            "run", true);
+  std::vector<pid_t> renderer;
+  ASSERT_TRUE(Within(std::chrono::seconds(20), [&] {
+    renderer = ProcessesIn(t.dir.path(), "/rastelle-render");
+    return renderer.size() == 1;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawing the page
+  ::kill(renderer[0], SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(-run, SIGINT);
+  const Outcome o = t.finish(run);
+  EXPECT_EQ(o.status, 130) << o.err;
+  EXPECT_EQ(o.err.find("page renderer"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
+}
+
+// A file-size limit (ulimit -f) smaller than a page's bitmap, not than its JPEG.
+TEST(CommandLineTest, AFileSizeLimitFailsEachBitmapWithAReportAndTheRunEndsCleanly) {
+  Terminal t;
+  t.pdf("two.pdf", 2);
+  std::vector<std::string> args{BUILD_DIR "/rastelle-studio", "--convert", "--method", "ghostscript",
+                                "--output", "out", "two.pdf"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int err = ::open(t.dir.file("run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t run = ::fork();
+  if (run == 0) {
+    const struct rlimit small {10'000'000, 10'000'000};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ::dup2(err, 2);
+    if (::chdir(t.dir.path().c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(err);
+  const Outcome o = t.finish(run);
+  EXPECT_EQ(o.status, 1) << o.err;
+  for (const char* line : {"File too large (Rastelle2021/08/31.Form1.PushButton2_Click, line 170)\n", "Done.\n"})
+    EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+  EXPECT_TRUE(t.outputs().empty()) << "no bitmap cut short, no hidden file";
+  EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
+}
+
+// A session that ends (logout) or a kill: the window goes as when it is closed, and its work
+// folder and the converters' keeper with it.
+TEST(WindowEndTest, TermAndHangUpEndTheWindowAsClosingItDoes) {
+  Terminal t;
+  ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+  t.pdf("one.pdf", 1);
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(t.workFolders());
+    const pid_t window = t.start({});
+    std::string instance;
+    ASSERT_TRUE(Within(std::chrono::seconds(20), [&] {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(t.workFolders(), ec)) instance = e.path().string();
+      return !instance.empty();
+    }));
+    // A converter's keeper in it, as a conversion leaves one.
+    const std::string ps = instance + "/ps";
+    fs::copy(BUILD_DIR "/ps", ps, fs::copy_options::recursive);
+    fs::copy_file(t.dir.file("one.pdf"), ps + "/current.pdf");
+    ASSERT_EQ(test::RunProgram({ps + "/gswin32c", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=jpeg",
+                                "-sOutputFile=current-%03d.jpg", "current.pdf"},
+                               ps),
+              0);
+    ASSERT_FALSE(ProcessesIn(ps, "/gskeeper").empty());
+
+    ::kill(window, signal);
+    const std::optional<int> status = WaitForExitUntil(window, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    if (!status) {
+      ::kill(window, SIGKILL);
+      WaitForExit(window);
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_empty(t.workFolders())) << "its work folder went with it";
+    EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(t.workFolders(), "/gskeeper").empty(); }));
+  }
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <new>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -38,6 +39,28 @@ long FailureNumber(const std::function<void()>& body) {
 int RunProgram(const std::vector<std::string>& argv, const std::string& directory) {
   pid_t pid = Spawn({argv, directory, false});
   return pid < 0 ? -1 : WaitForExit(pid);
+}
+
+std::vector<pid_t> ProcessesIn(const std::string& folder, const std::string& program) {
+  namespace fs = std::filesystem;
+  std::vector<pid_t> found;
+  const std::string real = fs::weakly_canonical(folder).string();
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ec1, ec2;
+    // A removed folder or program still shows, marked as deleted.
+    auto live = [](std::string path) {
+      constexpr std::string_view kDeleted = " (deleted)";
+      if (path.ends_with(kDeleted)) path.erase(path.size() - kDeleted.size());
+      return path;
+    };
+    const std::string cwd = live(fs::read_symlink(e.path() / "cwd", ec1).string());
+    const std::string exe = live(fs::read_symlink(e.path() / "exe", ec2).string());
+    if (ec1 || ec2 || !exe.ends_with(program)) continue;
+    if (cwd == real || cwd.starts_with(real + "/")) found.push_back(std::stoi(name));
+  }
+  return found;
 }
 
 namespace {

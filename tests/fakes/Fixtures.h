@@ -1,8 +1,12 @@
 #pragma once
 // Small files made by the tests themselves.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rastelle::test {
@@ -46,6 +50,21 @@ struct ChildFailure {
 // kernel answers with `error` instead of writing (0: a write that takes nothing), as a full
 // disk or a failing device would.
 ChildFailure FailureInChildWhoseWritesFail(int error, const std::function<void()>& body);
+
+// The running processes of `program` (the end of its path) whose working folder is `folder`
+// or lies in it, also after the folder was removed.
+std::vector<pid_t> ProcessesIn(const std::string& folder, const std::string& program);
+
+// Whether the condition comes true within the time limit (it is asked every 20 ms).
+template <class Condition>
+bool Within(std::chrono::seconds limit, Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 // Runs a program and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& directory = {});

@@ -3,6 +3,7 @@
 // give exactly the files Ghostscript alone gives for it.
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "platform/ConverterKeeper.h"
 #include "platform/posix/Spawn.h"
+#include "platform/posix/WorkFolder.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
 
@@ -21,6 +23,8 @@ namespace fs = std::filesystem;
 namespace rastelle {
 namespace {
 
+using test::ProcessesIn;
+using test::Within;
 using test::TempDir;
 
 std::vector<std::string> Args(int quality) {
@@ -39,39 +43,18 @@ std::vector<std::pair<std::string, std::string>> Pages(const std::string& folder
   return pages;
 }
 
-// The processes whose working folder is `folder` (also after it was removed).
-std::vector<pid_t> ProcessesIn(const std::string& folder, const std::string& program) {
-  std::vector<pid_t> found;
-  const std::string real = fs::weakly_canonical(folder).string();
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code ec1, ec2;
-    const std::string cwd = fs::read_symlink(e.path() / "cwd", ec1).string();
-    const std::string exe = fs::read_symlink(e.path() / "exe", ec2).string();
-    if (ec1 || ec2 || !exe.ends_with(program)) continue;
-    if (cwd == real || cwd == real + " (deleted)") found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
-template <class Condition>
-bool Within(std::chrono::seconds limit, Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 class GhostscriptKeeperTest : public testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(BUILD_DIR "/ps", work(), fs::copy_options::recursive);
+    serveIn(dir.file("ps"));
     fs::create_directory(alone());
   }
-  std::string work() const { return dir.file("ps"); }
+  // The converter folder the jobs run in, with the program's gswin32c and gskeeper.
+  void serveIn(const std::string& folder) {
+    work_ = folder;
+    fs::copy(BUILD_DIR "/ps", work_, fs::copy_options::recursive);
+  }
+  const std::string& work() const { return work_; }
   std::string alone() const { return dir.file("alone"); }
   std::string pdf(const std::string& name, int pages) const {
     const std::string path = dir.file(name);
@@ -80,13 +63,17 @@ class GhostscriptKeeperTest : public testing::Test {
     }
     return path;
   }
-  // Converts `document` as a batch would, in the keeper's folder.
-  int convert(const std::string& document, int quality = 85) {
+  // Starts converting `document` as a batch would, in the keeper's folder.
+  pid_t startConverting(const std::string& document, int quality = 85) {
     for (const auto& page : Pages(work())) fs::remove(work() + "/" + page.first);
     fs::copy_file(document, work() + "/current.pdf", fs::copy_options::overwrite_existing);
-    std::vector<std::string> argv{"./gswin32c"};
+    std::vector<std::string> argv{work() + "/gswin32c"};
     for (const std::string& a : Args(quality)) argv.push_back(a);
-    return test::RunProgram(argv, work());
+    return Spawn({argv, work(), false});
+  }
+  int convert(const std::string& document, int quality = 85) {
+    const pid_t gswin32c = startConverting(document, quality);
+    return gswin32c > 0 ? WaitForExit(gswin32c) : -1;
   }
   // What Ghostscript alone writes for it.
   std::vector<std::pair<std::string, std::string>> reference(const std::string& document, int quality = 85) {
@@ -99,6 +86,7 @@ class GhostscriptKeeperTest : public testing::Test {
   }
 
   TempDir dir;
+  std::string work_;
 };
 
 TEST_F(GhostscriptKeeperTest, EveryJobGivesWhatGhostscriptAloneGives) {
@@ -197,6 +185,70 @@ TEST_F(GhostscriptKeeperTest, TheKeeperEndsWithItsFolder) {
   EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
     return ProcessesIn(folder, "/gskeeper").empty() && ProcessesIn(folder, "/gs").empty();
   }));
+}
+
+// A program killed outright removes nothing. A child process stands in for it, holding an
+// instance folder as the program does; the keeper serves a folder in it.
+TEST_F(GhostscriptKeeperTest, TheKeeperAndItsGhostscriptEndSoonAfterTheProgramIsKilled) {
+  fs::create_directory(dir.file("instances"));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    WorkFolder instance(dir.file("instances"));
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  std::string instance;
+  for (const auto& e : fs::directory_iterator(dir.file("instances"))) instance = e.path().string();
+  serveIn(instance + "/ps");
+
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  test::MakeNestedFormsPdf(dir.file("endless.pdf"));
+  TellNextDocument(work(), dir.file("endless.pdf"));  // rendered ahead for a long while
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_FALSE(ProcessesIn(work(), "/gskeeper").empty()) << "the keeper serves while the program runs";
+  ASSERT_FALSE(ProcessesIn(work(), "/gs").empty());
+
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
+    return ProcessesIn(work(), "/gskeeper").empty() && ProcessesIn(work(), "/gs").empty();
+  })) << "the keeper ends, and Ghostscript with it";
+}
+
+TEST_F(GhostscriptKeeperTest, AClientThatStopsHalfwayThroughItsRequestHoldsUpNothing) {
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  auto stall = [&] {
+    const int client = ConnectToKeeper(work());
+    const char half[] = {3, 0, 0, 0, 3, 0};  // three fields, the first one's length cut short
+    EXPECT_EQ(::write(client, half, sizeof half), static_cast<ssize_t>(sizeof half));
+    return client;
+  };
+
+  const int stalled = stall();
+  const pid_t job = startConverting(pdf("two.pdf", 2));
+  ASSERT_GT(job, 0);
+  const std::optional<int> code = WaitForExitUntil(job, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  if (!code) {
+    ::kill(job, SIGKILL);
+    WaitForExit(job);
+  }
+  EXPECT_EQ(code, 0) << "the next job is served";
+  EXPECT_TRUE(Pages(work()) == reference(pdf("two.pdf", 2)));
+
+  const int stalledAgain = stall();
+  const std::string folder = fs::canonical(work()).string();
+  fs::remove_all(folder);
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(folder, "/gskeeper").empty(); }))
+      << "the keeper still notices that its folder is gone";
+  ::close(stalled);
+  ::close(stalledAgain);
 }
 
 }  // namespace

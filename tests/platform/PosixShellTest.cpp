@@ -1,6 +1,7 @@
 #include "platform/posix/PosixShell.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/posix/Spawn.h"
 
 namespace rastelle {
 namespace {
@@ -108,6 +110,21 @@ TEST(PosixShellTest, EndAllEndsEveryRunningBatchWithItsPrograms) {
     const std::string command = test::ReadFile(process.path().string() + "/cmdline");
     EXPECT_EQ(command.find(std::string("sleep\0" "31.7", 10)), std::string::npos) << "left running: " << process.path();
   }
+}
+
+// The terminal's Ctrl-C reaches a helper in the program's group too; stopping is the
+// program's to handle. A helper still dies with the thread that started it.
+TEST(SpawnTest, AHelperInTheProgramsGroupOutlivesCtrlCButNotItsParent) {
+  using std::chrono::steady_clock;
+  pid_t helper = -1;
+  std::thread([&] {
+    helper = Spawn({{"/bin/sleep", "30"}, "", false});
+    if (helper <= 0) return;
+    ::kill(helper, SIGINT);
+    EXPECT_EQ(WaitForExitUntil(helper, steady_clock::now() + std::chrono::milliseconds(300)), std::nullopt);
+  }).join();
+  ASSERT_GT(helper, 0);
+  EXPECT_EQ(WaitForExitUntil(helper, steady_clock::now() + std::chrono::seconds(5)), 128 + SIGKILL);
 }
 
 }  // namespace

@@ -91,10 +91,14 @@ TEST(WorkFolderTest, TheFolderOfAKilledProgramGoesAtTheNextStartWithoutFollowing
   for (const auto& e : fs::directory_iterator(parent.path())) killedFolder = e.path().string();
   WorkFolder running(parent.path());
   ASSERT_TRUE(fs::exists(killedFolder)) << "a running program's folder stays";
+  EXPECT_FALSE(WorkFolderAbandoned(killedFolder + "/ps/current"));
 
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   ASSERT_TRUE(fs::exists(killedFolder)) << "nothing removes it at the kill";
+  EXPECT_TRUE(WorkFolderAbandoned(killedFolder + "/ps/current")) << "what lives on in it can tell";
+  EXPECT_FALSE(WorkFolderAbandoned(running.path() + "/ps"));
+  EXPECT_FALSE(WorkFolderAbandoned(outside.path())) << "no instance folder: nobody to outlive";
   WorkFolder next(parent.path());
   EXPECT_FALSE(fs::exists(killedFolder));
   EXPECT_TRUE(fs::exists(running.path()));

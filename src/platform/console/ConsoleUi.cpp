@@ -7,13 +7,16 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/posix/EndSignals.h"
+
 namespace rastelle {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-void OnInterrupt(int) { interrupted = true; }
+void OnStopSignal(int signal) { stopSignal = signal; }
 
 void Write(const std::string& text) {
   const char* data = text.data();
@@ -38,14 +41,15 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-ConsoleUi::ConsoleUi(bool quiet, std::function<void()> onInterrupt)
-    : quiet_(quiet), terminal_(::isatty(2) == 1), onInterrupt_(std::move(onInterrupt)) {}
+ConsoleUi::ConsoleUi(bool quiet, std::function<void(int)> onStop)
+    : quiet_(quiet), terminal_(::isatty(2) == 1), onStop_(std::move(onStop)) {}
 
-void ConsoleUi::CatchInterrupt() {
+void ConsoleUi::CatchStopSignals() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   ::sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
+  CatchEndSignals(OnStopSignal, false);
 }
 
 void ConsoleUi::line(const std::string& text, bool failure) {
@@ -83,9 +87,13 @@ std::string ConsoleUi::showOpen(const OpenFileRequest&) { return {}; }
 std::string ConsoleUi::pickFolder(const std::string&, const std::string&) { return {}; }
 
 void ConsoleUi::doEvents() {
-  if (!interrupted.exchange(false) || !onInterrupt_) return;
+  const int stop = stopSignal.exchange(0);
+  if (!stop || !onStop_) return;
+  // Whoever read our output may have gone with the terminal: writing to them must not end
+  // the program before its work is cleared away.
+  ::signal(SIGPIPE, SIG_IGN);
   status({});
-  onInterrupt_();
+  onStop_(stop);
 }
 
 void ConsoleUi::sleepMs(int milliseconds) {

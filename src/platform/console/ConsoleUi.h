@@ -1,7 +1,8 @@
 #pragma once
 // The program's dialogs on a terminal, for a conversion run from the command line: message
 // boxes become lines on the error output, a question takes its default answer, nothing
-// waits for anyone. Ctrl-C is noticed whenever the run lets its events be handled.
+// waits for anyone. Ctrl-C, SIGTERM and SIGHUP are noticed whenever the run lets its events
+// be handled.
 
 #include <atomic>
 #include <functional>
@@ -14,8 +15,9 @@ namespace rastelle {
 
 class ConsoleUi : public Ui {
  public:
-  // quiet: only what went wrong is written. onInterrupt: called (once) when Ctrl-C was pressed.
-  ConsoleUi(bool quiet, std::function<void()> onInterrupt);
+  // quiet: only what went wrong is written. onStop: called with the signal's number when
+  // Ctrl-C was pressed or the program was asked to end.
+  ConsoleUi(bool quiet, std::function<void(int signal)> onStop);
 
   MsgResult messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override;
   std::string inputBox(const std::string& prompt, const std::string& title, const std::string& defaultAnswer) override;
@@ -34,13 +36,14 @@ class ConsoleUi : public Ui {
   // True when a box with exactly this text was shown.
   bool said(const std::string& text) const;
 
-  // Makes Ctrl-C (SIGINT) a request to stop that doEvents notices.
-  static void CatchInterrupt();
+  // Makes Ctrl-C (SIGINT) and the signals that end a program a request to stop that doEvents
+  // notices.
+  static void CatchStopSignals();
 
  private:
   bool quiet_;
   bool terminal_;
-  std::function<void()> onInterrupt_;
+  std::function<void(int)> onStop_;
   std::string status_;
   int complaints_ = 0;
   std::vector<std::string> shown_;

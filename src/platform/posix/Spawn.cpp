@@ -32,7 +32,15 @@ pid_t Spawn(const SpawnRequest& request) {
     ::close(report[0]);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
-    if (request.newProcessGroup) ::setpgid(0, 0);
+    if (request.newProcessGroup) {
+      ::setpgid(0, 0);
+    } else {
+      // The terminal's Ctrl-C reaches the whole group: stopping is the parent's to handle,
+      // and it ends its helpers itself.
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGINT, &ignore, nullptr);
+    }
     if (request.memoryLimit > 0) {
       struct rlimit limit {};
       ::getrlimit(RLIMIT_AS, &limit);

@@ -20,8 +20,9 @@ struct SpawnRequest {
   unsigned long long memoryLimit = 0;  // the child's address space in bytes; 0: as ours
 };
 
-// Starts the program; the child dies with the thread that started it. Returns its pid,
-// or -errno when it could not be started (missing program, no rights, bad format).
+// Starts the program; the child dies with the thread that started it. A child that stays in
+// our process group ignores Ctrl-C (SIGINT). Returns its pid, or -errno when it could not be
+// started (missing program, no rights, bad format).
 pid_t Spawn(const SpawnRequest& request);
 
 // Splits a command line at spaces and tabs; double quotes group words and are removed.

@@ -44,6 +44,8 @@ Failure FailureFromErrno(int error, const std::string& path) {
     case EDQUOT:
       return MakeFailure(Err::DiskFull, std::string(ErrorText(static_cast<long>(Err::DiskFull))) +
                                             ": the disk quota for " + AbsoluteFolderOf(path) + " is used up");
+    case EFBIG:
+      return MakeFailure(Err::FileTooLarge);
     case ENOMEM:
       return MakeFailure(Err::OutOfMemory);
     case EIO:

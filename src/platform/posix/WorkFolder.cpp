@@ -61,6 +61,9 @@ bool OlderThan(int dirFd, const char* name, std::chrono::seconds age) {
   return std::chrono::system_clock::now() - made > age;
 }
 
+// The lock is free only when the program that held it is gone; it is then held through `fd`.
+bool OwnerGone(int folderFd) { return ::flock(folderFd, LOCK_EX | LOCK_NB) == 0; }
+
 std::string MakeTempFolder(const std::string& pattern) {
   std::string path = pattern;
   if (!::mkdtemp(path.data())) throw FailureFromErrno(errno, pattern);
@@ -97,8 +100,7 @@ void RemoveAbandonedWorkFolders(const std::string& parent) {
     if (!abandonedCandidate) continue;
     const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    // The lock is free only when the program that held it is gone.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveTree(parent + kSep + name);
+    if (OwnerGone(fd)) RemoveTree(parent + kSep + name);
     ::close(fd);
   }
 }
@@ -115,6 +117,19 @@ void RemoveAbandonedRuntimeFolders() {
   }
 }
 }  // namespace
+
+bool WorkFolderAbandoned(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  for (; folder.has_filename(); folder = folder.parent_path()) {
+    if (!folder.filename().string().starts_with(kRunning)) continue;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool gone = fd >= 0 && OwnerGone(fd);
+    if (fd >= 0) ::close(fd);
+    return gone;
+  }
+  return false;
+}
 
 WorkFolder::WorkFolder(const std::string& parent) {
   std::string folder = parent.empty() ? SharedWorkParent() : parent;

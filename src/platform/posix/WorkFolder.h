@@ -17,6 +17,10 @@ std::string SharedWorkParent();
 // ended by the system) with everything in them. Links are removed, never followed.
 void RemoveAbandonedWorkFolders(const std::string& parent);
 
+// Whether `path` is an instance folder, or lies in one, whose program no longer runs: what
+// outlives the program (a converter's keeper) goes by the same rule as the clean-up above.
+bool WorkFolderAbandoned(const std::string& path);
+
 class WorkFolder {
  public:
   // Makes a fresh folder under `parent` (SharedWorkParent() when empty, or a private folder

@@ -8,11 +8,13 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 
 #include "platform/ConverterKeeper.h"
 #include "platform/RenderLimits.h"
+#include "platform/posix/WorkFolder.h"
 #include "platform/ps/GhostscriptJob.h"
 #include "platform/ps/Session.h"
 #include "platform/render/RenderProtocol.h"
@@ -39,6 +42,8 @@ constexpr auto kIdle = std::chrono::seconds(30);
 constexpr auto kIdleWithPagesAhead = std::chrono::minutes(5);
 constexpr const char* kNextCopy = ".gskeeper-next.pdf";  // the next document as it was when told
 constexpr int kSessionDocuments = 100;  // then a fresh session, whatever the last one collected
+// A client that stalls in the middle of its request is let go after this long without a byte.
+constexpr timeval kRequestPatience{2, 0};
 
 std::string NewScratch(const char* prefix) {
   std::string scratch = std::string("./") + prefix + "XXXXXX";
@@ -119,13 +124,14 @@ class Keeper {
     if (!claimFolder() || !listen()) return 1;
     LimitOwnMemory();  // reading a document's pages is outside input too
     lastAsked_ = Clock::now();
-    while (folderStillOurs()) {
+    while (serving()) {
       if (ahead_ && !ahead_->done) lastAsked_ = Clock::now();
       if (Clock::now() - lastAsked_ > (ahead_ ? kIdleWithPagesAhead : kIdle)) break;
       pollfd p{listen_, POLLIN, 0};
       if (::poll(&p, 1, 1000) <= 0) continue;
       const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
+      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &kRequestPatience, sizeof kRequestPatience);
       if (sameUser(client)) handle(client);
       ::close(client);
       lastAsked_ = Clock::now();
@@ -137,6 +143,8 @@ class Keeper {
  private:
   // One keeper a folder: the first one holds a lock on it.
   bool claimFolder() {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here)) home_ = here;
     folder_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return folder_ >= 0 && ::flock(folder_, LOCK_EX | LOCK_NB) == 0;
   }
@@ -162,6 +170,9 @@ class Keeper {
     if (::fstat(folder_, &s) != 0 || s.st_nlink == 0) return false;
     return ::stat(kKeeperSocket, &s) == 0 && s.st_ino == socket_;
   }
+
+  // A program killed outright removes nothing: its instance folder's free lock tells.
+  bool serving() const { return folderStillOurs() && !WorkFolderAbandoned(home_); }
 
   static bool sameUser(int client) {
     ucred peer{};
@@ -209,9 +220,9 @@ class Keeper {
     if (job.placeable() && pages >= 1 && pages <= kSessionPages) keepSessionFor(job);
   }
 
-  // Waits for the render; false when its gswin32c went away first.
-  static bool waitFor(Work& work, int client) {
-    for (;;) {
+  // Waits for the render; false when its gswin32c or the program went away first.
+  bool waitFor(Work& work, int client) const {
+    while (serving()) {
       pollfd p[2] = {{work.wake, POLLIN, 0}, {client, POLLRDHUP, 0}};
       if (::poll(p, 2, 1000) < 0 && errno != EINTR) return false;
       if (p[0].revents & POLLIN) {
@@ -220,6 +231,7 @@ class Keeper {
       }
       if (p[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) return false;
     }
+    return false;
   }
 
   void renderAhead(const Limits& limits, const std::string& document) {
@@ -264,6 +276,7 @@ class Keeper {
     if (listen_ >= 0) ::close(listen_);
   }
 
+  std::string home_;  // the folder served, as a path: where in an instance folder it lies
   int folder_ = -1, listen_ = -1;
   ino_t socket_ = 0;
   Clock::time_point lastAsked_;

@@ -8,7 +8,8 @@
 namespace rastelle::ps {
 
 // Serves the working folder this process runs in, until nothing has been asked of it for
-// a while, its folder is gone or another keeper serves it. Returns the exit code.
+// a while, its folder is gone, the program whose instance folder holds it has ended, or
+// another keeper serves it. Returns the exit code.
 int Keep();
 
 }  // namespace rastelle::ps

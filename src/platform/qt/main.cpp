@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStyleFactory>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -16,6 +17,7 @@
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
+#include "platform/qt/EndRequests.h"
 #include "platform/qt/QtEnvironment.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtUi.h"
@@ -43,11 +45,11 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   PosixFiles files;
   PosixShell shell(ProgramFile("rastelle-cmd"));
   QtEnvironment env(&shell);
-  ConsoleUi ui(line.quiet, [&] {
+  ConsoleUi ui(line.quiet, [&](int signal) {
     ui.line("Stopped.", true);
-    env.endWith(kExitInterrupted);
+    env.endWith(kExitBySignal + signal);
   });
-  ConsoleUi::CatchInterrupt();
+  ConsoleUi::CatchStopSignals();
   FilePictures pictures;
   Components components;
   AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
@@ -75,6 +77,8 @@ int Window(int argc, char** argv, const CommandLine& line) {
   PosixFiles files;
   PosixShell shell(ProgramFile("rastelle-cmd"));
   QtEnvironment env(&shell);
+  Form1* loaded = nullptr;
+  EndOnSignals([&] { loaded ? loaded->form.unload() : env.endProgram(); });  // as closing the window
   FilePictures pictures;
   Components components;
   AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
@@ -86,6 +90,7 @@ int Window(int argc, char** argv, const CommandLine& line) {
   }
 
   Form1 form(ctx);
+  loaded = &form;
   form.Form_Load();  // its reports appear before the window
 
   QtView view(form.allControls(), &form.screen);
@@ -101,6 +106,9 @@ int Window(int argc, char** argv, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit (ulimit -f) then fails, and is reported, instead of
+  // ending the program with its work left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine line = ParseCommandLine({argv + 1, argv + argc});
   switch (line.mode) {
     case CommandLine::Mode::Help:
