@@ -19,6 +19,7 @@
 
 #include "platform/Failure.h"
 #include "platform/posix/Spawn.h"
+#include "platform/posix/WorkFolder.h"
 
 namespace rastelle::test {
 
@@ -241,6 +242,26 @@ ChildFailure FailureInChildWhoseWritesFail(int error, const std::function<void()
   ChildFailure result{shared->number, shared->description};
   ::munmap(memory, sizeof(Shared));
   return result;
+}
+
+HeldFolder ProgramHoldingAFolder(const std::string& parent, const std::function<void(const std::string&)>& prepare) {
+  int ready[2];
+  if (::pipe(ready) != 0) throw std::runtime_error("no pipe");
+  const pid_t program = ::fork();
+  if (program == 0) {
+    WorkFolder folder(parent);
+    if (prepare) prepare(folder.path());
+    (void)!::write(ready[1], folder.path().data(), folder.path().size());
+    ::close(ready[1]);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  HeldFolder held{program, {}};
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ready[0], buffer, sizeof buffer)) > 0;) held.path.append(buffer, static_cast<std::size_t>(n));
+  ::close(ready[0]);
+  return held;
 }
 
 }  // namespace rastelle::test

@@ -66,6 +66,14 @@ bool Within(std::chrono::seconds limit, Condition condition) {
   return true;
 }
 
+// A child process standing in for a running program: it holds an instance folder of its own
+// under `parent`, made ready by `prepare`, until it is killed.
+struct HeldFolder {
+  pid_t program = -1;
+  std::string path;
+};
+HeldFolder ProgramHoldingAFolder(const std::string& parent, const std::function<void(const std::string&)>& prepare = {});
+
 // Runs a program and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& directory = {});
 

@@ -191,21 +191,9 @@ TEST_F(GhostscriptKeeperTest, TheKeeperEndsWithItsFolder) {
 // instance folder as the program does; the keeper serves a folder in it.
 TEST_F(GhostscriptKeeperTest, TheKeeperAndItsGhostscriptEndSoonAfterTheProgramIsKilled) {
   fs::create_directory(dir.file("instances"));
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t program = ::fork();
-  if (program == 0) {
-    WorkFolder instance(dir.file("instances"));
-    (void)!::write(ready[1], "x", 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  std::string instance;
-  for (const auto& e : fs::directory_iterator(dir.file("instances"))) instance = e.path().string();
+  const test::HeldFolder held = test::ProgramHoldingAFolder(dir.file("instances"));
+  const pid_t program = held.program;
+  const std::string& instance = held.path;
   serveIn(instance + "/ps");
 
   ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);

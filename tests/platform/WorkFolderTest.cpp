@@ -71,24 +71,13 @@ TEST(WorkFolderTest, PagesLiveOnTheTemporaryDiskNotInTheRuntimeFolder) {
 TEST(WorkFolderTest, TheFolderOfAKilledProgramGoesAtTheNextStartWithoutFollowingItsLinks) {
   TempDir parent, outside;
   outside.write("precious.txt", "keep");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    WorkFolder w(parent.path());
-    fs::create_directories(w.path() + "/ps/current");
-    fs::create_symlink(outside.path(), w.path() + "/ps/link");
-    fs::create_symlink(outside.file("precious.txt"), w.path() + "/ps/current/page.jpg");
-    (void)!::write(ready[1], "x", 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  std::string killedFolder;
-  for (const auto& e : fs::directory_iterator(parent.path())) killedFolder = e.path().string();
+  const test::HeldFolder killed = test::ProgramHoldingAFolder(parent.path(), [&](const std::string& path) {
+    fs::create_directories(path + "/ps/current");
+    fs::create_symlink(outside.path(), path + "/ps/link");
+    fs::create_symlink(outside.file("precious.txt"), path + "/ps/current/page.jpg");
+  });
+  const pid_t child = killed.program;
+  const std::string& killedFolder = killed.path;
   WorkFolder running(parent.path());
   ASSERT_TRUE(fs::exists(killedFolder)) << "a running program's folder stays";
   EXPECT_FALSE(WorkFolderAbandoned(killedFolder + "/ps/current"));
