@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/pictures/JpegBmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

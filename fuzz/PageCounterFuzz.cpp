@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/components/PdfPages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include "app/Form1.h"
 #include "input/AddFolder.h"
 #include "platform/Files.h"
-#include "platform/PathSeparator.h"
+#include "base/PathSeparator.h"
 #include "support/FileHelpers.h"
 #include "support/PathHelpers.h"
 

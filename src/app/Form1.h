@@ -11,7 +11,7 @@
 #include "input/SampleFiles.h"
 #include "options/ConversionOptions.h"
 #include "options/OutputDestination.h"
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 #include "support/Context.h"
 #include "support/ErrorReport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The hand over push buttons and the arrow elsewhere, never replacing the hourglass.
 
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 
 namespace rastelle {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window's controls that a conversion run and its methods read and set.
 
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 
 namespace rastelle {
 

@@ -3,9 +3,9 @@
 #include <future>
 
 #include "platform/Environment.h"
-#include "platform/FileNames.h"
+#include "base/FileNames.h"
 #include "platform/Files.h"
-#include "platform/PathSeparator.h"
+#include "base/PathSeparator.h"
 #include "platform/Pictures.h"
 #include "platform/Ui.h"
 #include "support/FileHelpers.h"

@@ -1,9 +1,9 @@
 #include "input/AddFiles.h"
 
 #include "input/AddFolder.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/Files.h"
-#include "platform/PathSeparator.h"
+#include "base/PathSeparator.h"
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"
 #include "support/Locations.h"

@@ -2,7 +2,7 @@
 // Adding files with the file dialog and by dropping files and folders on the list.
 
 #include "input/FileList.h"
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 #include "support/Context.h"
 
 namespace rastelle {

@@ -4,7 +4,7 @@
 
 #include "platform/Components.h"
 #include "platform/Files.h"
-#include "platform/PathSeparator.h"
+#include "base/PathSeparator.h"
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"
 #include "support/FileHelpers.h"

@@ -2,7 +2,7 @@
 
 #include "app/HoverPointer.h"
 #include "platform/Environment.h"
-#include "platform/PathSeparator.h"
+#include "base/PathSeparator.h"
 #include "platform/Pictures.h"
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"

@@ -1,7 +1,7 @@
 #include "input/SampleFiles.h"
 
 #include "platform/Environment.h"
-#include "platform/PathSeparator.h"
+#include "base/PathSeparator.h"
 #include "platform/Shell.h"
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"

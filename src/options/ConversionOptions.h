@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 #include "support/Context.h"
 
 namespace rastelle {

@@ -1,8 +1,8 @@
 #include "options/OutputDestination.h"
 
 #include "input/AddFolder.h"
-#include "platform/Conversions.h"
-#include "platform/PathSeparator.h"
+#include "base/Conversions.h"
+#include "base/PathSeparator.h"
 #include "support/ErrorReport.h"
 #include "support/Locations.h"
 #include "support/Settings.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 #include "support/Context.h"
 
 namespace rastelle {

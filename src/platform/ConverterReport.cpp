@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 
 namespace rastelle {
 

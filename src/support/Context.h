@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/Services.h"
 
 namespace rastelle {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "support/Context.h"
 
 namespace rastelle {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/Files.h"
-#include "platform/PathSeparator.h"
+#include "base/PathSeparator.h"
 #include "platform/Ui.h"
-#include "platform/Wildcard.h"
+#include "base/Wildcard.h"
 #include "support/PathHelpers.h"
 
 namespace rastelle {

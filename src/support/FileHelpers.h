@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 #include "support/Context.h"
 
 namespace rastelle {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/AsciiCase.h"
-#include "platform/Errors.h"
+#include "base/AsciiCase.h"
+#include "base/Errors.h"
 #include "platform/Ui.h"
 #include "support/PathHelpers.h"
 

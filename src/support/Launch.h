@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/Durations.h"
+#include "base/Durations.h"
 #include "platform/Shell.h"
 #include "support/Context.h"
 

@@ -1,7 +1,7 @@
 #include "support/PathHelpers.h"
 
-#include "platform/PathSeparator.h"
-#include "platform/Utf8.h"
+#include "base/PathSeparator.h"
+#include "base/Utf8.h"
 
 namespace rastelle {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/Ui.h"
 
 namespace rastelle::test {

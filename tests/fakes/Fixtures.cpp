@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/WorkFolder.h"
 

@@ -12,7 +12,7 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 namespace rastelle {
 namespace {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/pictures/PointerFile.h"
 

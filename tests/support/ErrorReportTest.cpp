@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "fakes/TestEnvironment.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "support/Locations.h"
 
 namespace rastelle {

@@ -9,7 +9,7 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/Failure.h"
+#include "base/Failure.h"
 #include "platform/posix/PosixFiles.h"
 
 namespace rastelle {

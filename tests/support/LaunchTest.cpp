@@ -6,7 +6,7 @@
 
 #include "fakes/RecordingShell.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/Failure.h"
+#include "base/Failure.h"
 
 namespace rastelle {
 namespace {

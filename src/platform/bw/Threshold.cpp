@@ -16,7 +16,7 @@
 
 #include <jpeglib.h>
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 #include "platform/ConverterReport.h"
 #include "platform/pictures/JpegBmp.h"
 

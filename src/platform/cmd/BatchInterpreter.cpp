@@ -15,8 +15,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "platform/AsciiCase.h"
-#include "platform/Wildcard.h"
+#include "base/AsciiCase.h"
+#include "base/Wildcard.h"
 #include "platform/posix/Spawn.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include "platform/components/FileSystemComponent.h"
 
-#include "platform/Errors.h"
-#include "platform/PathSeparator.h"
+#include "base/Errors.h"
+#include "base/PathSeparator.h"
 
 namespace rastelle {
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/Errors.h"
-#include "platform/FileNames.h"
+#include "base/Errors.h"
+#include "base/FileNames.h"
 #include "platform/RenderLimits.h"
 #include "platform/posix/PathParts.h"
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <new>
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/posix/PathParts.h"
 
 namespace rastelle {

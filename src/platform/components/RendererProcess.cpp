@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/Durations.h"
-#include "platform/Errors.h"
+#include "base/Durations.h"
+#include "base/Errors.h"
 #include "platform/RenderLimits.h"
 #include "platform/posix/ConverterOutput.h"
 #include "platform/posix/Spawn.h"

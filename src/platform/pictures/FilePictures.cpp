@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/pictures/JpegBmp.h"
 #include "platform/pictures/PointerFile.h"
 #include "platform/posix/PathParts.h"

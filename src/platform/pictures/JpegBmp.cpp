@@ -19,7 +19,7 @@
 
 #include <jpeglib.h>
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/SystemErrors.h"
 

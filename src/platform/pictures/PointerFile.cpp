@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 
 namespace rastelle {
 

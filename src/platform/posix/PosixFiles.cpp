@@ -11,10 +11,10 @@
 #include <memory>
 #include <utility>
 
-#include "platform/AsciiCase.h"
-#include "platform/Errors.h"
-#include "platform/PathSeparator.h"
-#include "platform/Wildcard.h"
+#include "base/AsciiCase.h"
+#include "base/Errors.h"
+#include "base/PathSeparator.h"
+#include "base/Wildcard.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/SystemErrors.h"
 

@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 #include "platform/ConverterKeeper.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/posix/ConverterOutput.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/Spawn.h"

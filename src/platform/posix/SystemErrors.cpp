@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/posix/PathParts.h"
 
 namespace rastelle {

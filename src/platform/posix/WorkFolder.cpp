@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Errors.h"
-#include "platform/PathSeparator.h"
+#include "base/Errors.h"
+#include "base/PathSeparator.h"
 #include "platform/posix/SystemErrors.h"
 
 namespace rastelle {

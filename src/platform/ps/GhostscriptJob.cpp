@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/ConverterReport.h"
-#include "platform/Durations.h"
+#include "base/Durations.h"
 #include "platform/RenderLimits.h"
 #include "platform/components/PdfPages.h"
 #include "platform/pictures/JpegBmp.h"

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/qt/LocalNames.h"
 
 namespace rastelle {

@@ -22,7 +22,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "platform/PathSeparator.h"
+#include "base/PathSeparator.h"
 #include "platform/qt/LocalNames.h"
 #include "platform/qt/QtPictures.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 
 namespace rastelle {
 

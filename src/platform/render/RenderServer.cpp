@@ -11,8 +11,8 @@
 #include <new>
 #include <thread>
 
-#include "platform/Errors.h"
-#include "platform/FileNames.h"
+#include "base/Errors.h"
+#include "base/FileNames.h"
 #include "platform/RenderLimits.h"
 #include "platform/components/PdfPages.h"
 #include "platform/pictures/JpegBmp.h"

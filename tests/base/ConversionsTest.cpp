@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Conversions.h"
-#include "platform/Failure.h"
+#include "base/Conversions.h"
+#include "base/Failure.h"
 
 namespace rastelle {
 namespace {

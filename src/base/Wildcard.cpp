@@ -1,6 +1,6 @@
-#include "platform/Wildcard.h"
+#include "base/Wildcard.h"
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 namespace rastelle {
 

@@ -1,12 +1,12 @@
-#include "platform/Conversions.h"
+#include "base/Conversions.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 
-#include "platform/AsciiCase.h"
-#include "platform/Errors.h"
+#include "base/AsciiCase.h"
+#include "base/Errors.h"
 
 namespace rastelle {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The runtime's error numbers and their standard texts, in one table.
 
-#include "platform/Failure.h"
+#include "base/Failure.h"
 
 namespace rastelle {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Failure.h"
-#include "platform/controls/Controls.h"
+#include "base/Failure.h"
+#include "controls/Controls.h"
 
 namespace rastelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Durations.h"
+#include "base/Durations.h"
 
 namespace rastelle {
 

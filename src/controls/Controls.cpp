@@ -1,9 +1,9 @@
-#include "platform/controls/Controls.h"
+#include "controls/Controls.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 
 namespace rastelle {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Colors.h"
+#include "base/Colors.h"
 #include "platform/Pictures.h"
 #include "platform/PointerImage.h"
 
