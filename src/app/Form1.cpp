@@ -1,6 +1,6 @@
 #include "app/Form1.h"
 
-#include "app/HoverPointer.h"
+#include "support/HoverPointer.h"
 #include "base/Conversions.h"
 #include "platform/Environment.h"
 #include "base/Errors.h"

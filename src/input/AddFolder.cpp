@@ -47,10 +47,6 @@ bool LeadsBackUp(Context& ctx, const std::string& folder, FolderObject& sub) {
 
 }  // namespace
 
-std::string BrowseForFolder(Context& ctx, const std::string& prompt, const std::string& startFolder) {
-  return WithoutTrailingSeparators(ctx.sys.ui.pickFolder(prompt, startFolder));
-}
-
 void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool recurse) {
   Guard g(ctx, location::kFolderScan);
   std::shared_ptr<FileSystemObject> fso;

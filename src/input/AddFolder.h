@@ -6,6 +6,7 @@
 
 #include "input/FileList.h"
 #include "support/Context.h"
+#include "support/Messages.h"
 
 namespace rastelle {
 
@@ -13,10 +14,6 @@ class Guard;
 
 // The longest path the system takes (PATH_MAX); a folder path this long is not searched.
 inline constexpr std::size_t kMaxPathLength = 4096;
-
-// Opens the folder picker at startFolder. Returns the chosen folder without a trailing
-// separator (the root stays "/"), or the empty text when the user cancels.
-std::string BrowseForFolder(Context& ctx, const std::string& prompt, const std::string& startFolder);
 
 // Appends to `folders` (each ending in the separator) the folders below them that pass the
 // scan's rules, level by level; with `recurse` all levels. Folders that cannot be listed

@@ -1,6 +1,6 @@
 #include "input/FileList.h"
 
-#include "app/HoverPointer.h"
+#include "support/HoverPointer.h"
 #include "platform/Environment.h"
 #include "base/PathSeparator.h"
 #include "platform/Pictures.h"

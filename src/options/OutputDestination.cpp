@@ -1,10 +1,10 @@
 #include "options/OutputDestination.h"
 
-#include "input/AddFolder.h"
 #include "base/Conversions.h"
 #include "base/PathSeparator.h"
 #include "support/ErrorReport.h"
 #include "support/Locations.h"
+#include "support/Messages.h"
 #include "support/Settings.h"
 
 namespace rastelle {

@@ -1,4 +1,4 @@
-#include "app/HoverPointer.h"
+#include "support/HoverPointer.h"
 
 namespace rastelle {
 
