@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package).
 set(CPACK_PACKAGE_NAME rastelle-studio)
 set(CPACK_PACKAGE_VENDOR "Rastelle Studio")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rastelle-bench: measurements for bench/run.
 //   rastelle-bench jpeg2bmp FOLDER   decode and write every JPEG of FOLDER as BMP, against djpeg -bmp
 //   rastelle-bench run PDF|FOLDER [METHOD]  a whole conversion run of PDF, or of every PDF of
@@ -22,7 +23,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Ui.h"
 #include "platform/components/BuiltInComponents.h"
-#include "platform/components/PdfPages.h"
+#include "pdf/PdfPages.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary batch files read by the interpreter: every line is expanded, split and checked
 // as it would be run (nothing runs), and the interpreter always answers.
 
@@ -6,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cmd/BatchInterpreter.h"
+#include "cmd/BatchInterpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::ostringstream out, err;

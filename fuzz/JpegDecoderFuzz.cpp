@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a page image: decoded whole and band by band, they give a page or an
 // "Invalid picture" failure, never anything else.
 

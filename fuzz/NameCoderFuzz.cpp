@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample list's coder: every text of characters 1 to 255 comes back from its encoding,
 // as long as itself, and any other text is coded without failing.
 

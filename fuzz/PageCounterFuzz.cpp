@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a PDF for the page counter that the Ghostscript entry point uses: a
 // page count and page sizes, or a failure, never a crash.
 
@@ -10,7 +11,7 @@
 #include <string>
 
 #include "base/Failure.h"
-#include "platform/components/PdfPages.h"
+#include "pdf/PdfPages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("page-counter-input", MFD_CLOEXEC);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Services for the fuzzing harnesses: boxes answer OK without showing anything, settings
 // live in memory (the tests' store), and nothing outside the process is started.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary stored settings read back by the window's start-up: each key's text comes from
 // the input (fields separated by NUL). Start-up shows its reports and opens the window; it
 // never crashes, whatever the settings file holds.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's pointer and icon files: the hand cursor, the drag icon and the
 application icon. Run from the repository root; writes runtime/HAND-M.CUR,
 runtime/drag.ico, src/platform/pictures/rastelle.ico (the window's icon) and the same icon

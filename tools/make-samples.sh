@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the sample PDFs that ship in runtime/Samples (needs Ghostscript). Run from the repository root.
 set -e
 out=runtime/Samples

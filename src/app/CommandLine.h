@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program is asked to do by its arguments: open the window (with files to add),
 // print its usage or version, or convert without a window.

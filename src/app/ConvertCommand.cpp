@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ConvertCommand.h"
 
 #include <map>
@@ -50,7 +51,7 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
 
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
 // it is. Returns false when an argument gave nothing.
-bool AddInputs(Context& ctx, Form1& form, ConsoleUi& console, const CommandLine& line) {
+bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line) {
   bool all = true;
   for (const std::string& input : line.inputs) {
     const std::string path = WithoutTrailingSeparators(ctx.sys.files.absolutePath(input));
@@ -86,7 +87,7 @@ std::string Bar(int file, int files, const std::string& pdf, int pages) {
 
 }  // namespace
 
-int RunConvertCommand(Context& ctx, ConsoleUi& console, const CommandLine& line) {
+int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line) {
   int reports = 0;
   ctx.reportSink = [&](const Failure& failure, std::string_view location, int at) {
     ++reports;

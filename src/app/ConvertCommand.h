@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A conversion from the command line: the window's models with their saved settings and the
 // command line's options on top, the same run, no window.
 
 #include "app/CommandLine.h"
 #include "platform/SettingsStore.h"
-#include "platform/console/ConsoleUi.h"
+#include "platform/Console.h"
 #include "support/Context.h"
 
 namespace rastelle {
@@ -30,6 +31,6 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitBySignal = 128;  // plus the signal's number: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP
 
 // Converts what the command line names; returns the exit status.
-int RunConvertCommand(Context& ctx, ConsoleUi& console, const CommandLine& line);
+int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line);
 
 }  // namespace rastelle

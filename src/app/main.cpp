@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the program: the window with its start-up, or, from the command line, its usage,
 // its version, or a conversion without a window.
 

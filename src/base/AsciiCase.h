@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Letter case of the ASCII letters, which is all that names and keywords compare by here.
 

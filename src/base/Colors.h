@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours as the platform's colour values: 0x00BBGGRR for a plain colour, 0x800000nn for
 // system colour number nn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How stored texts and field texts turn into numbers and Booleans: the rules of the
 // original runtime, kept in one place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A failure as the program reports it: the runtime's error number, its text and
 // where it came from. Every layer throws these; the guards turn them into reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 is the code page here: a character's code is its Unicode value, and a byte that
 // does not start a valid sequence reads as '?' (63), as an unrepresentable character does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File name patterns with the Windows rules: '*' and '?', letters compared without case,
 // and "*.*" matching every name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's controls as plain objects: the state the program reads and sets, and the
 // events it handles. A view (Qt, or nothing in tests) mirrors the state and forwards the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Start Converting": every listed PDF through the chosen method, every page image it
 // leaves in the temporary folder written as a BMP file, with progress on the window.

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/PdfMethods.h"
 
 #include "platform/Components.h"
-#include "platform/ConverterReport.h"
+#include "protocol/ConverterReport.h"
 #include "platform/Environment.h"
 #include "base/Errors.h"
 #include "base/FileNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four ways of turning one PDF into JPEG page images in the temporary folder. Each
 // reports its own failures, never raises, and tells the run through JpgCreated whether it

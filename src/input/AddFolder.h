@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Choosing a folder, collecting a folder tree breadth-first, and adding the files of a tree.
 

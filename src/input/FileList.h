@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The list of files to convert: removing entries, clearing, reordering by dragging, and
 // refusing dragged data that is not a file list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The conversion method, the GflAx resolution and page count, "Convert First Page Only"
 // and the output quality: how they react, what they enable and what they store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "options/OutputDestination.h"
 
 #include "base/Conversions.h"

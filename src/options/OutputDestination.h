@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the BMP files go: the chosen folder or the folder of each source file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A cursor or icon picture: straight ARGB pixels, top row first, with its hot spot.
 

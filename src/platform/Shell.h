@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handing a file to the desktop, the way a double click would, and following the process
 // that it started.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialogs, event pumping and the pointer position: what the program asks of the desktop.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Program-wide state: the services, the application title, the pending failure and the
 // flag by which a conversion method tells the run that it produced page images.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the program tells the user about an unexpected failure, and the guard that
 // runs a procedure's numbered steps, reports a failing step and goes on with the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hand over push buttons and the arrow elsewhere, never replacing the hourglass.
 

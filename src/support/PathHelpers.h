@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Taking path texts apart. They work on the platform separator, never touch the file
 // system and never fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crafted PDFs of a few kilobytes that ask a renderer for endless time or memory, between
 // two good ones: each ends in its report within the limits, and the good ones convert.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion runs that share nothing: their own work folders, the user's names whatever
 // they hold, a list that stays as it is while a run reads it, and no pages left over from
 // an earlier call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary folder on a small file system of its own (a memory file system mounted by the
 // test; skipped where the tests may not mount): a long document's pages are held once, not
 // twice, and pages that do not fit are reported as a full disk naming the folder, never as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Ui that answers from a script and records every box. A box the test did not expect
 // fails the test.

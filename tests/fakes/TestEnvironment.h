@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A bundle of services for tests: scripted dialogs, settings in memory, the real file
 // system, a program folder and desktop of the test's choosing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GUI tests run inside one QApplication, on Qt's offscreen platform.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package from the build, checks what it depends on, extracts it into a
 # temporary root and converts a sample PDF with the extracted copy.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, checks the layout, validates the desktop
 # files as installed, and converts a sample PDF with the installed copy, started through
 # its bin/ link from another working folder, with no display.

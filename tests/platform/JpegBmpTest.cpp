@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/pictures/JpegBmp.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include "fakes/Bitmaps.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/bw/Threshold.h"
+#include "bw/Threshold.h"
 #include "platform/pictures/FilePictures.h"
 
 namespace rastelle {

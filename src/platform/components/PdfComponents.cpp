@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/components/PdfComponents.h"
 
 #include <unistd.h>
@@ -8,7 +9,7 @@
 
 #include "base/Errors.h"
 #include "base/FileNames.h"
-#include "platform/RenderLimits.h"
+#include "protocol/RenderLimits.h"
 #include "platform/posix/PathParts.h"
 
 namespace rastelle {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The GflAx and Acrobat components. They render with poppler in a page renderer of their
 // own (rastelle-render), never in the window's process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/components/RendererProcess.h"
 
 #include <poll.h>
@@ -8,7 +9,7 @@
 
 #include "base/Durations.h"
 #include "base/Errors.h"
-#include "platform/RenderLimits.h"
+#include "protocol/RenderLimits.h"
 #include "platform/posix/ConverterOutput.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/SystemErrors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's side of a page renderer (rastelle-render): a child process with one
 // document open, asked for a page at a time. The window keeps handling its events while it
@@ -10,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/render/RenderProtocol.h"
+#include "protocol/RenderProtocol.h"
 
 namespace rastelle {
 

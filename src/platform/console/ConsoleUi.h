@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's dialogs on a terminal, for a conversion run from the command line: message
 // boxes become lines on the error output, a question takes its default answer, nothing
@@ -9,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Ui.h"
+#include "platform/Console.h"
 
 namespace rastelle {
 
-class ConsoleUi : public Ui {
+class ConsoleUi : public Console {
  public:
   // quiet: only what went wrong is written. onStop: called with the signal's number when
   // Ctrl-C was pressed or the program was asked to end.
@@ -27,14 +28,11 @@ class ConsoleUi : public Ui {
   void sleepMs(int milliseconds) override;
   ScreenPoint cursorPos() override { return {}; }
 
-  // A line of its own; `failure` lines are written even when quiet.
-  void line(const std::string& text, bool failure);
-  // The in-place bar on a terminal (nothing otherwise, or when quiet); an empty text clears it.
-  void status(const std::string& text);
-  // How many boxes other than "Done." were shown: each one is something that went wrong.
-  int complaints() const { return complaints_; }
-  // True when a box with exactly this text was shown.
-  bool said(const std::string& text) const;
+  void line(const std::string& text, bool failure) override;
+  // The in-place bar on a terminal (nothing otherwise, or when quiet).
+  void status(const std::string& text) override;
+  int complaints() const override { return complaints_; }
+  bool said(const std::string& text) const override;
 
   // Makes Ctrl-C (SIGINT) and the signals that end a program a request to stop that doEvents
   // notices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JPEG decoding straight into a bitmap's pixel block, and the bitmap file around it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading Windows cursor and icon files (uncompressed DIB images of 1, 4, 8, 24 or 32 bits).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signals that ask a running program to end from outside: SIGTERM (kill, a shutdown) and
 // SIGHUP (logout, a closed terminal), and for a window the Ctrl-C of the terminal it was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posix/PosixShell.h"
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@
 #include <cstdlib>
 
 #include "base/AsciiCase.h"
-#include "platform/ConverterKeeper.h"
+#include "protocol/ConverterKeeper.h"
 #include "base/Errors.h"
 #include "platform/posix/ConverterOutput.h"
 #include "platform/posix/PathParts.h"

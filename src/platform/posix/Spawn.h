@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting a program directly (no shell ever reads its arguments) and waiting for it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The temporary folder of this running program: a folder of its own, so that two windows or
 // a window and a command-line run never see each other's page images, and a folder no user

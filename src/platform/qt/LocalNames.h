@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names between Qt and the file system. Qt holds names as text and shows bytes that are
 // not UTF-8 as replacement characters, so a name that is not UTF-8 cannot come back from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window on the screen: one widget per control model, at the model's place, showing
 // the model's state. User actions go to the models' setters; model changes come back

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bw/Threshold.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <csetjmp>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include <jpeglib.h>
+
+#include "base/AsciiCase.h"
+#include "protocol/ConverterReport.h"
+#include "platform/pictures/JpegBmp.h"
+
+namespace fs = std::filesystem;
+
+namespace rastelle::bw {
+
+namespace {
+
+constexpr int kJpegQuality = 100;
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// The next header number of a PGM, skipping blanks and comments.
+long HeaderNumber(FILE* in) {
+  int c = std::fgetc(in);
+  for (;;) {
+    while (c != EOF && std::isspace(c)) c = std::fgetc(in);
+    if (c != '#') break;
+    while (c != EOF && c != '\n') c = std::fgetc(in);
+  }
+  long value = 0;
+  bool any = false;
+  while (c >= '0' && c <= '9' && value < 1'000'000) {
+    value = value * 10 + (c - '0');
+    any = true;
+    c = std::fgetc(in);
+  }
+  if (!any) throw std::runtime_error("not a PGM header");
+  return value;  // the blank after the number is consumed
+}
+
+struct Compressor {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = "";
+};
+
+void JumpBack(j_common_ptr info) {
+  auto* c = reinterpret_cast<Compressor*>(info);  // `info` is the first member
+  info->err->format_message(info, c->message);
+  std::longjmp(c->jump, 1);
+}
+
+// libjpeg reports failures by jumping back here; nothing with a destructor lives in between.
+bool Start(Compressor& c, FILE* out, int width, int height) {
+  if (setjmp(c.jump)) return false;
+  jpeg_create_compress(&c.info);
+  jpeg_stdio_dest(&c.info, out);
+  c.info.image_width = static_cast<JDIMENSION>(width);
+  c.info.image_height = static_cast<JDIMENSION>(height);
+  c.info.input_components = 1;
+  c.info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c.info);
+  jpeg_set_quality(&c.info, kJpegQuality, TRUE);
+  jpeg_start_compress(&c.info, TRUE);
+  return true;
+}
+
+bool Write(Compressor& c, std::uint8_t* const* rows, int count) {
+  if (setjmp(c.jump)) return false;
+  jpeg_write_scanlines(&c.info, const_cast<JSAMPARRAY>(rows), static_cast<JDIMENSION>(count));
+  return true;
+}
+
+bool Finish(Compressor& c) {
+  if (setjmp(c.jump)) return false;
+  jpeg_finish_compress(&c.info);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality) {
+  return EncodeJpeg(image.pixels.data(), image.width, image.height, image.width, PixelLayout::Grey, quality);
+}
+
+void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t bandBytes) {
+  File in(std::fopen(pgm.c_str(), "rbe"), std::fclose);
+  if (!in) throw std::runtime_error("cannot be read");
+  if (std::fgetc(in.get()) != 'P' || std::fgetc(in.get()) != '5') throw std::runtime_error("not a binary PGM");
+  const long width = HeaderNumber(in.get()), height = HeaderNumber(in.get()), maxval = HeaderNumber(in.get());
+  if (width <= 0 || height <= 0 || maxval != 255) throw std::runtime_error("unsupported PGM");
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels)
+    throw std::runtime_error(std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels is more than a page can have");
+
+  // Written under a hidden name and renamed when whole: a reader never sees half a page.
+  std::string partial = (fs::path(jpeg).parent_path() / ".threshold-XXXXXX").string();
+  const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("the page cannot be written");
+  ::fchmod(fd, 0644);
+  File out(::fdopen(fd, "wb"), std::fclose);
+  auto compressor = std::make_unique<Compressor>();
+  Compressor& c = *compressor;
+  c.info.err = jpeg_std_error(&c.error);
+  c.error.error_exit = JumpBack;
+  std::string failure;
+  if (!out || !Start(c, out.get(), static_cast<int>(width), static_cast<int>(height))) {
+    failure = out ? c.message : "the page cannot be written";
+  } else {
+    const long bandRows = std::clamp<long>(static_cast<long>(bandBytes) / width, 1, height);
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows * width));
+    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(bandRows));
+    for (long top = 0; top < height && failure.empty(); top += bandRows) {
+      const long count = std::min(bandRows, height - top);
+      const std::size_t bytes = static_cast<std::size_t>(count * width);
+      if (std::fread(band.data(), 1, bytes, in.get()) != bytes) {
+        failure = "the page is cut short";
+        break;
+      }
+      for (std::size_t i = 0; i < bytes; ++i) band[i] = band[i] >= 128 ? 255 : 0;
+      for (long r = 0; r < count; ++r) rows[static_cast<std::size_t>(r)] = band.data() + r * width;
+      if (!Write(c, rows.data(), static_cast<int>(count))) failure = c.message;
+    }
+    if (failure.empty() && !Finish(c)) failure = c.message;
+  }
+  jpeg_destroy_compress(&c.info);
+  if (failure.empty() && (std::fflush(out.get()) != 0 || std::ferror(out.get()))) failure = "the page cannot be written";
+  out.reset();
+  std::error_code ec;
+  if (failure.empty()) fs::rename(partial, jpeg, ec);
+  if (!failure.empty() || ec) {
+    fs::remove(partial, ec);
+    throw std::runtime_error(failure.empty() ? "the page cannot be written" : failure);
+  }
+}
+
+// Less room than this after a page failed means the disk filled up under it.
+constexpr std::uintmax_t kRoomForAPage = 8u << 20;
+
+std::string ConvertFolder(const std::string& folder) {
+  std::vector<fs::path> pages;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && LowerAscii(entry.path().extension().string()) == ".pgm") pages.push_back(entry.path());
+  // Pages are independent: two at a time, one on each core.
+  std::vector<std::string> errors(pages.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < pages.size();) {
+      fs::path target = pages[i];
+      target.replace_extension(".jpg");
+      try {
+        ConvertPage(pages[i].string(), target.string());
+      } catch (const std::exception& e) {
+        const std::string full = NoRoomReason(folder, kRoomForAPage);
+        errors[i] = full.empty() ? pages[i].filename().string() + ": " + e.what() : full;
+      }
+      std::error_code ec;
+      fs::remove(pages[i], ec);
+    }
+  };
+  std::thread helper(work);
+  work();
+  helper.join();
+  std::string failed;
+  for (const std::string& error : errors)
+    if (!error.empty()) failed += (failed.empty() ? "" : "; ") + error;
+  if (!failed.empty())
+    for (fs::path page : pages) {
+      std::error_code ec;
+      fs::remove(page.replace_extension(".jpg"), ec);
+    }
+  return failed;
+}
+
+}  // namespace rastelle::bw

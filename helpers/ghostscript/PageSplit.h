@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// How the program's Ghostscript entry point shares a document between two Ghostscript
+// processes: the arguments of each half, and the names of the page files.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rastelle::ps {
+
+// An output file pattern with one page-number field ("current-%03d.jpg").
+struct OutputPattern {
+  std::string before, after;
+  int width = 0;  // digits at least, zero-padded
+  std::string format(int page) const;
+  // The pattern as Ghostscript takes it: the page field, any other percent sign doubled.
+  std::string text() const;
+  // Nothing for a pattern without exactly one "%d", "%0Nd" or "%Nd" field (a literal "%%" is fine).
+  static std::optional<OutputPattern> Parse(const std::string& pattern);
+};
+
+struct SplitPlan {
+  std::vector<std::string> first, second;  // the arguments of the two Ghostscript runs
+  OutputPattern output;                     // where every page ends up
+  OutputPattern secondOutput;               // where the second run writes its pages
+  int firstPages = 0, secondPages = 0;
+};
+
+// The two runs for `pages` pages of the arguments' input, the second writing into
+// `scratchFolder`; nothing when the arguments do not lend themselves to a split.
+std::optional<SplitPlan> PlanSplit(const std::vector<std::string>& args, int pages, const std::string& scratchFolder);
+
+// The input document of Ghostscript arguments: the last one, when it is not an option.
+std::optional<std::string> InputOf(const std::vector<std::string>& args);
+// The page files of the arguments' -sOutputFile, when it holds a page-number field.
+std::optional<OutputPattern> OutputOf(const std::vector<std::string>& args);
+// The arguments with Ghostscript's file access restricted (-dSAFER), whatever the batch says.
+std::vector<std::string> WithSafer(std::vector<std::string> args);
+// The resolution of the arguments' -r option (the larger of "-rXxY"); Ghostscript's 72 without one.
+double ResolutionOf(const std::vector<std::string>& args);
+
+}  // namespace rastelle::ps

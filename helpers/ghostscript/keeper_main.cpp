@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// gskeeper: keeps Ghostscript for the gswin32c of its working folder (see Keeper.h).
+// "gskeeper --once ARG..." does one gswin32c job in this process instead.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ghostscript/GhostscriptJob.h"
+#include "ghostscript/Keeper.h"
+
+using namespace rastelle::ps;
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--once") {
+    const Outcome outcome = RunHere(Job::Of({argv + 2, argv + argc}, LimitsFromEnvironment()));
+    std::cout << outcome.out << std::flush;
+    std::cerr << outcome.err;
+    return outcome.code;
+  }
+  return Keep();
+}

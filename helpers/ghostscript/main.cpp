@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// gswin32c: the program's Ghostscript. Takes Ghostscript's arguments and writes exactly the
+// files one Ghostscript run would write. The work is done by the keeper of the working
+// folder (gskeeper, beside this program), started here when none runs yet: it keeps
+// Ghostscript started between documents and may have rendered this one already.
+//
+// A PDF is outside input, so Ghostscript runs within limits: the renderers' memory limit,
+// a time limit proportional to the document's pages, -dSAFER always, and no page larger
+// than a page may be. A document that breaks a limit or fails partway gives no pages at
+// all, and the reason is left in the working folder for the method that ran the batch.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/ConverterKeeper.h"
+#include "protocol/RenderLimits.h"
+#include "protocol/RenderProtocol.h"
+
+using namespace rastelle;
+
+namespace {
+
+std::string KeeperPath() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "gskeeper";
+  std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, path.find_last_of('/') + 1) + "gskeeper";
+}
+
+// The keeper lives on after this program, in a session of its own, with nothing of ours open.
+void StartKeeper(const std::string& keeper) {
+  const pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    ::setsid();
+    if (::fork() == 0) {
+      const int devNull = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(devNull, fd);
+      ::close_range(3, ~0U, 0);
+      ::execl(keeper.c_str(), keeper.c_str(), static_cast<char*>(nullptr));
+    }
+    ::_exit(0);
+  }
+  ::waitpid(child, nullptr, 0);
+}
+
+int Connect(const std::string& keeper) {
+  int fd = ConnectToKeeper(".");
+  if (fd >= 0) return fd;
+  StartKeeper(keeper);
+  for (int tries = 0; fd < 0 && tries < 400; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fd = ConnectToKeeper(".");
+  }
+  return fd;
+}
+
+// Without a keeper that answers, the keeper's program does this one job in this process.
+[[noreturn]] void RunHere(const std::string& keeper, int argc, char** argv) {
+  std::vector<char*> once{const_cast<char*>(keeper.c_str()), const_cast<char*>("--once")};
+  for (int i = 1; i < argc; ++i) once.push_back(argv[i]);
+  once.push_back(nullptr);
+  ::execv(keeper.c_str(), once.data());
+  std::cerr << "gswin32c: cannot start " << keeper << '\n';
+  ::_exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string keeper = KeeperPath();
+  const int fd = Connect(keeper);
+  if (fd < 0) RunHere(keeper, argc, argv);
+  render::Message request{kKeeperJob, std::to_string(RendererMemoryLimit()), std::to_string(PageTimeLimit().count())};
+  request.insert(request.end(), args.begin(), args.end());
+  const auto reply = render::WriteMessage(fd, request) ? render::ReadMessage(fd) : std::nullopt;
+  // A keeper that ended as the job came (it had waited long enough), or that failed.
+  if (!reply || reply->size() != 4 || reply->at(0) != kKeeperDone) RunHere(keeper, argc, argv);
+  std::cout << reply->at(2) << std::flush;
+  std::cerr << reply->at(3);
+  try {
+    return std::stoi(reply->at(1));
+  } catch (...) {
+    return 1;
+  }
+}

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pdf/PdfPages.h"
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "base/Errors.h"
+#include "platform/posix/PathParts.h"
+
+namespace rastelle {
+
+namespace {
+
+std::atomic<bool> showMessages{false};
+
+// Damaged files are reported by our failures; poppler's own words are for debugging only.
+void PopplerMessage(const std::string& text, void*) {
+  if (!showMessages) return;
+  const std::string line = "poppler: " + text + "\n";
+  const ssize_t ignored = ::write(2, line.data(), line.size());
+  (void)ignored;
+}
+
+std::pair<double, double> ShownSize(const poppler::page& page) {
+  const poppler::rectf box = page.page_rect();
+  const auto turn = page.orientation();
+  if (turn == poppler::page::landscape || turn == poppler::page::seascape) return {box.height(), box.width()};
+  return {box.width(), box.height()};
+}
+
+// The pixels poppler gives a length in points: rounded, at least one.
+double PixelsOf(double points, double dotsPerInch) {
+  return std::max(1.0, std::floor(points * dotsPerInch / 72.0 + 0.5));
+}
+
+}  // namespace
+
+void ShowPopplerMessages() { showMessages = true; }
+
+struct PdfPages::Impl {
+  std::unique_ptr<poppler::document> document;
+  std::string path;
+  std::string name;
+
+  // The page, refused as render refuses it; `pixels` gets the width and height it renders to.
+  std::unique_ptr<poppler::page> pageToRender(int pageNumber, double dotsPerInch,
+                                              std::pair<double, double>& pixels) const;
+};
+
+PdfPages::PdfPages(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfPages::~PdfPages() = default;
+
+std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path) {
+  poppler::set_debug_error_function(PopplerMessage, nullptr);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) Raise(Err::FileNotFound);
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->name = NameOf(path);
+  impl->document.reset(poppler::document::load_from_file(path));
+  if (!impl->document) Raise(Err::InvalidPicture, impl->name + " is not a readable PDF document");
+  if (impl->document->is_locked()) Raise(Err::InvalidPicture, impl->name + " needs a password");
+  return std::unique_ptr<PdfPages>(new PdfPages(std::move(impl)));
+}
+
+int PdfPages::count() const { return impl_->document->pages(); }
+const std::string& PdfPages::path() const { return impl_->path; }
+
+std::pair<double, double> PdfPages::pageSize(int pageNumber) const {
+  std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
+  if (!page) return {0, 0};
+  return ShownSize(*page);
+}
+
+std::unique_ptr<poppler::page> PdfPages::Impl::pageToRender(int pageNumber, double dotsPerInch,
+                                                            std::pair<double, double>& pixels) const {
+  const int count = document->pages();
+  if (pageNumber < 1 || pageNumber > count)
+    Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + name + " does not exist (it has " +
+                                std::to_string(count) + (count == 1 ? " page)" : " pages)"));
+  std::unique_ptr<poppler::page> page(document->create_page(pageNumber - 1));
+  if (!page) Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + name + " cannot be read");
+  const auto [width, height] = ShownSize(*page);
+  const double area = (width * dotsPerInch / 72.0) * (height * dotsPerInch / 72.0);
+  if (!(dotsPerInch > 0) || !std::isfinite(area) || area > kMaxRenderPixels)
+    Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " cannot be rendered at " +
+                                std::to_string(static_cast<long long>(dotsPerInch)) +
+                                " dpi: the resolution must be above 0 and keep the page within 200 million pixels");
+  pixels = {PixelsOf(width, dotsPerInch), PixelsOf(height, dotsPerInch)};
+  return page;
+}
+
+std::uint64_t PdfPages::renderBytes(int pageNumber, double dotsPerInch) const {
+  std::pair<double, double> pixels;
+  impl_->pageToRender(pageNumber, dotsPerInch, pixels);
+  const auto [width, height] = pixels;
+  const double row = std::ceil(width * 3 / 4) * 4;  // poppler's rows start on four bytes
+  return static_cast<std::uint64_t>(2 * row * height + width * height);
+}
+
+RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
+  std::pair<double, double> pixels;
+  const std::unique_ptr<poppler::page> page = impl_->pageToRender(pageNumber, dotsPerInch, pixels);
+  poppler::page_renderer renderer;
+  renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+  // Three bytes a pixel: poppler's four-byte image takes three times as long for a text page.
+  renderer.set_image_format(poppler::image::format_rgb24);
+  auto image = std::make_shared<poppler::image>(renderer.render_page(page.get(), dotsPerInch, dotsPerInch));
+  if (!image->is_valid())
+    Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + impl_->name + " could not be rendered");
+  // Poppler answers a picture it cannot allocate with a blank pixel; a pixel either way is its rounding.
+  if (std::abs(image->width() - pixels.first) > 1 || std::abs(image->height() - pixels.second) > 1)
+    throw std::bad_alloc();
+  RenderedPage out;
+  out.width = image->width();
+  out.height = image->height();
+  out.pitch = image->bytes_per_row();
+  out.rgb = reinterpret_cast<const std::uint8_t*>(image->const_data());
+  out.storage = std::move(image);
+  return out;
+}
+
+}  // namespace rastelle

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Pages of a PDF rendered to pixels (poppler).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rastelle {
+
+// Pages above this many pixels are refused instead of exhausting memory: a Letter page at
+// 1152 dpi is 124 million, the limit 200 million.
+inline constexpr double kMaxRenderPixels = 200e6;
+
+struct RenderedPage {
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  const std::uint8_t* rgb = nullptr;     // three bytes a pixel (red, green, blue), top row first
+  std::shared_ptr<const void> storage;  // keeps `rgb` alive: the renderer's own image, not a copy
+};
+
+// Poppler's messages about the documents it reads go to the standard error output from now
+// on, instead of nowhere.
+void ShowPopplerMessages();
+
+class PdfPages {
+ public:
+  // Fails with 53 for a missing file, and with a clear description for a file that is no
+  // readable PDF or needs a password.
+  static std::unique_ptr<PdfPages> Open(const std::string& path);
+  ~PdfPages();
+
+  int count() const;
+  const std::string& path() const;
+  // A page's width and height in points (1/72 inch), as it is shown; pages count from 1.
+  std::pair<double, double> pageSize(int page) const;
+  // The bytes rendering the page takes at its peak: poppler's picture with its alpha plane
+  // and the copy it hands over (saving it as a JPEG takes less). Fails as render does.
+  std::uint64_t renderBytes(int page, double dotsPerInch) const;
+  // Page counts from 1. Fails for a page beyond the end and for a resolution that is not
+  // positive or would make the page larger than kMaxRenderPixels; with std::bad_alloc when
+  // the page could not have the size it should for want of memory.
+  RenderedPage render(int page, double dotsPerInch) const;
+
+ private:
+  struct Impl;
+  explicit PdfPages(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+
+}  // namespace rastelle

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "protocol/ConverterKeeper.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "protocol/RenderLimits.h"
+#include "protocol/RenderProtocol.h"
+
+namespace rastelle {
+
+int ConnectToKeeper(const std::string& folder, bool wait) {
+  // Through the folder's descriptor: a socket's path may be no longer than 107 bytes.
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", dir, kKeeperSocket);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
+  const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(dir);
+  if (connected) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+void TellNextDocument(const std::string& folder, const std::string& document) {
+  // The window's thread tells it: a keeper that cannot take the hint at once goes without.
+  const int fd = ConnectToKeeper(folder, false);
+  if (fd < 0) return;
+  render::WriteMessage(fd, {kKeeperAhead, std::to_string(RendererMemoryLimit()),
+                            std::to_string(PageTimeLimit().count()), document});
+  ::close(fd);
+}
+
+}  // namespace rastelle

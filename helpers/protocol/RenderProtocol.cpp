@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "protocol/RenderProtocol.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace rastelle::render {
+
+namespace {
+
+constexpr std::uint32_t kMaxFields = 256;
+constexpr std::uint32_t kMaxField = 1 << 20;
+
+void Put32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+bool ReadAll(int fd, char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::uint32_t> Read32(int fd) {
+  unsigned char b[4];
+  if (!ReadAll(fd, reinterpret_cast<char*>(b), 4)) return std::nullopt;
+  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+}  // namespace
+
+bool WriteMessage(int fd, const Message& message) {
+  std::string out;
+  Put32(out, static_cast<std::uint32_t>(message.size()));
+  for (const std::string& field : message) {
+    Put32(out, static_cast<std::uint32_t>(field.size()));
+    out += field;
+  }
+  return WriteAll(fd, out);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    // A reader that is gone must not take the writer with it (no SIGPIPE on a socket).
+    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<Message> ReadMessage(int fd) {
+  const auto count = Read32(fd);
+  if (!count || *count > kMaxFields) return std::nullopt;
+  Message message;
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    const auto size = Read32(fd);
+    if (!size || *size > kMaxField) return std::nullopt;
+    std::string field(*size, '\0');
+    if (!ReadAll(fd, field.data(), field.size())) return std::nullopt;
+    message.push_back(std::move(field));
+  }
+  return message;
+}
+
+}  // namespace rastelle::render

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The few fields that pass between the program and its page renderer (rastelle-render):
+// a message is a list of texts, each sent with its length, so a path may hold any byte.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rastelle::render {
+
+using Message = std::vector<std::string>;
+
+// Requests, with their fields, and what the renderer answers:
+//   open PATH                    -> ok PAGES
+//   load PAGE DPI                -> ok              (the page is held for save)
+//   ahead PAGE DPI               -> (nothing; the page renders meanwhile for the next load)
+//   save PATH QUALITY            -> ok              (the held page as a JPEG file)
+//   export FOLDER STEM DPI QUALITY -> page N ... ok (every page as FOLDER/STEM_Page_N.jpg)
+// A request that fails answers: fail NUMBER DESCRIPTION, or memory when the page needs more
+// memory than the renderer may have. Before the answer may come: large, when a page in hand
+// takes so much of the renderer's memory that a renderer dying of a fault ran out of it.
+inline constexpr const char* kOk = "ok";
+inline constexpr const char* kFail = "fail";
+inline constexpr const char* kMemory = "memory";
+inline constexpr const char* kPage = "page";
+inline constexpr const char* kLarge = "large";
+
+// Writes the whole message; false when the other side is gone.
+bool WriteMessage(int fd, const Message& message);
+// Writes all the bytes to a socket or a pipe; false when the other side is gone.
+bool WriteAll(int fd, const std::string& bytes);
+// Reads one whole message; nothing at the end of the stream or for a malformed one.
+std::optional<Message> ReadMessage(int fd);
+
+}  // namespace rastelle::render

@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/RenderServer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "base/Errors.h"
+#include "base/FileNames.h"
+#include "protocol/RenderLimits.h"
+#include "pdf/PdfPages.h"
+#include "platform/pictures/JpegBmp.h"
+#include "platform/posix/SystemErrors.h"
+#include "protocol/RenderProtocol.h"
+
+namespace rastelle::render {
+
+namespace {
+
+// The JPEG is written under a hidden name in its folder and renamed when whole: a renderer
+// stopped in the middle of a page leaves no half page that could pass for one.
+void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const auto slash = path.find_last_of('/');
+  std::string hidden = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.rastelle-page-XXXXXX";
+  const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
+  if (fd < 0) throw FailureFromErrno(errno, path);
+  const std::uint8_t* data = bytes.data();
+  std::size_t size = bytes.size();
+  int error = 0;
+  while (size > 0 && !error) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : EIO;  // nothing taken, no reason: no full disk either
+    else data += n, size -= static_cast<std::size_t>(n);
+  }
+  ::fchmod(fd, 0644);
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error && ::rename(hidden.c_str(), path.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(hidden.c_str());
+    throw FailureFromErrno(error, path);
+  }
+}
+
+void SavePage(const RenderedPage& page, int quality, const std::string& path) {
+  WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality));
+}
+
+// A second core's thread takes address space of its own: its stack and the heap the C
+// library gives it.
+constexpr std::uint64_t kSecondCore = 80ull << 20;
+
+// Pages are weighed before they render: poppler answers a page it cannot allocate with a
+// blank pixel, or with a picture it could not copy, where it should fail.
+class Room {
+ public:
+  // std::bad_alloc when the page does not fit beside what the renderer uses now.
+  void refuseUnlessItFits(std::uint64_t bytes) const {
+    if (OwnMemoryInUse() + bytes > limit_) throw std::bad_alloc();
+  }
+  // Whether the bytes fit beside what the renderer uses now and a second core's thread.
+  bool fitsBeside(std::uint64_t bytes) const { return OwnMemoryInUse() + kSecondCore + bytes <= limit_; }
+  // A page that takes more than a quarter of what is left: a fault while it is in hand is
+  // taken for a want of memory.
+  bool large(std::uint64_t bytes) const {
+    const std::uint64_t used = OwnMemoryInUse();
+    return used >= limit_ || bytes > (limit_ - used) / 4;
+  }
+
+ private:
+  std::uint64_t limit_ = OwnMemoryLimit();
+};
+
+// The most a page of the document takes to render; pages that cannot be weighed fail with
+// their reason when they render.
+std::uint64_t LargestPage(const PdfPages& document, double dpi) {
+  std::uint64_t largest = 0;
+  for (int page = 1; page <= document.count(); ++page) {
+    try {
+      largest = std::max(largest, document.renderBytes(page, dpi));
+    } catch (const Failure&) {
+    }
+  }
+  return largest;
+}
+
+struct Held {
+  RenderedPage pixels;
+  bool large = false;
+};
+
+struct Ahead {
+  int page = 0;
+  double dpi = 0;
+  bool large = false;
+  std::future<RenderedPage> rendering;
+};
+
+class Server {
+ public:
+  explicit Server(int channel) : channel_(channel) {}
+
+  void run() {
+    while (const auto request = ReadMessage(channel_)) handle(*request);
+    finishAhead();
+  }
+
+ private:
+  void reply(const Message& message) {
+    std::lock_guard lock(writing_);
+    WriteMessage(channel_, message);
+  }
+
+  void handle(const Message& request) {
+    try {
+      dispatch(request);
+    } catch (const std::bad_alloc&) {
+      reply({kMemory});
+    } catch (const Failure& f) {
+      reply({kFail, std::to_string(f.number), f.description});
+    } catch (const std::exception& e) {
+      reply({kFail, std::to_string(static_cast<long>(Err::InternalError)), e.what()});
+    }
+  }
+
+  void dispatch(const Message& r) {
+    const std::string& command = r.at(0);
+    if (command == "open") return open(r.at(1));
+    if (!document_) Raise(Err::InvalidCall, "No document is open");
+    if (command == "load") return load(std::stoi(r.at(1)), std::stod(r.at(2)));
+    if (command == "ahead") return startAhead(std::stoi(r.at(1)), std::stod(r.at(2)));
+    if (command == "save") return save(r.at(1), std::stoi(r.at(2)));
+    if (command == "export") return exportPages(r.at(1), r.at(2), std::stod(r.at(3)), std::stoi(r.at(4)));
+    Raise(Err::InvalidCall, "Unknown request " + command);
+  }
+
+  void open(const std::string& path) {
+    finishAhead();
+    held_.reset();
+    document_.reset();
+    document_ = PdfPages::Open(path);
+    reply({kOk, std::to_string(document_->count())});
+  }
+
+  void load(int page, double dpi) {
+    held_.reset();
+    if (ahead_.rendering.valid() && ahead_.page == page && ahead_.dpi == dpi) {
+      Ahead ahead = std::move(ahead_);
+      ahead_ = {};
+      warnIfLarge(ahead.large);
+      held_ = std::make_unique<Held>(Held{ahead.rendering.get(), ahead.large});  // its failure is this page's
+    } else {
+      finishAhead();
+      held_ = std::make_unique<Held>(render(*document_, page, dpi));
+    }
+    reply({kOk});
+  }
+
+  Held render(const PdfPages& document, int page, double dpi) {
+    const std::uint64_t bytes = document.renderBytes(page, dpi);
+    room_.refuseUnlessItFits(bytes);
+    const bool large = room_.large(bytes);
+    warnIfLarge(large);
+    return {document.render(page, dpi), large};
+  }
+
+  // Tells the program that a fault from now on is a want of memory.
+  void warnIfLarge(bool large) {
+    if (large) reply({kLarge});
+  }
+
+  // The next page renders on the other core while the program saves this one, when the two
+  // fit side by side. No answer: its outcome is the answer to the load that asks for it, and
+  // a page that could not start renders then.
+  void startAhead(int page, double dpi) {
+    finishAhead();
+    try {
+      const std::uint64_t bytes = document_->renderBytes(page, dpi);
+      // The held page's JPEG takes about as much again as its picture while it is saved.
+      const std::uint64_t saving = held_ ? static_cast<std::uint64_t>(held_->pixels.pitch) * held_->pixels.height : 0;
+      if (!room_.fitsBeside(bytes + saving)) return;
+      ahead_ = {page, dpi, room_.large(bytes),
+                std::async(std::launch::async, [this, page, dpi] { return document_->render(page, dpi); })};
+    } catch (...) {
+      ahead_ = {};
+    }
+  }
+
+  // The document serves one thread at a time.
+  void finishAhead() {
+    if (ahead_.rendering.valid()) ahead_.rendering.wait();
+    ahead_ = {};
+  }
+
+  void save(const std::string& path, int quality) {
+    if (!held_) Raise(Err::InvalidCall, "No page is loaded");
+    warnIfLarge(held_->large || ahead_.large);
+    SavePage(held_->pixels, quality, path);
+    reply({kOk});
+  }
+
+  // Every page, odd ones here and even ones on the other core with a second reader of the
+  // file when two pages fit side by side, else one after the other here. A page that fails
+  // takes the pages already written with it: a document is exported whole or not at all.
+  void exportPages(const std::string& folder, const std::string& stem, double dpi, int quality) {
+    finishAhead();
+    held_.reset();
+    const int pages = document_->count();
+    const bool bothCores = pages > 1 && room_.fitsBeside(2 * LargestPage(*document_, dpi));
+    std::mutex lock;
+    std::vector<std::string> written;
+    std::exception_ptr failure;
+    auto exportEvery = [&](const PdfPages& document, int first, int step) {
+      try {
+        for (int page = first; page <= pages; page += step) {
+          {
+            std::lock_guard guard(lock);
+            if (failure) return;
+          }
+          const std::string path = folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + ".jpg");
+          SavePage(render(document, page, dpi).pixels, quality, path);
+          {
+            std::lock_guard guard(lock);
+            written.push_back(path);
+          }
+          reply({kPage, std::to_string(page)});
+        }
+      } catch (...) {
+        std::lock_guard guard(lock);
+        if (!failure) failure = std::current_exception();
+      }
+    };
+    std::thread even;
+    if (bothCores)
+      even = std::thread([&] {
+        try {
+          const auto second = PdfPages::Open(document_->path());
+          exportEvery(*second, 2, 2);
+        } catch (...) {
+          std::lock_guard guard(lock);
+          if (!failure) failure = std::current_exception();
+        }
+      });
+    exportEvery(*document_, 1, bothCores ? 2 : 1);
+    if (even.joinable()) even.join();
+    if (failure) {
+      for (const std::string& path : written) ::unlink(path.c_str());
+      std::rethrow_exception(failure);
+    }
+    reply({kOk});
+  }
+
+  int channel_;
+  std::mutex writing_;
+  Room room_;
+  std::unique_ptr<PdfPages> document_;
+  std::unique_ptr<Held> held_;
+  Ahead ahead_;
+};
+
+}  // namespace
+
+void Serve(int channel) { Server(channel).run(); }
+
+}  // namespace rastelle::render

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The dialogs of a run without a window: message boxes become lines, and the run can say a
+// line of its own or show its progress in place.
+
+#include <string>
+
+#include "platform/Ui.h"
+
+namespace rastelle {
+
+class Console : public Ui {
+ public:
+  // A line of its own; `failure` lines are written even when quiet.
+  virtual void line(const std::string& text, bool failure) = 0;
+  // The in-place progress (nothing where it cannot be shown); an empty text clears it.
+  virtual void status(const std::string& text) = 0;
+  // How many boxes other than "Done." were shown: each one is something that went wrong.
+  virtual int complaints() const = 0;
+  // True when a box with exactly this text was shown.
+  virtual bool said(const std::string& text) const = 0;
+};
+
+}  // namespace rastelle

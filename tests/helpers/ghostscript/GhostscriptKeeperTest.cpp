@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// gswin32c hands its jobs to the keeper of its folder, which keeps one Ghostscript for many
+// documents and may have rendered the next one already. Whatever it reuses, every job must
+// give exactly the files Ghostscript alone gives for it.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "protocol/ConverterKeeper.h"
+#include "platform/posix/Spawn.h"
+#include "platform/posix/WorkFolder.h"
+#include "fakes/Fixtures.h"
+#include "fakes/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace rastelle {
+namespace {
+
+using test::ProcessesIn;
+using test::Within;
+using test::TempDir;
+
+std::vector<std::string> Args(int quality) {
+  return {"-dBATCH", "-dNOPAUSE", "-sDEVICE=jpeg", "-dJPEGQ=" + std::to_string(quality),
+          "-sOutputFile=current-%03d.jpg", "-r300", "current.pdf"};
+}
+
+// The page files of a folder, name and bytes, in name order.
+std::vector<std::pair<std::string, std::string>> Pages(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("current-")) pages.emplace_back(name, test::ReadFile(e.path().string()));
+  }
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
+
+class GhostscriptKeeperTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    serveIn(dir.file("ps"));
+    fs::create_directory(alone());
+  }
+  // The converter folder the jobs run in, with the program's gswin32c and gskeeper.
+  void serveIn(const std::string& folder) {
+    work_ = folder;
+    fs::copy(BUILD_DIR "/ps", work_, fs::copy_options::recursive);
+  }
+  const std::string& work() const { return work_; }
+  std::string alone() const { return dir.file("alone"); }
+  std::string pdf(const std::string& name, int pages) const {
+    const std::string path = dir.file(name);
+    if (!fs::exists(path)) {
+      EXPECT_TRUE(test::MakePdf(path, pages));
+    }
+    return path;
+  }
+  // Starts converting `document` as a batch would, in the keeper's folder.
+  pid_t startConverting(const std::string& document, int quality = 85) {
+    for (const auto& page : Pages(work())) fs::remove(work() + "/" + page.first);
+    fs::copy_file(document, work() + "/current.pdf", fs::copy_options::overwrite_existing);
+    std::vector<std::string> argv{work() + "/gswin32c"};
+    for (const std::string& a : Args(quality)) argv.push_back(a);
+    return Spawn({argv, work(), false});
+  }
+  int convert(const std::string& document, int quality = 85) {
+    const pid_t gswin32c = startConverting(document, quality);
+    return gswin32c > 0 ? WaitForExit(gswin32c) : -1;
+  }
+  // What Ghostscript alone writes for it.
+  std::vector<std::pair<std::string, std::string>> reference(const std::string& document, int quality = 85) {
+    for (const auto& page : Pages(alone())) fs::remove(alone() + "/" + page.first);
+    fs::copy_file(document, alone() + "/current.pdf", fs::copy_options::overwrite_existing);
+    std::vector<std::string> argv{"/usr/bin/gs", "-q", "-dSAFER"};
+    for (const std::string& a : Args(quality)) argv.push_back(a);
+    EXPECT_EQ(test::RunProgram(argv, alone()), 0);
+    return Pages(alone());
+  }
+
+  TempDir dir;
+  std::string work_;
+};
+
+TEST_F(GhostscriptKeeperTest, EveryJobGivesWhatGhostscriptAloneGives) {
+  dir.write("damaged.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >>\nendobj\ntrailer\n");
+  struct Step {
+    std::string document;
+    int pages, quality;
+  };
+  // Short documents go to the waiting Ghostscript, longer ones to two of their own; a
+  // damaged one and a change of quality in between must not change what the others give.
+  const std::vector<Step> steps{{pdf("one.pdf", 1), 1, 85},     {pdf("two.pdf", 2), 2, 85},
+                                {dir.file("damaged.pdf"), 0, 85}, {pdf("one.pdf", 1), 1, 85},
+                                {pdf("one.pdf", 1), 1, 40},       {pdf("five.pdf", 5), 5, 40},
+                                {pdf("two.pdf", 2), 2, 40}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(fs::path(step.document).filename().string() + " at " + std::to_string(step.quality));
+    const int code = convert(step.document, step.quality);
+    const auto pages = Pages(work());
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(step.pages));
+    if (step.pages > 0) {
+      EXPECT_EQ(code, 0);
+      EXPECT_TRUE(pages == reference(step.document, step.quality)) << "the same bytes";
+    }
+  }
+  for (const auto& e : fs::directory_iterator(work()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".gswin32c-")) << "no scratch folder stays";
+}
+
+TEST_F(GhostscriptKeeperTest, APageRenderedAheadIsUsedOnlyForTheDocumentItWasRenderedFrom) {
+  const std::string one = pdf("one.pdf", 1), two = pdf("two.pdf", 2), three = pdf("three.pdf", 3);
+  ASSERT_EQ(convert(one), 0);
+
+  TellNextDocument(work(), two);  // and two it is
+  ASSERT_EQ(convert(two), 0);
+  EXPECT_TRUE(Pages(work()) == reference(two));
+
+  TellNextDocument(work(), two);  // but three comes, under the same name
+  ASSERT_EQ(convert(three), 0);
+  EXPECT_TRUE(Pages(work()) == reference(three));
+
+  TellNextDocument(work(), two);
+  ASSERT_EQ(convert(two, 40), 0) << "the same document at another quality";
+  EXPECT_TRUE(Pages(work()) == reference(two, 40));
+
+  TellNextDocument(work(), "");
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return !fs::exists(work() + "/.gskeeper-next.pdf"); }))
+      << "nothing comes next: its copy goes";
+}
+
+TEST_F(GhostscriptKeeperTest, AJobWhoseGswin32cIsGoneIsStoppedAndLeavesNothing) {
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  fs::remove(work() + "/current-001.jpg");
+  test::MakeNestedFormsPdf(dir.file("endless.pdf"));
+  fs::copy_file(dir.file("endless.pdf"), work() + "/current.pdf", fs::copy_options::overwrite_existing);
+  std::vector<std::string> argv{work() + "/gswin32c"};
+  for (const std::string& a : Args(85)) argv.push_back(a);
+  const pid_t client = Spawn({argv, work(), false});
+  ASSERT_GT(client, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ::kill(client, SIGKILL);
+  WaitForExit(client);
+  auto scratchLeft = [&] {
+    for (const auto& e : fs::directory_iterator(work()))
+      if (e.path().filename().string().starts_with(".gswin32c-")) return true;
+    return false;
+  };
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(work(), "/gs").empty() && !scratchLeft(); }))
+      << "Ghostscript stopped, its scratch folder gone";
+  EXPECT_TRUE(Pages(work()).empty());
+  ASSERT_EQ(convert(pdf("two.pdf", 2)), 0) << "and the keeper goes on";
+  EXPECT_TRUE(Pages(work()) == reference(pdf("two.pdf", 2)));
+}
+
+TEST_F(GhostscriptKeeperTest, AWaitingGhostscriptThatDiedIsReplacedAndTheKeeperGoesOn) {
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  std::vector<pid_t> keeper, waiting;
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] {
+    keeper = ProcessesIn(work(), "/gskeeper");
+    waiting = ProcessesIn(work(), "/gs");
+    return keeper.size() == 1 && waiting.size() == 1;
+  }));
+  ::kill(waiting[0], SIGKILL);
+  ASSERT_EQ(convert(pdf("two.pdf", 2)), 0);
+  EXPECT_TRUE(Pages(work()) == reference(pdf("two.pdf", 2)));
+  EXPECT_EQ(ProcessesIn(work(), "/gskeeper"), keeper) << "the same keeper";
+}
+
+TEST_F(GhostscriptKeeperTest, TheKeeperEndsWithItsFolder) {
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  const std::string folder = fs::canonical(work()).string();
+  // (a keeper starting Ghostscript shows twice for an instant)
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(folder, "/gskeeper").size() == 1; }));
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(folder, "/gs").size() == 1; }))
+      << "Ghostscript waits for the next document";
+  fs::remove_all(folder);
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
+    return ProcessesIn(folder, "/gskeeper").empty() && ProcessesIn(folder, "/gs").empty();
+  }));
+}
+
+// A program killed outright removes nothing. A child process stands in for it, holding an
+// instance folder as the program does; the keeper serves a folder in it.
+TEST_F(GhostscriptKeeperTest, TheKeeperAndItsGhostscriptEndSoonAfterTheProgramIsKilled) {
+  fs::create_directory(dir.file("instances"));
+  const test::HeldFolder held = test::ProgramHoldingAFolder(dir.file("instances"));
+  const pid_t program = held.program;
+  const std::string& instance = held.path;
+  serveIn(instance + "/ps");
+
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  test::MakeNestedFormsPdf(dir.file("endless.pdf"));
+  TellNextDocument(work(), dir.file("endless.pdf"));  // rendered ahead for a long while
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_FALSE(ProcessesIn(work(), "/gskeeper").empty()) << "the keeper serves while the program runs";
+  ASSERT_FALSE(ProcessesIn(work(), "/gs").empty());
+
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
+    return ProcessesIn(work(), "/gskeeper").empty() && ProcessesIn(work(), "/gs").empty();
+  })) << "the keeper ends, and Ghostscript with it";
+}
+
+TEST_F(GhostscriptKeeperTest, AClientThatStopsHalfwayThroughItsRequestHoldsUpNothing) {
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  auto stall = [&] {
+    const int client = ConnectToKeeper(work());
+    const char half[] = {3, 0, 0, 0, 3, 0};  // three fields, the first one's length cut short
+    EXPECT_EQ(::write(client, half, sizeof half), static_cast<ssize_t>(sizeof half));
+    return client;
+  };
+
+  const int stalled = stall();
+  const pid_t job = startConverting(pdf("two.pdf", 2));
+  ASSERT_GT(job, 0);
+  const std::optional<int> code = WaitForExitUntil(job, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  if (!code) {
+    ::kill(job, SIGKILL);
+    WaitForExit(job);
+  }
+  EXPECT_EQ(code, 0) << "the next job is served";
+  EXPECT_TRUE(Pages(work()) == reference(pdf("two.pdf", 2)));
+
+  const int stalledAgain = stall();
+  const std::string folder = fs::canonical(work()).string();
+  fs::remove_all(folder);
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(folder, "/gskeeper").empty(); }))
+      << "the keeper still notices that its folder is gone";
+  ::close(stalled);
+  ::close(stalledAgain);
+}
+
+}  // namespace
+}  // namespace rastelle

@@ -1,0 +1,67 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The layers of the tree, as the includes and the link lines show them: each folder names
+# what it must not include, and the programs that draw no page must not link poppler.
+# Usage: check-layers.sh SOURCE_DIR BUILD_DIR
+set -u
+src=$1
+build=$2
+failed=0
+
+# folder (below the source dir) | forbidden includes (extended regex on the included name) | a file left out
+OS='<(Q[A-Za-z]*|poppler/.*|jpeglib\.h|turbojpeg\.h|unistd\.h|fcntl\.h|signal\.h|dirent\.h|sys/.*)>'
+FEATURES='"(app|options|input|convert|support)/'
+HELPERS='"(pdf|render|cmd|ghostscript|bw)/'
+IMPLEMENTATIONS='"platform/(posix|qt|pictures|components|console)/'
+RULES="
+src/base|$OS|\"(platform|controls|protocol)/|$FEATURES|$HELPERS|
+src/controls|$OS|$FEATURES|$HELPERS|$IMPLEMENTATIONS|
+src/app|$OS|$HELPERS|$IMPLEMENTATIONS|main.cpp
+src/options|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
+src/input|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
+src/convert|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
+src/support|$OS|$HELPERS|$IMPLEMENTATIONS|\"(app|options|input|convert)/|
+src/platform|$FEATURES|$HELPERS|
+helpers/protocol|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$HELPERS|\"platform/|
+helpers/pdf|<Q[A-Za-z]*>|$FEATURES|\"(render|cmd|ghostscript|bw)/|
+helpers/render|<Q[A-Za-z]*>|$FEATURES|\"(cmd|ghostscript|bw)/|
+helpers/cmd|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|\"(pdf|render|ghostscript|bw)/|
+helpers/ghostscript|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|\"(render|cmd|bw)/|
+helpers/bw|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|\"(pdf|render|cmd|ghostscript)/|
+"
+
+check_folder() {
+  folder=$1
+  forbidden=$2
+  spared=$3
+  find "$src/$folder" -name '*.h' -o -name '*.cpp' | while read -r file; do
+    [ -n "$spared" ] && [ "$(basename "$file")" = "$spared" ] && continue
+    grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($forbidden)" "$file" | while read -r hit; do
+      echo "${file#"$src"/}:$hit: not in $folder"
+    done
+  done
+}
+
+report=$(echo "$RULES" | while IFS= read -r rule; do
+  [ -z "$rule" ] && continue
+  folder=${rule%%|*}
+  rest=${rule#*|}
+  spared=${rest##*|}
+  forbidden=${rest%|*}
+  check_folder "$folder" "$forbidden" "$spared"
+done)
+if [ -n "$report" ]; then
+  echo "$report"
+  failed=1
+fi
+
+# Only the helpers that count or draw pages read PDFs.
+for program in rastelle-studio rastelle-cmd ps/gswin32c bw/threshold; do
+  if objdump -p "$build/$program" | grep -q 'NEEDED.*libpoppler'; then
+    echo "$program links poppler"
+    failed=1
+  fi
+done
+
+[ $failed -eq 0 ] && echo "1 passed, 0 failed"
+exit $failed
