@@ -17,7 +17,6 @@
 #include "base/Durations.h"
 #include "protocol/RenderLimits.h"
 #include "pdf/PdfPages.h"
-#include "platform/pictures/JpegBmp.h"
 #include "platform/posix/Spawn.h"
 #include "ghostscript/Session.h"
 

@@ -9,6 +9,9 @@
 
 namespace rastelle {
 
+// Pages above this many pixels are refused instead of exhausting memory.
+inline constexpr std::uint64_t kMaxPicturePixels = 400'000'000;
+
 // The address space a renderer may use: $RASTELLE_MEMORY_MB when set, else the smaller of
 // 4 GB and half of the machine's memory.
 std::uint64_t RendererMemoryLimit();

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The layers of the tree, as the includes and the link lines show them: each folder names
-# what it must not include, and the programs that draw no page must not link poppler.
+# what it must not include, and each program names the libraries it must not link.
 # Usage: check-layers.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$1
@@ -55,10 +55,22 @@ if [ -n "$report" ]; then
   failed=1
 fi
 
-# Only the helpers that count or draw pages read PDFs.
-for program in rastelle-studio rastelle-cmd ps/gswin32c bw/threshold; do
-  if objdump -p "$build/$program" | grep -q 'NEEDED.*libpoppler'; then
-    echo "$program links poppler"
+# Each program links only what it uses: only the helpers that count or draw pages read PDFs,
+# and the small clients and the batch interpreter handle no pictures.
+LINKS="
+rastelle-studio|libpoppler
+bw/threshold|libpoppler
+rastelle-cmd|libpoppler|libjpeg|libturbojpeg|libQt
+ps/gswin32c|libpoppler|libjpeg|libturbojpeg|libQt
+ps/gskeeper|libjpeg|libturbojpeg|libQt
+rastelle-render|libQt
+"
+for rule in $LINKS; do
+  program=${rule%%|*}
+  forbidden=${rule#*|}
+  linked=$(objdump -p "$build/$program" | grep -E "NEEDED.*($forbidden)" | awk '{print $2}' | tr '\n' ' ')
+  if [ -n "$linked" ]; then
+    echo "$program links $linked"
     failed=1
   fi
 done

@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "platform/Pictures.h"
+#include "protocol/RenderLimits.h"
 
 struct jpeg_decompress_struct;
 
 namespace rastelle {
-
-// Pages above this many pixels are refused instead of exhausting memory.
-inline constexpr std::uint64_t kMaxPicturePixels = 400'000'000;
 
 // Bytes in an anonymous mapping of their own, zero-filled: they go back to the system the
 // moment they go, on whatever thread, instead of staying in that thread's heap.
