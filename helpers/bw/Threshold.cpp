@@ -18,8 +18,9 @@
 #include <jpeglib.h>
 
 #include "base/AsciiCase.h"
-#include "protocol/ConverterReport.h"
 #include "platform/pictures/JpegBmp.h"
+#include "platform/posix/PendingFile.h"
+#include "protocol/ConverterReport.h"
 
 namespace fs = std::filesystem;
 
@@ -107,11 +108,9 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
                              " pixels is more than a page can have");
 
   // Written under a hidden name and renamed when whole: a reader never sees half a page.
-  std::string partial = (fs::path(jpeg).parent_path() / ".threshold-XXXXXX").string();
-  const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("the page cannot be written");
-  ::fchmod(fd, 0644);
-  File out(::fdopen(fd, "wb"), std::fclose);
+  PendingFile page(jpeg, ".threshold-");
+  if (page.error() != 0) throw std::runtime_error("the page cannot be written");
+  File out(::fdopen(::fcntl(page.fd(), F_DUPFD_CLOEXEC, 0), "wb"), std::fclose);
   auto compressor = std::make_unique<Compressor>();
   Compressor& c = *compressor;
   c.info.err = jpeg_std_error(&c.error);
@@ -139,12 +138,8 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
   jpeg_destroy_compress(&c.info);
   if (failure.empty() && (std::fflush(out.get()) != 0 || std::ferror(out.get()))) failure = "the page cannot be written";
   out.reset();
-  std::error_code ec;
-  if (failure.empty()) fs::rename(partial, jpeg, ec);
-  if (!failure.empty() || ec) {
-    fs::remove(partial, ec);
-    throw std::runtime_error(failure.empty() ? "the page cannot be written" : failure);
-  }
+  if (failure.empty() && page.commit() != 0) failure = "the page cannot be written";
+  if (!failure.empty()) throw std::runtime_error(failure);
 }
 
 // Less room than this after a page failed means the disk filled up under it.

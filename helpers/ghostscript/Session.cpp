@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/posix/Io.h"
 #include "platform/posix/Spawn.h"
 #include "protocol/RenderProtocol.h"
 
@@ -154,8 +155,7 @@ Session::Result Session::run(const std::string& input, std::chrono::steady_clock
     if (::poll(&p, 1, 20) < 0 && errno != EINTR) break;
     if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
     char buffer[4096];
-    const ssize_t n = ::read(output_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = ReadSome(output_, buffer, sizeof buffer);
     if (n <= 0) break;  // Ghostscript is gone
     pending_.append(buffer, static_cast<std::size_t>(n));
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/posix/Io.h"
+
 namespace rastelle::render {
 
 namespace {
@@ -18,20 +20,9 @@ void Put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-bool ReadAll(int fd, char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::read(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::optional<std::uint32_t> Read32(int fd) {
   unsigned char b[4];
-  if (!ReadAll(fd, reinterpret_cast<char*>(b), 4)) return std::nullopt;
+  if (!ReadExactly(fd, b, 4)) return std::nullopt;
   return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
@@ -48,20 +39,7 @@ bool WriteMessage(int fd, const Message& message) {
   return WriteAll(fd, out);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    // A reader that is gone must not take the writer with it (no SIGPIPE on a socket).
-    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool WriteAll(int fd, const std::string& bytes) { return rastelle::WriteAll(fd, bytes.data(), bytes.size()) == 0; }
 
 std::optional<Message> ReadMessage(int fd) {
   const auto count = Read32(fd);
@@ -71,7 +49,7 @@ std::optional<Message> ReadMessage(int fd) {
     const auto size = Read32(fd);
     if (!size || *size > kMaxField) return std::nullopt;
     std::string field(*size, '\0');
-    if (!ReadAll(fd, field.data(), field.size())) return std::nullopt;
+    if (!ReadExactly(fd, field.data(), field.size())) return std::nullopt;
     message.push_back(std::move(field));
   }
   return message;

@@ -17,6 +17,7 @@
 #include "protocol/RenderLimits.h"
 #include "pdf/PdfPages.h"
 #include "platform/pictures/JpegBmp.h"
+#include "platform/posix/PendingFile.h"
 #include "platform/posix/SystemErrors.h"
 #include "protocol/RenderProtocol.h"
 
@@ -27,26 +28,9 @@ namespace {
 // The JPEG is written under a hidden name in its folder and renamed when whole: a renderer
 // stopped in the middle of a page leaves no half page that could pass for one.
 void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const auto slash = path.find_last_of('/');
-  std::string hidden = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.rastelle-page-XXXXXX";
-  const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
-  if (fd < 0) throw FailureFromErrno(errno, path);
-  const std::uint8_t* data = bytes.data();
-  std::size_t size = bytes.size();
-  int error = 0;
-  while (size > 0 && !error) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : EIO;  // nothing taken, no reason: no full disk either
-    else data += n, size -= static_cast<std::size_t>(n);
-  }
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && ::rename(hidden.c_str(), path.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(hidden.c_str());
-    throw FailureFromErrno(error, path);
-  }
+  PendingFile file(path, ".rastelle-page-");
+  file.write(bytes.data(), bytes.size());
+  if (const int error = file.commit(); error != 0) throw FailureFromErrno(error, path);
 }
 
 void SavePage(const RenderedPage& page, int quality, const std::string& path) {

@@ -22,7 +22,7 @@ src/input|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
 src/convert|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
 src/support|$OS|$HELPERS|$IMPLEMENTATIONS|\"(app|options|input|convert)/|
 src/platform|$FEATURES|$HELPERS|
-helpers/protocol|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$HELPERS|\"platform/|
+helpers/protocol|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$HELPERS|\"platform/([^p]|p[^o]|posix/[^I])|
 helpers/pdf|<Q[A-Za-z]*>|$FEATURES|\"(render|cmd|ghostscript|bw)/|
 helpers/render|<Q[A-Za-z]*>|$FEATURES|\"(cmd|ghostscript|bw)/|
 helpers/cmd|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|\"(pdf|render|ghostscript|bw)/|

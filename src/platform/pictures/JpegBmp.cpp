@@ -21,6 +21,7 @@
 #include <jpeglib.h>
 
 #include "base/Errors.h"
+#include "platform/posix/Io.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/SystemErrors.h"
 
@@ -67,17 +68,15 @@ MappedBytes& MappedBytes::operator=(MappedBytes&& other) noexcept {
 }
 
 MappedBytes ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FailureFromErrno(errno, path);
-  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw FailureFromErrno(errno, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw FailureFromErrno(errno, path);
+  if (::fstat(fd.get(), &st) != 0) throw FailureFromErrno(errno, path);
   if (S_ISDIR(st.st_mode)) Raise(Err::PathFileAccess);
   MappedBytes bytes(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = ReadSome(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) throw FailureFromErrno(errno, path);
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -312,15 +311,8 @@ class HiddenFile {
   int error() const { return error_; }
 
   void write(const std::uint8_t* bytes, std::size_t size, std::size_t offset) {
-    while (fd_ >= 0 && size > 0) {
-      const ssize_t n = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      // A write that takes nothing and gives no reason is no full disk: say so as it is.
-      if (n <= 0) return Fail(n < 0 ? errno : EIO);
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
-      offset += static_cast<std::size_t>(n);
-    }
+    if (fd_ < 0) return;
+    if (const int error = WriteAll(fd_, bytes, size, static_cast<off_t>(offset)); error != 0) Fail(error);
   }
 
   // The finished file, waiting to be moved into place; none after a failure.

@@ -16,7 +16,9 @@
 #include "base/Errors.h"
 #include "base/PathSeparator.h"
 #include "base/Wildcard.h"
+#include "platform/posix/Io.h"
 #include "platform/posix/PathParts.h"
+#include "platform/posix/PendingFile.h"
 #include "platform/posix/SystemErrors.h"
 
 namespace rastelle {
@@ -32,31 +34,8 @@ struct stat StatOrRaise(const std::string& path) {
   return st;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(path);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+void WriteAllOrRaise(int fd, const char* data, std::size_t size, const std::string& path) {
+  if (const int error = WriteAll(fd, data, size); error != 0) throw FailureFromErrno(error, path);
 }
 
 enum class EntryKind { File, Folder };
@@ -197,28 +176,14 @@ void PosixFiles::copyFile(const std::string& source, const std::string& destinat
     if (S_ISDIR(to.st_mode)) Raise(Err::PathFileAccess);
     if (::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) Raise(Err::PermissionDenied);
   }
-  // Write a hidden sibling and rename it into place: the destination never holds half a copy.
-  std::string temp = FolderOf(destination) + "/.rastelle-copy-XXXXXX";
-  Fd out(::mkstemp(temp.data()));
-  if (out.get() < 0) RaiseErrno(destination);
-  try {
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-      ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(source);
-      }
-      if (n == 0) break;
-      WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n), destination);
-    }
-    ::fchmod(out.get(), from.st_mode & 0777);
-    if (::close(out.release()) != 0) RaiseErrno(destination);
-    if (::rename(temp.c_str(), destination.c_str()) != 0) RaiseErrno(destination);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
+  // Written beside it and renamed into place: the destination never holds half a copy.
+  PendingFile out(destination, ".rastelle-copy-");
+  std::vector<char> buffer(1 << 20);
+  for (ssize_t n; out.error() == 0 && (n = ReadSome(in.get(), buffer.data(), buffer.size())) != 0;) {
+    if (n < 0) RaiseErrno(source);
+    out.write(buffer.data(), static_cast<std::size_t>(n));
   }
+  if (const int error = out.commit(from.st_mode & 0777); error != 0) throw FailureFromErrno(error, destination);
 }
 
 void PosixFiles::moveFile(const std::string& source, const std::string& destination) {
@@ -273,8 +238,7 @@ std::string PosixFiles::readFile(const std::string& path) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = ReadSome(fd.get(), buffer, sizeof buffer);
     if (n < 0) RaiseErrno(path);
     if (n == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(n));
@@ -287,7 +251,7 @@ void PosixFiles::writeFile(const std::string& path, const std::string& bytes) {
     if (errno == ENOENT) Raise(Err::PathNotFound);
     RaiseErrno(path);
   }
-  WriteAll(fd.get(), bytes.data(), bytes.size(), path);
+  WriteAllOrRaise(fd.get(), bytes.data(), bytes.size(), path);
   if (::close(fd.release()) != 0) RaiseErrno(path);
 }
 

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/Io.h"
+
 namespace rastelle {
 
 pid_t Spawn(const SpawnRequest& request) {
@@ -69,10 +71,7 @@ pid_t Spawn(const SpawnRequest& request) {
   }
   ::close(report[1]);
   int childErrno = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &childErrno, sizeof childErrno);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = ReadSome(report[0], &childErrno, sizeof childErrno);
   ::close(report[0]);
   if (n == sizeof childErrno) {
     WaitForExit(pid);
