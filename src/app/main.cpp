@@ -17,6 +17,7 @@
 #include "platform/console/ConsoleUi.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
+#include "platform/posix/KeeperHints.h"
 #include "platform/posix/PosixShell.h"
 #include "platform/qt/EndRequests.h"
 #include "platform/qt/QtEnvironment.h"
@@ -45,6 +46,7 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   ReadOnlySettings store(settings);
   PosixFiles files;
   PosixShell shell(ProgramFile("rastelle-cmd"));
+  KeeperHints hints;
   QtEnvironment env(&shell);
   ConsoleUi ui(line.quiet, [&](int signal) {
     ui.line("Stopped.", true);
@@ -54,7 +56,7 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   FilePictures pictures;
   Components components;
   AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
-  Context ctx(Services{ui, store, files, env, pictures, shell, components});
+  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints});
   try {
     env.tempFolder();
   } catch (const Failure& f) {
@@ -77,13 +79,14 @@ int Window(int argc, char** argv, const CommandLine& line) {
   QtSettingsStore store;
   PosixFiles files;
   PosixShell shell(ProgramFile("rastelle-cmd"));
+  KeeperHints hints;
   QtEnvironment env(&shell);
   Form1* loaded = nullptr;
   EndOnSignals([&] { loaded ? loaded->form.unload() : env.endProgram(); });  // as closing the window
   FilePictures pictures;
   Components components;
   AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
-  Context ctx(Services{ui, store, files, env, pictures, shell, components});
+  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints});
   try {
     env.tempFolder();  // made now, taking along the folders of instances that were killed
   } catch (const Failure&) {

@@ -2,6 +2,7 @@
 #include "convert/PdfMethods.h"
 
 #include "platform/Components.h"
+#include "platform/ConverterHints.h"
 #include "protocol/ConverterReport.h"
 #include "platform/Environment.h"
 #include "base/Errors.h"
@@ -75,10 +76,10 @@ void PdfMethods::RaiseConverterFailure(const std::string& work, const std::strin
 }
 
 void PdfMethods::ExpectNext(const std::string& pdf) {
-  if (lastConverter_.empty()) return;
+  if (lastConverter_.empty() || !ctx_.sys.hints) return;
   try {
     // The converter works in its own folder: a relative name would name another file there.
-    ctx_.sys.shell.tellNextDocument(lastConverter_, pdf.empty() ? pdf : ctx_.sys.files.absolutePath(pdf));
+    ctx_.sys.hints->tellNextDocument(lastConverter_, pdf.empty() ? pdf : ctx_.sys.files.absolutePath(pdf));
   } catch (const Failure&) {
   }
 }

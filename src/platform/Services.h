@@ -11,6 +11,7 @@ class Environment;
 class Pictures;
 class Shell;
 class Components;
+class ConverterHints;
 
 struct Services {
   Ui& ui;
@@ -20,6 +21,7 @@ struct Services {
   Pictures& pictures;
   Shell& shell;
   Components& components;
+  ConverterHints* hints = nullptr;  // none: nothing is told ahead
 };
 
 }  // namespace rastelle

@@ -43,12 +43,6 @@ class Shell {
   virtual void endProcess(ProcessHandle process) = 0;
   // Ends every process started here that still runs.
   virtual void endAll() = 0;
-  // Tells a converter that works in `directory` the document it will most likely be given
-  // next (empty: none), so that it can start on it early. A hint only, never a failure.
-  virtual void tellNextDocument(const std::string& directory, const std::string& document) {
-    (void)directory;
-    (void)document;
-  }
 };
 
 }  // namespace rastelle

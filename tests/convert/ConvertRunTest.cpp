@@ -96,16 +96,16 @@ TEST(GhostscriptRunTest, EachFileTellsTheConverterTheNextOneAndEveryFileGetsItsO
   c.t.ui.expectBox(kDone);
   c.f.PushButton2.click();
   const std::string ps = c.temp + "/ps";
-  EXPECT_EQ(c.t.shell.hints, (std::vector<std::pair<std::string, std::string>>{{ps, b}, {ps, d}, {ps, ""}}));
+  EXPECT_EQ(c.t.hints.told, (std::vector<std::pair<std::string, std::string>>{{ps, b}, {ps, d}, {ps, ""}}));
   EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"a-001.bmp", "b-001.bmp", "b-002.bmp", "d-001.bmp"}));
   EXPECT_NE(test::ReadFile(c.out + "/b-002.bmp"), test::ReadFile(c.out + "/d-001.bmp")) << "page 2 is not page 1";
   EXPECT_EQ(test::ReadFile(c.out + "/a-001.bmp"), test::ReadFile(c.out + "/d-001.bmp")) << "the same page, twice";
 
-  c.t.shell.hints.clear();
+  c.t.hints.told.clear();
   c.f.Option4.setValue(true);  // GflAx works through its component, not a batch converter: nothing to tell
   c.t.ui.expectBox(kDone);
   c.f.PushButton2.click();
-  EXPECT_TRUE(c.t.shell.hints.empty());
+  EXPECT_TRUE(c.t.hints.told.empty());
 }
 
 TEST(GhostscriptRunTest, BadInputGetsItsMessagesAndTheRunGoesOn) {

@@ -14,6 +14,7 @@
 #include "platform/Environment.h"
 #include "platform/components/BuiltInComponents.h"
 #include "platform/pictures/FilePictures.h"
+#include "platform/posix/KeeperHints.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
 #include "support/Context.h"
@@ -70,15 +71,14 @@ class ScopedEnv {
   std::string old_;
 };
 
-// The real shell, remembering what it told the converters about the document to come.
-class HintedShell : public PosixShell {
+// The real hints, remembering what they told the converters about the document to come.
+class RecordedHints : public KeeperHints {
  public:
-  using PosixShell::PosixShell;
   void tellNextDocument(const std::string& directory, const std::string& document) override {
-    hints.emplace_back(directory, document);
-    PosixShell::tellNextDocument(directory, document);
+    told.emplace_back(directory, document);
+    KeeperHints::tellNextDocument(directory, document);
   }
-  std::vector<std::pair<std::string, std::string>> hints;
+  std::vector<std::pair<std::string, std::string>> told;
 };
 
 struct TestServices {
@@ -88,9 +88,10 @@ struct TestServices {
   PosixFiles files;
   FakeEnvironment env;
   FilePictures pictures;
-  HintedShell shell{CMD_PATH};
+  PosixShell shell{CMD_PATH};
+  RecordedHints hints;
   Components components;
-  Context ctx{Services{ui, store, files, env, pictures, shell, components}};
+  Context ctx{Services{ui, store, files, env, pictures, shell, components, &hints}};
 };
 
 }  // namespace rastelle::test

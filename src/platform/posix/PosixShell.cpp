@@ -14,7 +14,6 @@
 #include <cstdlib>
 
 #include "base/AsciiCase.h"
-#include "protocol/ConverterKeeper.h"
 #include "base/Errors.h"
 #include "platform/posix/ConverterOutput.h"
 #include "platform/posix/PathParts.h"
@@ -163,10 +162,6 @@ void PosixShell::endProcess(ProcessHandle process) {
   if (it == followed_.end() || it->second != kStillActive) return;
   ::kill(-it->first, SIGKILL);
   it->second = WaitForExit(it->first);
-}
-
-void PosixShell::tellNextDocument(const std::string& directory, const std::string& document) {
-  TellNextDocument(directory, document);
 }
 
 void PosixShell::endAll() {

@@ -22,7 +22,6 @@ class PosixShell : public Shell {
   bool waitForExit(ProcessHandle process, std::chrono::milliseconds limit) override;
   void endProcess(ProcessHandle process) override;
   void endAll() override;
-  void tellNextDocument(const std::string& directory, const std::string& document) override;
 
  private:
   LaunchResult start(std::vector<std::string> argv, const std::string& directory, bool follow);

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/posix/KeeperHints.h"
+
+#include "protocol/ConverterKeeper.h"
+
+namespace rastelle {
+
+void KeeperHints::tellNextDocument(const std::string& directory, const std::string& document) {
+  TellNextDocument(directory, document);
+}
+
+}  // namespace rastelle
