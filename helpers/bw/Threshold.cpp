@@ -9,15 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <csetjmp>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
-#include <jpeglib.h>
-
 #include "base/AsciiCase.h"
+#include "base/Failure.h"
 #include "platform/pictures/JpegBmp.h"
 #include "platform/posix/PendingFile.h"
 #include "protocol/ConverterReport.h"
@@ -51,46 +49,6 @@ long HeaderNumber(FILE* in) {
   return value;  // the blank after the number is consumed
 }
 
-struct Compressor {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = "";
-};
-
-void JumpBack(j_common_ptr info) {
-  auto* c = reinterpret_cast<Compressor*>(info);  // `info` is the first member
-  info->err->format_message(info, c->message);
-  std::longjmp(c->jump, 1);
-}
-
-// libjpeg reports failures by jumping back here; nothing with a destructor lives in between.
-bool Start(Compressor& c, FILE* out, int width, int height) {
-  if (setjmp(c.jump)) return false;
-  jpeg_create_compress(&c.info);
-  jpeg_stdio_dest(&c.info, out);
-  c.info.image_width = static_cast<JDIMENSION>(width);
-  c.info.image_height = static_cast<JDIMENSION>(height);
-  c.info.input_components = 1;
-  c.info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c.info);
-  jpeg_set_quality(&c.info, kJpegQuality, TRUE);
-  jpeg_start_compress(&c.info, TRUE);
-  return true;
-}
-
-bool Write(Compressor& c, std::uint8_t* const* rows, int count) {
-  if (setjmp(c.jump)) return false;
-  jpeg_write_scanlines(&c.info, const_cast<JSAMPARRAY>(rows), static_cast<JDIMENSION>(count));
-  return true;
-}
-
-bool Finish(Compressor& c) {
-  if (setjmp(c.jump)) return false;
-  jpeg_finish_compress(&c.info);
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality) {
@@ -111,14 +69,10 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
   PendingFile page(jpeg, ".threshold-");
   if (page.error() != 0) throw std::runtime_error("the page cannot be written");
   File out(::fdopen(::fcntl(page.fd(), F_DUPFD_CLOEXEC, 0), "wb"), std::fclose);
-  auto compressor = std::make_unique<Compressor>();
-  Compressor& c = *compressor;
-  c.info.err = jpeg_std_error(&c.error);
-  c.error.error_exit = JumpBack;
+  if (!out) throw std::runtime_error("the page cannot be written");
   std::string failure;
-  if (!out || !Start(c, out.get(), static_cast<int>(width), static_cast<int>(height))) {
-    failure = out ? c.message : "the page cannot be written";
-  } else {
+  try {
+    GreyJpegWriter writer(out.get(), static_cast<int>(width), static_cast<int>(height), kJpegQuality);
     const long bandRows = std::clamp<long>(static_cast<long>(bandBytes) / width, 1, height);
     std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows * width));
     std::vector<std::uint8_t*> rows(static_cast<std::size_t>(bandRows));
@@ -131,11 +85,12 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
       }
       for (std::size_t i = 0; i < bytes; ++i) band[i] = band[i] >= 128 ? 255 : 0;
       for (long r = 0; r < count; ++r) rows[static_cast<std::size_t>(r)] = band.data() + r * width;
-      if (!Write(c, rows.data(), static_cast<int>(count))) failure = c.message;
+      writer.write(rows.data(), static_cast<int>(count));
     }
-    if (failure.empty() && !Finish(c)) failure = c.message;
+    if (failure.empty()) writer.finish();
+  } catch (const Failure& f) {
+    failure = f.description;
   }
-  jpeg_destroy_compress(&c.info);
   if (failure.empty() && (std::fflush(out.get()) != 0 || std::ferror(out.get()))) failure = "the page cannot be written";
   out.reset();
   if (failure.empty() && page.commit() != 0) failure = "the page cannot be written";

@@ -192,6 +192,54 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg) {
   return picture;
 }
 
+GreyJpegWriter::GreyJpegWriter(std::FILE* out, int width, int height, int quality)
+    : info_(std::make_unique<jpeg_compress_struct>()), error_(std::make_unique<JpegRows::ErrorJump>()) {
+  info_->err = jpeg_std_error(&error_->manager);
+  error_->manager.error_exit = JumpBack;
+  if (!Start(out, width, height, quality)) {
+    const std::string reason = error_->message;
+    jpeg_destroy_compress(info_.get());  // no destructor runs for a constructor that throws
+    Raise(Err::InternalError, reason);
+  }
+}
+
+GreyJpegWriter::~GreyJpegWriter() { jpeg_destroy_compress(info_.get()); }
+
+// libjpeg reports failures by jumping back into these; nothing with a destructor lives in between.
+bool GreyJpegWriter::Start(std::FILE* out, int width, int height, int quality) {
+  if (setjmp(error_->jump)) return false;
+  jpeg_create_compress(info_.get());
+  jpeg_stdio_dest(info_.get(), out);
+  info_->image_width = static_cast<JDIMENSION>(width);
+  info_->image_height = static_cast<JDIMENSION>(height);
+  info_->input_components = 1;
+  info_->in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(info_.get());
+  jpeg_set_quality(info_.get(), quality, TRUE);
+  jpeg_start_compress(info_.get(), TRUE);
+  return true;
+}
+
+bool GreyJpegWriter::Write(std::uint8_t* const* rows, int count) {
+  if (setjmp(error_->jump)) return false;
+  jpeg_write_scanlines(info_.get(), const_cast<JSAMPARRAY>(rows), static_cast<JDIMENSION>(count));
+  return true;
+}
+
+bool GreyJpegWriter::Finish() {
+  if (setjmp(error_->jump)) return false;
+  jpeg_finish_compress(info_.get());
+  return true;
+}
+
+void GreyJpegWriter::write(std::uint8_t* const* rows, int count) {
+  if (!Write(rows, count)) Raise(Err::InternalError, error_->message);
+}
+
+void GreyJpegWriter::finish() {
+  if (!Finish()) Raise(Err::InternalError, error_->message);
+}
+
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
                                      int quality) {
   tjhandle tj = tjInitCompress();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -16,6 +17,7 @@
 #include "protocol/RenderLimits.h"
 
 struct jpeg_decompress_struct;
+struct jpeg_compress_struct;
 
 namespace rastelle {
 
@@ -71,6 +73,30 @@ class JpegRows {
 
 // The whole page in memory, as the bitmap's pixel block.
 Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg);
+
+// A greyscale JPEG written to `out` a few rows at a time, from the top row down, so that a
+// page's memory does not grow with its size. Raises 51 with the encoder's reason when the
+// JPEG cannot be made or written.
+class GreyJpegWriter {
+ public:
+  GreyJpegWriter(std::FILE* out, int width, int height, int quality);
+  ~GreyJpegWriter();
+  GreyJpegWriter(const GreyJpegWriter&) = delete;
+  GreyJpegWriter& operator=(const GreyJpegWriter&) = delete;
+
+  // Encodes the next `count` rows, `width` bytes each.
+  void write(std::uint8_t* const* rows, int count);
+  // Ends the JPEG after its last row.
+  void finish();
+
+ private:
+  bool Start(std::FILE* out, int width, int height, int quality);
+  bool Write(std::uint8_t* const* rows, int count);
+  bool Finish();
+
+  std::unique_ptr<jpeg_compress_struct> info_;
+  std::unique_ptr<JpegRows::ErrorJump> error_;
+};
 
 // Pixels to encode: grey (1 byte), red-green-blue (3 bytes), or blue-green-red with an unused
 // fourth byte.
