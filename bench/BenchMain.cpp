@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "pdf/PdfPages.h"
 #include "platform/Components.h"
 #include "platform/Environment.h"
 #include "platform/SettingsStore.h"
 #include "platform/Ui.h"
 #include "platform/components/BuiltInComponents.h"
-#include "pdf/PdfPages.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"

@@ -5,9 +5,9 @@
 
 #include <iostream>
 
+#include "bw/Threshold.h"
 #include "protocol/ConverterReport.h"
 #include "protocol/RenderLimits.h"
-#include "bw/Threshold.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

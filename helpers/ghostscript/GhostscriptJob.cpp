@@ -13,12 +13,12 @@
 #include <sstream>
 #include <thread>
 
-#include "protocol/ConverterReport.h"
 #include "base/Durations.h"
-#include "protocol/RenderLimits.h"
+#include "ghostscript/Session.h"
 #include "pdf/PdfPages.h"
 #include "platform/posix/Spawn.h"
-#include "ghostscript/Session.h"
+#include "protocol/ConverterReport.h"
+#include "protocol/RenderLimits.h"
 
 namespace fs = std::filesystem;
 

@@ -23,11 +23,11 @@
 #include <optional>
 #include <thread>
 
-#include "protocol/ConverterKeeper.h"
-#include "protocol/RenderLimits.h"
-#include "platform/posix/WorkFolder.h"
 #include "ghostscript/GhostscriptJob.h"
 #include "ghostscript/Session.h"
+#include "platform/posix/WorkFolder.h"
+#include "protocol/ConverterKeeper.h"
+#include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
 
 namespace fs = std::filesystem;

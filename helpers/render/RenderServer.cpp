@@ -14,11 +14,11 @@
 
 #include "base/Errors.h"
 #include "base/FileNames.h"
-#include "protocol/RenderLimits.h"
 #include "pdf/PdfPages.h"
 #include "platform/pictures/JpegBmp.h"
 #include "platform/posix/PendingFile.h"
 #include "platform/posix/SystemErrors.h"
+#include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
 
 namespace rastelle::render {

@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "protocol/RenderLimits.h"
 #include "pdf/PdfPages.h"
+#include "protocol/RenderLimits.h"
 #include "render/RenderServer.h"
 
 int main() {

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "app/Form1.h"
+#include "base/PathSeparator.h"
 #include "input/AddFolder.h"
 #include "platform/Files.h"
-#include "base/PathSeparator.h"
 #include "support/FileHelpers.h"
 #include "support/PathHelpers.h"
 

@@ -4,8 +4,8 @@
 // command line's options on top, the same run, no window.
 
 #include "app/CommandLine.h"
-#include "platform/SettingsStore.h"
 #include "platform/Console.h"
+#include "platform/SettingsStore.h"
 #include "support/Context.h"
 
 namespace rastelle {

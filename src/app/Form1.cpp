@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form1.h"
 
-#include "support/HoverPointer.h"
 #include "base/Conversions.h"
-#include "platform/Environment.h"
 #include "base/Errors.h"
-#include "platform/Files.h"
 #include "base/PathSeparator.h"
+#include "platform/Environment.h"
+#include "platform/Files.h"
 #include "platform/Pictures.h"
 #include "support/FileHelpers.h"
+#include "support/HoverPointer.h"
 #include "support/Locations.h"
 #include "support/Settings.h"
 

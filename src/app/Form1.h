@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/Controls.h"
 #include "convert/ConvertRun.h"
 #include "input/AddFiles.h"
 #include "input/AddFolder.h"
@@ -12,7 +13,6 @@
 #include "input/SampleFiles.h"
 #include "options/ConversionOptions.h"
 #include "options/OutputDestination.h"
-#include "controls/Controls.h"
 #include "support/Context.h"
 #include "support/ErrorReport.h"
 

@@ -3,10 +3,10 @@
 
 #include <future>
 
-#include "platform/Environment.h"
 #include "base/FileNames.h"
-#include "platform/Files.h"
 #include "base/PathSeparator.h"
+#include "platform/Environment.h"
+#include "platform/Files.h"
 #include "platform/Pictures.h"
 #include "platform/Ui.h"
 #include "support/FileHelpers.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "input/AddFiles.h"
 
-#include "input/AddFolder.h"
 #include "base/Errors.h"
-#include "platform/Files.h"
 #include "base/PathSeparator.h"
+#include "input/AddFolder.h"
+#include "platform/Files.h"
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"
 #include "support/Locations.h"

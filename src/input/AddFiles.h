@@ -2,8 +2,8 @@
 #pragma once
 // Adding files with the file dialog and by dropping files and folders on the list.
 
-#include "input/FileList.h"
 #include "controls/Controls.h"
+#include "input/FileList.h"
 #include "support/Context.h"
 
 namespace rastelle {

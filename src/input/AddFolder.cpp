@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "base/PathSeparator.h"
 #include "platform/Components.h"
 #include "platform/Files.h"
-#include "base/PathSeparator.h"
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"
 #include "support/FileHelpers.h"

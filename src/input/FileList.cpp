@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "input/FileList.h"
 
-#include "support/HoverPointer.h"
-#include "platform/Environment.h"
 #include "base/PathSeparator.h"
+#include "platform/Environment.h"
 #include "platform/Pictures.h"
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"
+#include "support/HoverPointer.h"
 #include "support/Locations.h"
 
 namespace rastelle {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "input/SampleFiles.h"
 
-#include "platform/Environment.h"
 #include "base/PathSeparator.h"
+#include "platform/Environment.h"
 #include "platform/Shell.h"
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"

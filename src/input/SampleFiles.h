@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "input/FileList.h"
 #include "controls/Controls.h"
+#include "input/FileList.h"
 #include "support/Context.h"
 
 namespace rastelle {

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "platform/Files.h"
 #include "base/PathSeparator.h"
-#include "platform/Ui.h"
 #include "base/Wildcard.h"
+#include "platform/Files.h"
+#include "platform/Ui.h"
 #include "support/PathHelpers.h"
 
 namespace rastelle {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/RecordingShell.h"
 #include "app/Form1.h"
+#include "fakes/RecordingShell.h"
 #include "fakes/TestEnvironment.h"
 #include "support/Settings.h"
 

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
+#include "bw/Threshold.h"
 #include "fakes/Bitmaps.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "bw/Threshold.h"
 #include "platform/pictures/FilePictures.h"
 
 namespace rastelle {

@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "fakes/TestEnvironment.h"
 #include "base/Errors.h"
+#include "fakes/TestEnvironment.h"
 #include "support/Locations.h"
 
 namespace rastelle {

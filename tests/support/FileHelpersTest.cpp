@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/Failure.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "base/Failure.h"
 #include "platform/posix/PosixFiles.h"
 
 namespace rastelle {

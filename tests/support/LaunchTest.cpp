@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "base/Failure.h"
 #include "fakes/RecordingShell.h"
 #include "fakes/TestEnvironment.h"
-#include "base/Failure.h"
 
 namespace rastelle {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "base/Errors.h"
 #include "base/FileNames.h"
-#include "protocol/RenderLimits.h"
 #include "platform/posix/PathParts.h"
+#include "protocol/RenderLimits.h"
 
 namespace rastelle {
 

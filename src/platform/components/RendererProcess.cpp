@@ -9,10 +9,10 @@
 
 #include "base/Durations.h"
 #include "base/Errors.h"
-#include "protocol/RenderLimits.h"
 #include "platform/posix/ConverterOutput.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/SystemErrors.h"
+#include "protocol/RenderLimits.h"
 
 namespace rastelle {
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <sstream>
 
+#include "base/AsciiCase.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "base/AsciiCase.h"
 
 namespace rastelle {
 namespace {

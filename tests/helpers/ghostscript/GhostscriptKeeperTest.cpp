@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "protocol/ConverterKeeper.h"
-#include "platform/posix/Spawn.h"
-#include "platform/posix/WorkFolder.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/posix/Spawn.h"
+#include "platform/posix/WorkFolder.h"
+#include "protocol/ConverterKeeper.h"
 
 namespace fs = std::filesystem;
 
