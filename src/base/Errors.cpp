@@ -2,6 +2,7 @@
 #include "base/Errors.h"
 
 #include <array>
+#include <filesystem>
 #include <utility>
 
 namespace rastelle {
@@ -38,6 +39,25 @@ const char* ErrorText(long number) {
   for (const auto& [err, text] : kTexts)
     if (static_cast<long>(err) == number) return text;
   return "Application-defined or object-defined error";
+}
+
+namespace {
+std::string AbsoluteFolder(const std::string& folder) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+  std::string text = ec ? folder : absolute.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+}  // namespace
+
+std::string NoRoomLeftIn(const std::string& folder) {
+  return std::string(ErrorText(static_cast<long>(Err::DiskFull))) + ": no room left in " + AbsoluteFolder(folder);
+}
+
+std::string QuotaUsedUpFor(const std::string& folder) {
+  return std::string(ErrorText(static_cast<long>(Err::DiskFull))) + ": the disk quota for " + AbsoluteFolder(folder) +
+         " is used up";
 }
 
 Failure MakeFailure(Err e) { return Failure(static_cast<long>(e), ErrorText(static_cast<long>(e))); }

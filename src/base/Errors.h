@@ -2,6 +2,8 @@
 #pragma once
 // The runtime's error numbers and their standard texts, in one table.
 
+#include <string>
+
 #include "base/Failure.h"
 
 namespace rastelle {
@@ -39,6 +41,11 @@ enum class Err : long {
 
 // The standard text of a runtime error number ("Application-defined or object-defined error" otherwise).
 const char* ErrorText(long number);
+
+// What a full disk and a used-up quota say, naming the folder (made absolute): which disk ran
+// out is what the user needs to know.
+std::string NoRoomLeftIn(const std::string& folder);
+std::string QuotaUsedUpFor(const std::string& folder);
 
 Failure MakeFailure(Err e);
 Failure MakeFailure(Err e, std::string description);

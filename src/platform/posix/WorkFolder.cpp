@@ -15,6 +15,7 @@
 
 #include "base/Errors.h"
 #include "base/PathSeparator.h"
+#include "platform/posix/Io.h"
 #include "platform/posix/SystemErrors.h"
 
 namespace rastelle {
@@ -99,10 +100,8 @@ void RemoveAbandonedWorkFolders(const std::string& parent) {
     const bool abandonedCandidate =
         StartsWith(name, kRunning) || (StartsWith(name, kMaking) && OlderThan(dirFd, name, kMakingGrace));
     if (!abandonedCandidate) continue;
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (OwnerGone(fd)) RemoveTree(parent + kSep + name);
-    ::close(fd);
+    const Fd folder(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder && OwnerGone(folder.get())) RemoveTree(parent + kSep + name);
   }
 }
 
@@ -124,10 +123,8 @@ bool WorkFolderAbandoned(const std::string& path) {
   if (!folder.has_filename()) folder = folder.parent_path();
   for (; folder.has_filename(); folder = folder.parent_path()) {
     if (!folder.filename().string().starts_with(kRunning)) continue;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool gone = fd >= 0 && OwnerGone(fd);
-    if (fd >= 0) ::close(fd);
-    return gone;
+    const Fd instance(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return instance && OwnerGone(instance.get());
   }
   return false;
 }
