@@ -16,8 +16,8 @@
 
 #include "base/AsciiCase.h"
 #include "base/Failure.h"
-#include "platform/pictures/JpegBmp.h"
-#include "platform/posix/PendingFile.h"
+#include "platform/pictures/Jpeg.h"
+#include "platform/posix/HiddenFiles.h"
 #include "protocol/ConverterReport.h"
 
 namespace fs = std::filesystem;

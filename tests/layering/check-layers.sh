@@ -59,7 +59,7 @@ fi
 # and the small clients and the batch interpreter handle no pictures.
 LINKS="
 rastelle-studio|libpoppler
-bw/threshold|libpoppler
+bw/threshold|libpoppler|libQt
 rastelle-cmd|libpoppler|libjpeg|libturbojpeg|libQt
 ps/gswin32c|libpoppler|libjpeg|libturbojpeg|libQt
 ps/gskeeper|libjpeg|libturbojpeg|libQt

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/pictures/JpegBmp.h"
-
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
@@ -10,7 +8,11 @@
 #include "fakes/Bitmaps.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/pictures/Bmp.h"
 #include "platform/pictures/FilePictures.h"
+#include "platform/pictures/Jpeg.h"
+#include "platform/posix/HiddenFiles.h"
+#include "platform/posix/MappedBytes.h"
 
 namespace rastelle {
 namespace {
@@ -250,7 +252,7 @@ TEST(JpegToBmpTest, AParkedPageIsMovedIntoPlaceOrGoesWithItsHolder) {
   picture.reset();
   EXPECT_EQ(HiddenFiles(dir.path()), 0);
   picture = pictures.loadJpegBeside(dir.file("page.jpg"), dir.file("out/page.bmp"));
-  RemoveUnfinishedBitmaps();
+  RemoveUnfinishedFiles();
   EXPECT_EQ(HiddenFiles(dir.path()), 0);
   EXPECT_EQ(test::ReadFile(dir.file("out/page.bmp")), reference);
 }

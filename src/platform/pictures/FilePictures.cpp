@@ -2,12 +2,14 @@
 #include "platform/pictures/FilePictures.h"
 
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "base/Errors.h"
-#include "platform/pictures/JpegBmp.h"
+#include "platform/pictures/Bmp.h"
+#include "platform/pictures/Jpeg.h"
 #include "platform/pictures/PointerFile.h"
+#include "platform/posix/HiddenFiles.h"
+#include "platform/posix/MappedBytes.h"
 #include "platform/posix/PathParts.h"
 
 namespace rastelle {

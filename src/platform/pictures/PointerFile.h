@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Reading Windows cursor and icon files (uncompressed DIB images of 1, 4, 8, 24 or 32 bits).
+// Reading Windows cursor and icon files.
 
 #include <cstdint>
 #include <span>
@@ -9,7 +9,8 @@
 
 namespace rastelle {
 
-// The largest image of the file; 481 "Invalid picture" when the bytes are not a cursor or icon.
+// The largest image of the file, with a cursor's hot spot; 481 "Invalid picture" when the
+// bytes are not a cursor or icon, or its largest image is not one of at most 256 x 256.
 PointerImage DecodePointerFile(std::span<const std::uint8_t> bytes);
 
 }  // namespace rastelle

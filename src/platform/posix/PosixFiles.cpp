@@ -16,9 +16,9 @@
 #include "base/Errors.h"
 #include "base/PathSeparator.h"
 #include "base/Wildcard.h"
+#include "platform/posix/HiddenFiles.h"
 #include "platform/posix/Io.h"
 #include "platform/posix/PathParts.h"
-#include "platform/posix/PendingFile.h"
 #include "platform/posix/SystemErrors.h"
 
 namespace rastelle {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/Shell.h"
-#include "platform/pictures/JpegBmp.h"
+#include "platform/posix/HiddenFiles.h"
 
 namespace rastelle {
 
@@ -43,7 +43,7 @@ std::string QtEnvironment::tempFolder() {
 void QtEnvironment::endWith(int status) {
   // Every option was stored when it changed; nothing is left to save.
   if (shell_) shell_->endAll();
-  RemoveUnfinishedBitmaps();  // pages being decoded beside their bitmaps
+  RemoveUnfinishedFiles();  // pages being decoded beside their bitmaps
   if (work_) work_->remove();
   ::_exit(status);
 }

@@ -1,45 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// JPEG decoding straight into a bitmap's pixel block, and the bitmap file around it.
+// JPEG pages: decoded straight into a bitmap's pixel block, or a few rows at a time; and
+// encoded, whole or a few rows at a time.
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <span>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/Pictures.h"
+#include "platform/posix/MappedBytes.h"
 #include "protocol/RenderLimits.h"
 
 struct jpeg_decompress_struct;
 struct jpeg_compress_struct;
 
 namespace rastelle {
-
-// Bytes in an anonymous mapping of their own, zero-filled: they go back to the system the
-// moment they go, on whatever thread, instead of staying in that thread's heap.
-class MappedBytes {
- public:
-  explicit MappedBytes(std::size_t size = 0);
-  ~MappedBytes();
-  MappedBytes(MappedBytes&& other) noexcept { *this = std::move(other); }
-  MappedBytes& operator=(MappedBytes&& other) noexcept;
-
-  std::uint8_t* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  operator std::span<const std::uint8_t>() const { return {data_, size_}; }
-  // Keeps only the first `size` bytes in view.
-  void shrink(std::size_t size) { size_ = std::min(size, size_); }
-
- private:
-  std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0, mapped_ = 0;
-};
 
 // A JPEG decoded from the top row down, a few rows at a time, each row in blue-green-red
 // order. Raises 481 "Invalid picture: <the decoder's reason>" for what is no JPEG, or a
@@ -103,43 +80,5 @@ class GreyJpegWriter {
 enum class PixelLayout { Grey, RGB, BGRX };
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
                                      int quality);
-std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture);
-// Writes the whole file beside `path` where no reader sees it, then moves it into place.
-void WriteBmpFile(const Bitmap& picture, const std::string& path);
-
-// A finished bitmap file waiting to be moved into place: unnamed where the file system allows
-// it (held open), else under a hidden name. Gone when the last holder lets go of it unmoved.
-class ParkedFile {
- public:
-  explicit ParkedFile(std::string path) : path_(std::move(path)) {}
-  ParkedFile(int fd, std::string folder) : folder_(std::move(folder)), fd_(fd) {}
-  ~ParkedFile();
-  ParkedFile(const ParkedFile&) = delete;
-  ParkedFile& operator=(const ParkedFile&) = delete;
-  // Puts the file at `path`, replacing what is there; false (errno set) when it cannot.
-  bool moveTo(const std::string& path);
-
- private:
-  std::mutex mutex_;
-  std::string path_;    // a named file
-  std::string folder_;  // where an unnamed file lives
-  int fd_ = -1;         // an unnamed file
-  bool moved_ = false;
-};
-
-// Removes every hidden bitmap file not yet in place: for a program ending in the middle of
-// a run, whose objects are never destroyed.
-void RemoveUnfinishedBitmaps();
-
-inline constexpr std::size_t kBandBytes = 1 << 20;  // decoded rows held at a time while parking
-
-// Decodes `jpeg` a band of rows at a time into a hidden bitmap file in `folder`, so that the
-// page never sits whole in memory. Raises as DecodeJpeg does; when the file cannot be made
-// or written there, decoding still runs to its end and the result has no `parked` file.
-Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder,
-                     std::size_t bandBytes = kBandBytes);
-
-// A whole file, in a mapping of its own.
-MappedBytes ReadWholeFile(const std::string& path);
 
 }  // namespace rastelle

@@ -10,7 +10,7 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/pictures/JpegBmp.h"
+#include "platform/pictures/Jpeg.h"
 #include "platform/posix/Spawn.h"
 
 namespace rastelle {

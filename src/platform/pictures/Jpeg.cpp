@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/pictures/Jpeg.h"
+
+#include <turbojpeg.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "base/Errors.h"
+
+namespace rastelle {
+
+namespace {
+
+constexpr int kRowBatch = 16;  // rows asked of the decoder at a time
+
+[[noreturn]] void RaiseInvalid(const std::string& reason) {
+  Raise(Err::InvalidPicture, reason.empty() ? std::string("Invalid picture") : "Invalid picture: " + reason);
+}
+
+}  // namespace
+
+// libjpeg reports fatal errors by jumping back to the call that met them; each call below
+// keeps its frame free of objects with destructors between setjmp and the library call.
+struct JpegRows::ErrorJump {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+namespace {
+void JumpBack(j_common_ptr info) {
+  auto* error = reinterpret_cast<JpegRows::ErrorJump*>(info->err);
+  info->err->format_message(info, error->message);
+  std::longjmp(error->jump, 1);
+}
+// A warning (a file cut short, a damaged stretch) ends the page like an error: half a page
+// padded with grey is no page. Trace messages are not printed.
+void FailOnWarning(j_common_ptr info, int level) {
+  if (level < 0) JumpBack(info);
+}
+}  // namespace
+
+JpegRows::JpegRows(std::span<const std::uint8_t> jpeg) : info_(std::make_unique<jpeg_decompress_struct>()) {
+  if (jpeg.empty()) RaiseInvalid("the file is empty");
+  error_ = std::make_unique<ErrorJump>();
+  info_->err = jpeg_std_error(&error_->manager);
+  error_->manager.error_exit = JumpBack;
+  error_->manager.emit_message = FailOnWarning;
+  try {
+    if (!ReadHeader(jpeg)) RaiseInvalid(error_->message);
+    if (width_ <= 0 || height_ <= 0) RaiseInvalid("no pixels");
+    if (static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) > kMaxPicturePixels)
+      RaiseInvalid(std::to_string(width_) + " x " + std::to_string(height_) + " pixels is more than a page can have");
+    if (!StartDecoding()) RaiseInvalid(error_->message);
+  } catch (...) {
+    jpeg_destroy_decompress(info_.get());  // no destructor runs for a constructor that throws
+    throw;
+  }
+}
+
+bool JpegRows::ReadHeader(std::span<const std::uint8_t> jpeg) {
+  jpeg_create_decompress(info_.get());
+  created_ = true;
+  if (setjmp(error_->jump)) return false;
+  jpeg_mem_src(info_.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(info_.get(), TRUE);
+  width_ = static_cast<int>(info_->image_width);
+  height_ = static_cast<int>(info_->image_height);
+  return true;
+}
+
+bool JpegRows::StartDecoding() {
+  if (setjmp(error_->jump)) return false;
+  // Blue-green-red, the bitmap's own order, with the accurate transform: the pixels are
+  // exactly those of the reference decoder (the fast one is off by up to 7 levels).
+  info_->out_color_space = JCS_EXT_BGR;
+  info_->dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(info_.get());
+  return true;
+}
+
+JpegRows::~JpegRows() {
+  if (created_) jpeg_destroy_decompress(info_.get());
+}
+
+std::size_t JpegRows::stride() const { return (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3}; }
+
+bool JpegRows::Read(std::uint8_t* const* rows, int count, int& done) {
+  if (setjmp(error_->jump)) return false;
+  while (done < count) {
+    const JDIMENSION got =
+        jpeg_read_scanlines(info_.get(), const_cast<JSAMPARRAY>(rows + done), static_cast<JDIMENSION>(count - done));
+    if (got == 0) break;
+    done += static_cast<int>(got);
+  }
+  return true;
+}
+
+void JpegRows::read(std::uint8_t* const* rows, int count) {
+  if (next_ + count > height_) Raise(Err::InternalError, "JPEG rows read past the page");
+  int done = 0;
+  if (!Read(rows, count, done)) RaiseInvalid(error_->message);
+  // A decoder that stops early leaves the rest of the page as it was: white, not noise.
+  for (int i = done; i < count; ++i) std::memset(rows[i], 0xFF, static_cast<std::size_t>(width_) * 3);
+  next_ += count;
+}
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg) {
+  JpegRows rows(jpeg);
+  Bitmap picture;
+  picture.width = rows.width();
+  picture.height = rows.height();
+  picture.stride = rows.stride();
+  auto pixels = std::make_shared<MappedBytes>(picture.size());  // zero-filled: the rows' padding stays zero
+  std::uint8_t* target = pixels->data();
+  picture.storage = std::move(pixels);
+  picture.pixels = target;
+  // Bottom-up with the bitmap's row padding: the decoder writes the file's pixel block directly.
+  std::uint8_t* batch[kRowBatch];
+  for (int row = 0; row < picture.height; row += kRowBatch) {
+    const int count = std::min(kRowBatch, picture.height - row);
+    for (int i = 0; i < count; ++i)
+      batch[i] = target + static_cast<std::size_t>(picture.height - 1 - row - i) * picture.stride;
+    rows.read(batch, count);
+  }
+  return picture;
+}
+
+GreyJpegWriter::GreyJpegWriter(std::FILE* out, int width, int height, int quality)
+    : info_(std::make_unique<jpeg_compress_struct>()), error_(std::make_unique<JpegRows::ErrorJump>()) {
+  info_->err = jpeg_std_error(&error_->manager);
+  error_->manager.error_exit = JumpBack;
+  if (!Start(out, width, height, quality)) {
+    const std::string reason = error_->message;
+    jpeg_destroy_compress(info_.get());  // no destructor runs for a constructor that throws
+    Raise(Err::InternalError, reason);
+  }
+}
+
+GreyJpegWriter::~GreyJpegWriter() { jpeg_destroy_compress(info_.get()); }
+
+// libjpeg reports failures by jumping back into these; nothing with a destructor lives in between.
+bool GreyJpegWriter::Start(std::FILE* out, int width, int height, int quality) {
+  if (setjmp(error_->jump)) return false;
+  jpeg_create_compress(info_.get());
+  jpeg_stdio_dest(info_.get(), out);
+  info_->image_width = static_cast<JDIMENSION>(width);
+  info_->image_height = static_cast<JDIMENSION>(height);
+  info_->input_components = 1;
+  info_->in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(info_.get());
+  jpeg_set_quality(info_.get(), quality, TRUE);
+  jpeg_start_compress(info_.get(), TRUE);
+  return true;
+}
+
+bool GreyJpegWriter::Write(std::uint8_t* const* rows, int count) {
+  if (setjmp(error_->jump)) return false;
+  jpeg_write_scanlines(info_.get(), const_cast<JSAMPARRAY>(rows), static_cast<JDIMENSION>(count));
+  return true;
+}
+
+bool GreyJpegWriter::Finish() {
+  if (setjmp(error_->jump)) return false;
+  jpeg_finish_compress(info_.get());
+  return true;
+}
+
+void GreyJpegWriter::write(std::uint8_t* const* rows, int count) {
+  if (!Write(rows, count)) Raise(Err::InternalError, error_->message);
+}
+
+void GreyJpegWriter::finish() {
+  if (!Finish()) Raise(Err::InternalError, error_->message);
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
+                                     int quality) {
+  tjhandle tj = tjInitCompress();
+  if (!tj) Raise(Err::OutOfMemory);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const bool grey = layout == PixelLayout::Grey;
+  const int format = grey ? TJPF_GRAY : layout == PixelLayout::RGB ? TJPF_RGB : TJPF_BGRX;
+  const int rc = tjCompress2(tj, pixels, width, pitch, height, format, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_420,
+                             quality, 0);
+  const std::string error = rc != 0 ? tjGetErrorStr2(tj) : "";
+  tjDestroy(tj);
+  if (rc != 0) {
+    tjFree(out);
+    Raise(Err::InternalError, "The JPEG could not be made: " + error);
+  }
+  std::vector<std::uint8_t> jpeg(out, out + size);
+  tjFree(out);
+  return jpeg;
+}
+
+}  // namespace rastelle
