@@ -13,11 +13,14 @@ namespace rastelle {
 
 class ParkedFile;
 
-// A decoded page: 24-bit BGR rows, bottom row first, each padded to 4 bytes: exactly the
-// pixel block of a Windows bitmap.
+// A decoded page: rows bottom row first, each padded to 4 bytes, exactly the pixel block of
+// a Windows bitmap of its depth: 24 bits (blue, green, red), 8 bits (grey level), or 1 bit
+// (most significant bit first, a set bit white).
 struct Bitmap {
   int width = 0;
   int height = 0;
+  int bits = 24;
+  int dotsPerInch = 0;  // the resolution the page was rendered at; 0 when not known
   std::size_t stride = 0;
   const std::uint8_t* pixels = nullptr;  // stride * height bytes, kept alive by `storage`
   std::shared_ptr<const void> storage;
@@ -29,6 +32,30 @@ struct Bitmap {
 };
 
 using Picture = std::shared_ptr<const Bitmap>;
+
+enum class ImageFormat { Bmp, Png, Tiff, Jpeg };
+
+// The depth of a written page: as it comes (a grey page 8 bits, any other 24), 24, 8 or 1
+// bits, or the smallest of 1, 8 and 24 that holds the page's pixels exactly.
+inline constexpr int kDepthAsItComes = 0;
+inline constexpr int kSmallestDepth = -1;
+
+struct PageOutput {
+  ImageFormat format = ImageFormat::Bmp;
+  int depth = kDepthAsItComes;
+  bool operator==(const PageOutput&) const = default;
+};
+
+// The pages of one document written into one file (a multi-page TIFF), each page added as
+// it comes and none held back: memory does not grow with the document.
+class PageBook {
+ public:
+  virtual ~PageBook() = default;
+  // Raises the write's failure; the book is then abandoned.
+  virtual void add(const Bitmap& page) = 0;
+  // Moves the finished file into place. A book never closed leaves nothing behind.
+  virtual void close() = 0;
+};
 
 class Pictures {
  public:
@@ -45,9 +72,19 @@ class Pictures {
   // time into a hidden bitmap file in the folder of `bmp`, never whole in memory; saveBmp
   // then only moves it into place.
   virtual Picture loadJpegBeside(const std::string& path, const std::string& bmp) = 0;
-  // Writes an uncompressed 24-bit Windows bitmap, replacing the file. A write that fails
-  // leaves no part of the new file behind.
+  // Writes an uncompressed Windows bitmap of the picture's depth, replacing the file. A write
+  // that fails leaves no part of the new file behind.
   virtual void saveBmp(const Bitmap& picture, const std::string& path) = 0;
+
+  // A page image a renderer left, whole in memory: a JPEG (as loadJpeg), or a lossless page
+  // as a portable bitmap, grey map or pixmap (binary: P4, P5, P6), which comes as 1, 8 or
+  // 24 bits. 481 "Invalid picture" (with the reason) for anything else.
+  virtual Picture loadPage(const std::string& path) = 0;
+  // Writes the page in the format and depth asked for, replacing the file, as saveBmp does.
+  // ImageFormat::Jpeg is not written here: a kept JPEG is the renderer's own file.
+  virtual void savePage(const Bitmap& page, const std::string& path, const PageOutput& how) = 0;
+  // A multi-page file at `path` (ImageFormat::Tiff), finished by PageBook::close.
+  virtual std::unique_ptr<PageBook> openBook(const std::string& path, const PageOutput& how) = 0;
 };
 
 }  // namespace rastelle

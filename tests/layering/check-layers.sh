@@ -10,7 +10,7 @@ failed=0
 
 # folder (below the source dir) | forbidden includes (extended regex on the included name) | a file left out
 OS='<(Q[A-Za-z]*|poppler/.*|jpeglib\.h|turbojpeg\.h|unistd\.h|fcntl\.h|signal\.h|dirent\.h|sys/.*)>'
-FEATURES='"(app|options|input|convert|support)/'
+FEATURES='"(app|options|output|input|convert|support)/'
 HELPERS='"(pdf|render|cmd|ghostscript|bw)/'
 IMPLEMENTATIONS='"platform/(posix|qt|pictures|components|console)/'
 RULES="
@@ -18,6 +18,7 @@ src/base|$OS|\"(platform|controls|protocol)/|$FEATURES|$HELPERS|
 src/controls|$OS|$FEATURES|$HELPERS|$IMPLEMENTATIONS|
 src/app|$OS|$HELPERS|$IMPLEMENTATIONS|main.cpp
 src/options|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
+src/output|$OS|$HELPERS|$IMPLEMENTATIONS|\"(app|options|input|convert|support|controls)/|
 src/input|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
 src/convert|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
 src/support|$OS|$HELPERS|$IMPLEMENTATIONS|\"(app|options|input|convert)/|

@@ -54,4 +54,11 @@ void FilePictures::saveBmp(const Bitmap& picture, const std::string& path) {
   WriteBmpFile(DecodeJpeg(ReadWholeFile(picture.source)), path);
 }
 
+// Not yet written: the formats beyond the bitmap.
+Picture FilePictures::loadPage(const std::string& path) { return loadJpeg(path); }
+void FilePictures::savePage(const Bitmap&, const std::string&, const PageOutput&) { Raise(Err::InvalidCall); }
+std::unique_ptr<PageBook> FilePictures::openBook(const std::string&, const PageOutput&) {
+  Raise(Err::InvalidCall);
+}
+
 }  // namespace rastelle

@@ -13,6 +13,9 @@ class FilePictures : public Pictures {
   Picture loadJpeg(const std::string& path) override;
   Picture loadJpegBeside(const std::string& path, const std::string& bmp) override;
   void saveBmp(const Bitmap& picture, const std::string& path) override;
+  Picture loadPage(const std::string& path) override;
+  void savePage(const Bitmap& page, const std::string& path, const PageOutput& how) override;
+  std::unique_ptr<PageBook> openBook(const std::string& path, const PageOutput& how) override;
 };
 
 }  // namespace rastelle
