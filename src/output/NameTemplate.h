@@ -35,6 +35,7 @@ class NameTemplate {
     std::string text;  // Kind::Text
     int width = 0;     // Kind::Page: zero-padded to this many digits
   };
+  static std::optional<Part> FieldPart(std::string_view field, std::string& error);
   std::vector<Part> parts_;
 };
 

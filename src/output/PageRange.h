@@ -21,6 +21,9 @@ class PageRange {
   // pages past the end are left out.
   std::vector<int> pagesOf(int pageCount) const;
 
+  // Never more than one page of any document ("3", "last", "2,2").
+  bool atMostOnePage() const;
+
  private:
   struct Item {
     enum class Kind { Span, Last, Odd, Even } kind = Kind::Span;
