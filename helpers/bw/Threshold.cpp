@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -55,7 +56,45 @@ std::vector<std::uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality) {
   return EncodeJpeg(image.pixels.data(), image.width, image.height, image.width, PixelLayout::Grey, quality);
 }
 
-void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t bandBytes) {
+namespace {
+
+// Where a page's black-and-white rows go: a greyscale JPEG, or a portable bitmap (P4) that
+// holds them exactly, eight pixels a byte, a set bit black.
+class PageSink {
+ public:
+  PageSink(FILE* out, long width, long height, bool lossless) : out_(out), width_(width), lossless_(lossless) {
+    if (lossless_) {
+      packed_.resize(static_cast<std::size_t>((width + 7) / 8));
+      std::fprintf(out, "P4\n%ld %ld\n", width, height);
+    } else {
+      jpeg_.emplace(out, static_cast<int>(width), static_cast<int>(height), kJpegQuality);
+    }
+  }
+  // Rows of 0 (black) and 255 (white).
+  void write(std::uint8_t* const* rows, long count) {
+    if (!lossless_) return jpeg_->write(rows, static_cast<int>(count));
+    for (long r = 0; r < count; ++r) {
+      std::fill(packed_.begin(), packed_.end(), 0);
+      for (long x = 0; x < width_; ++x)
+        if (rows[r][x] == 0) packed_[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+      std::fwrite(packed_.data(), 1, packed_.size(), out_);
+    }
+  }
+  void finish() {
+    if (jpeg_) jpeg_->finish();
+  }
+
+ private:
+  FILE* out_;
+  long width_;
+  bool lossless_;
+  std::optional<GreyJpegWriter> jpeg_;
+  std::vector<std::uint8_t> packed_;
+};
+
+}  // namespace
+
+void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t bandBytes, bool lossless) {
   File in(std::fopen(pgm.c_str(), "rbe"), std::fclose);
   if (!in) throw std::runtime_error("cannot be read");
   if (std::fgetc(in.get()) != 'P' || std::fgetc(in.get()) != '5') throw std::runtime_error("not a binary PGM");
@@ -72,7 +111,7 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
   if (!out) throw std::runtime_error("the page cannot be written");
   std::string failure;
   try {
-    GreyJpegWriter writer(out.get(), static_cast<int>(width), static_cast<int>(height), kJpegQuality);
+    PageSink writer(out.get(), width, height, lossless);
     const long bandRows = std::clamp<long>(static_cast<long>(bandBytes) / width, 1, height);
     std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows * width));
     std::vector<std::uint8_t*> rows(static_cast<std::size_t>(bandRows));
@@ -85,7 +124,7 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
       }
       for (std::size_t i = 0; i < bytes; ++i) band[i] = band[i] >= 128 ? 255 : 0;
       for (long r = 0; r < count; ++r) rows[static_cast<std::size_t>(r)] = band.data() + r * width;
-      writer.write(rows.data(), static_cast<int>(count));
+      writer.write(rows.data(), count);
     }
     if (failure.empty()) writer.finish();
   } catch (const Failure& f) {
@@ -100,7 +139,8 @@ void ConvertPage(const std::string& pgm, const std::string& jpeg, std::size_t ba
 // Less room than this after a page failed means the disk filled up under it.
 constexpr std::uintmax_t kRoomForAPage = 8u << 20;
 
-std::string ConvertFolder(const std::string& folder) {
+std::string ConvertFolder(const std::string& folder, bool lossless) {
+  const char* const extension = lossless ? ".pbm" : ".jpg";
   std::vector<fs::path> pages;
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.is_regular_file() && LowerAscii(entry.path().extension().string()) == ".pgm") pages.push_back(entry.path());
@@ -110,9 +150,9 @@ std::string ConvertFolder(const std::string& folder) {
   auto work = [&] {
     for (std::size_t i; (i = next++) < pages.size();) {
       fs::path target = pages[i];
-      target.replace_extension(".jpg");
+      target.replace_extension(extension);
       try {
-        ConvertPage(pages[i].string(), target.string());
+        ConvertPage(pages[i].string(), target.string(), kBandBytes, lossless);
       } catch (const std::exception& e) {
         const std::string full = NoRoomReason(folder, kRoomForAPage);
         errors[i] = full.empty() ? pages[i].filename().string() + ": " + e.what() : full;
@@ -130,7 +170,7 @@ std::string ConvertFolder(const std::string& folder) {
   if (!failed.empty())
     for (fs::path page : pages) {
       std::error_code ec;
-      fs::remove(page.replace_extension(".jpg"), ec);
+      fs::remove(page.replace_extension(extension), ec);
     }
   return failed;
 }

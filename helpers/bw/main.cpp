@@ -1,23 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// threshold FOLDER: turns the grey page images that the black-and-white converter renders
-// into black-and-white JPEG pages. A document with a page that fails gives no pages; the
+// threshold [--lossless] FOLDER: turns the grey page images that the black-and-white
+// converter renders into black-and-white JPEG pages, or portable bitmaps that hold them
+// exactly. A document with a page that fails gives no pages; the
 // reason is left in the working folder for the method that ran the batch.
 
 #include <iostream>
+#include <string>
 
 #include "bw/Threshold.h"
 #include "protocol/ConverterReport.h"
 #include "protocol/RenderLimits.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: threshold FOLDER\n";
+  const bool lossless = argc == 3 && std::string(argv[1]) == "--lossless";
+  if (argc != 2 && !lossless) {
+    std::cerr << "usage: threshold [--lossless] FOLDER\n";
     return 2;
   }
   rastelle::LimitOwnMemory();
   std::string failure;
   try {
-    failure = rastelle::bw::ConvertFolder(argv[1]);
+    failure = rastelle::bw::ConvertFolder(argv[argc - 1], lossless);
   } catch (const std::exception& e) {
     failure = e.what();
   }

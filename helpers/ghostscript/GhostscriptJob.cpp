@@ -195,7 +195,7 @@ Outcome RenderApart(const Job& job, const Document& document, const std::string&
   outcome.pages = PagesOf(*into);
   if (plan)
     for (const std::string& page : PagesOf(plan->secondOutput)) outcome.pages.push_back(page);
-  const bool whole = static_cast<int>(outcome.pages.size()) >= document.pages &&
+  const bool whole = static_cast<int>(outcome.pages.size()) >= RenderedPages(job.args, document.pages) &&
                      std::all_of(outcome.pages.begin(), outcome.pages.end(), Finished);
   outcome.code = whole ? 0 : 1;
   return outcome;
@@ -296,7 +296,7 @@ bool Finished(const std::string& path) {
 Outcome Render(const Job& job, const std::string& input, const std::string& scratch, Session* session, Cancel& cancel) {
   const Document document = Inspect(input, ResolutionOf(job.args));
   if (!document.tooLarge.empty()) return Broken(document.tooLarge, {});
-  if (session && session->serves(job) && session->mayRead(input) && document.pages >= 1 &&
+  if (session && job.sessionable() && session->serves(job) && session->mayRead(input) && document.pages >= 1 &&
       document.pages <= kSessionPages && IsPdf(input)) {
     Session::Result r = session->run(input, DeadlineFor(job.limits, document.pages), cancel);
     const bool whole = r.ok && static_cast<int>(r.pages.size()) == document.pages &&

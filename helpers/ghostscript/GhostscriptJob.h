@@ -42,6 +42,8 @@ struct Job {
   // Whether the pages can be rendered elsewhere first and then put in place: an input
   // document and an output pattern with a page field.
   bool placeable() const { return input() && output(); }
+  // Whether a session, which renders every page of its documents, may render it.
+  bool sessionable() const { return placeable() && !SelectsPages(args); }
   bool operator==(const Job&) const = default;
 };
 

@@ -218,7 +218,7 @@ class Keeper {
     last_ = job;
     // Short documents come in numbers: a session started now is ready for the next one. After a
     // long one it would only take the processor from the run writing its pages.
-    if (job.placeable() && pages >= 1 && pages <= kSessionPages) keepSessionFor(job);
+    if (job.sessionable() && pages >= 1 && pages <= kSessionPages) keepSessionFor(job);
   }
 
   // Waits for the render; false when its gswin32c or the program went away first.

@@ -2,7 +2,9 @@
 #include "ghostscript/PageSplit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <set>
 
 namespace rastelle::ps {
 
@@ -72,6 +74,60 @@ std::vector<std::string> WithSafer(std::vector<std::string> args) {
   // An explicit -dNOSAFER would undo it: it goes.
   std::erase_if(args, [](const std::string& a) { return a == "-dNOSAFER" || a == "-dDELAYSAFER"; });
   return args;
+}
+
+bool SelectsPages(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return StartsWith(a, "-sPageList") || StartsWith(a, "-dFirstPage") || StartsWith(a, "-dLastPage");
+  });
+}
+
+namespace {
+
+// The pages of a list of numbers and spans within 1..pages; nothing for another form.
+std::optional<std::set<int>> ListedPages(const std::string& list, int pages) {
+  std::set<int> listed;
+  std::size_t at = 0;
+  auto number = [&](int& value) {
+    const std::size_t start = at;
+    long n = 0;
+    while (at < list.size() && std::isdigit(static_cast<unsigned char>(list[at])) && n <= 1'000'000)
+      n = n * 10 + (list[at++] - '0');
+    value = static_cast<int>(n);
+    return at > start;
+  };
+  while (at <= list.size()) {
+    int first = 0, last = 0;
+    if (!number(first)) return std::nullopt;
+    last = first;
+    if (at < list.size() && list[at] == '-') {
+      ++at;
+      if (!number(last)) last = pages;
+    }
+    for (int page = std::max(first, 1); page <= std::min(last, pages); ++page) listed.insert(page);
+    if (at == list.size()) return listed;
+    if (list[at++] != ',') return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+int IntegerOption(const std::vector<std::string>& args, const std::string& option, int otherwise) {
+  for (const std::string& a : args)
+    if (StartsWith(a, option + "=")) return std::atoi(a.c_str() + option.size() + 1);
+  return otherwise;
+}
+
+}  // namespace
+
+int RenderedPages(const std::vector<std::string>& args, int pages) {
+  for (const std::string& a : args) {
+    if (!StartsWith(a, "-sPageList=")) continue;
+    const auto listed = ListedPages(a.substr(std::string("-sPageList=").size()), pages);
+    return listed ? static_cast<int>(listed->size()) : std::min(1, pages);
+  }
+  const int first = std::max(1, IntegerOption(args, "-dFirstPage", 1));
+  const int last = std::min(pages, IntegerOption(args, "-dLastPage", pages));
+  return std::max(0, last - first + 1);
 }
 
 double ResolutionOf(const std::vector<std::string>& args) {

@@ -37,6 +37,12 @@ std::optional<std::string> InputOf(const std::vector<std::string>& args);
 std::optional<OutputPattern> OutputOf(const std::vector<std::string>& args);
 // The arguments with Ghostscript's file access restricted (-dSAFER), whatever the batch says.
 std::vector<std::string> WithSafer(std::vector<std::string> args);
+// Whether the arguments choose pages (-sPageList, -dFirstPage, -dLastPage) rather than all.
+bool SelectsPages(const std::vector<std::string>& args);
+// How many pages the arguments render of a document of `pages` pages: those of a page list of
+// numbers and spans ("2,5,7-9,12-"), those from -dFirstPage to -dLastPage, or all; at least
+// one for a list of another form, whose pages are Ghostscript's to count.
+int RenderedPages(const std::vector<std::string>& args, int pages);
 // The resolution of the arguments' -r option (the larger of "-rXxY"); Ghostscript's 72 without one.
 double ResolutionOf(const std::vector<std::string>& args);
 

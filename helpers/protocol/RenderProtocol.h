@@ -15,8 +15,11 @@ using Message = std::vector<std::string>;
 //   open PATH                    -> ok PAGES
 //   load PAGE DPI                -> ok              (the page is held for save)
 //   ahead PAGE DPI               -> (nothing; the page renders meanwhile for the next load)
-//   save PATH QUALITY            -> ok              (the held page as a JPEG file)
-//   export FOLDER STEM DPI QUALITY -> page N ... ok (every page as FOLDER/STEM_Page_N.jpg)
+//   save PATH QUALITY            -> ok              (the held page as a JPEG file, or a
+//                                                    portable pixmap when PATH ends in .ppm)
+//   export FOLDER STEM DPI QUALITY [PAGES [EXTENSION]]
+//                                -> page N ... ok (every page, or those of the comma-separated
+//                                   PAGES, as FOLDER/STEM_Page_N.jpg, or .ppm)
 // A request that fails answers: fail NUMBER DESCRIPTION, or memory when the page needs more
 // memory than the renderer may have. Before the answer may come: large, when a page in hand
 // takes so much of the renderer's memory that a renderer dying of a fault ran out of it.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -33,7 +34,19 @@ void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
   if (const int error = file.commit(); error != 0) throw FailureFromErrno(error, path);
 }
 
+// A portable pixmap (P6) holds the pixels exactly, as they were drawn.
+void WritePixmap(const RenderedPage& page, const std::string& path) {
+  PendingFile file(path, ".rastelle-page-");
+  const std::string header = "P6\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n255\n";
+  file.write(header.data(), header.size());
+  for (int y = 0; y < page.height; ++y)
+    file.write(page.rgb + static_cast<std::size_t>(y) * page.pitch, static_cast<std::size_t>(page.width) * 3);
+  if (const int error = file.commit(); error != 0) throw FailureFromErrno(error, path);
+}
+
+// The page as the name's extension says: ".ppm" exactly, anything else as a JPEG.
 void SavePage(const RenderedPage& page, int quality, const std::string& path) {
+  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) return WritePixmap(page, path);
   WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality));
 }
 
@@ -73,6 +86,24 @@ std::uint64_t LargestPage(const PdfPages& document, double dpi) {
     }
   }
   return largest;
+}
+
+// The pages of a comma-separated list of page numbers that the document has, in the list's
+// order; every page for an empty list.
+std::vector<int> ChosenPages(const std::string& list, int count) {
+  std::vector<int> pages;
+  if (list.empty()) {
+    for (int page = 1; page <= count; ++page) pages.push_back(page);
+    return pages;
+  }
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    const int page = std::atoi(list.substr(at, end - at).c_str());
+    if (page >= 1 && page <= count) pages.push_back(page);
+    at = end + 1;
+  }
+  return pages;
 }
 
 struct Held {
@@ -121,7 +152,9 @@ class Server {
     if (command == "load") return load(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "ahead") return startAhead(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "save") return save(r.at(1), std::stoi(r.at(2)));
-    if (command == "export") return exportPages(r.at(1), r.at(2), std::stod(r.at(3)), std::stoi(r.at(4)));
+    if (command == "export")
+      return exportPages(r.at(1), r.at(2), std::stod(r.at(3)), std::stoi(r.at(4)), r.size() > 5 ? r[5] : "",
+                         r.size() > 6 ? r[6] : ".jpg");
     Raise(Err::InvalidCall, "Unknown request " + command);
   }
 
@@ -193,22 +226,26 @@ class Server {
   // Every page, odd ones here and even ones on the other core with a second reader of the
   // file when two pages fit side by side, else one after the other here. A page that fails
   // takes the pages already written with it: a document is exported whole or not at all.
-  void exportPages(const std::string& folder, const std::string& stem, double dpi, int quality) {
+  void exportPages(const std::string& folder, const std::string& stem, double dpi, int quality,
+                   const std::string& list, const std::string& extension) {
+    if (extension != ".jpg" && extension != ".ppm") Raise(Err::InvalidCall, "Pages cannot be exported as " + extension);
     finishAhead();
     held_.reset();
-    const int pages = document_->count();
+    const std::vector<int> chosen = ChosenPages(list, document_->count());
+    const int pages = static_cast<int>(chosen.size());
     const bool bothCores = pages > 1 && room_.fitsBeside(2 * LargestPage(*document_, dpi));
     std::mutex lock;
     std::vector<std::string> written;
     std::exception_ptr failure;
     auto exportEvery = [&](const PdfPages& document, int first, int step) {
       try {
-        for (int page = first; page <= pages; page += step) {
+        for (int index = first; index <= pages; index += step) {
+          const int page = chosen[static_cast<std::size_t>(index - 1)];
           {
             std::lock_guard guard(lock);
             if (failure) return;
           }
-          const std::string path = folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + ".jpg");
+          const std::string path = folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + extension);
           SavePage(render(document, page, dpi).pixels, quality, path);
           {
             std::lock_guard guard(lock);

@@ -58,10 +58,32 @@ std::string UsageText() {
          "  --first-page-only   only the first page of each file\n"
          "  --all-pages         every page (undoes a saved \"first page only\")\n"
          "  --pages N           pages to convert with gflax, 1 to 32767\n"
-         "  --resolution DPI    resolution of gflax, 1 to 100000\n"
+         "  --resolution DPI    resolution of gflax, 1 to 100000; of the other methods,\n"
+         "                      10 to 2400 (ghostscript and bw render at 300 without it)\n"
          "  --output DIR        write the BMP files into DIR\n"
          "  --beside-source     write the BMP files next to each PDF\n"
          "  --quiet             report only what went wrong\n"
+         "\n"
+         "How the pages are written (without these, as BMP files named after each page):\n"
+         "  --format F          bmp, png, tiff or jpeg (the renderer's own JPEG, as it is)\n"
+         "                        --format png\n"
+         "  --multipage         one TIFF file per PDF, every page in it\n"
+         "                        --format tiff --multipage\n"
+         "  --depth D           24 (colour), 8 (grey), 1 (black and white) or auto (the\n"
+         "                      smallest that holds the page exactly)\n"
+         "                        --depth auto\n"
+         "  --smooth            text and line art anti-aliased (ghostscript and bw)\n"
+         "  --page-range LIST   only these pages: numbers and spans, last, odd, even\n"
+         "                        --page-range 1-3,7,10-\n"
+         "  --name TEMPLATE     file names from {name}, {page}, {page:0N}, {pages}, {method}\n"
+         "                        --name 'scan_{page:04}'\n"
+         "  --existing E        replace (files already there), skip (keeps them and renders\n"
+         "                      only the missing pages: resumes a stopped run) or keep-both\n"
+         "                        --existing skip\n"
+         "  --mirror            repeat the subfolders of a folder given under --output\n"
+         "                        --mirror --output ~/images ~/archive\n"
+         "  --report FILE       a JSON line per PDF as the run goes (- for standard output)\n"
+         "                        --report run.jsonl\n"
          "\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
@@ -116,6 +138,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--resolution") {
       if (!value(v) || !WholeNumber(v, 1, 100000)) return Refuse("--resolution takes a whole number from 1 to 100000");
       line.resolution = v;
+    } else if (a == "--format") {
+      if (!value(v) || !(line.format = FormatFromText(v))) return Refuse("--format takes bmp, png, tiff or jpeg");
+    } else if (a == "--depth") {
+      if (!value(v) || !(line.depth = DepthFromText(v)) || *line.depth == kDepthAsItComes)
+        return Refuse("--depth takes 24, 8, 1 or auto");
+    } else if (a == "--existing") {
+      if (!value(v) || !(line.existing = ExistingFromText(v))) return Refuse("--existing takes replace, skip or keep-both");
+    } else if (a == "--page-range") {
+      if (!value(v) || v.empty()) return Refuse("--page-range takes a list of pages, such as 1-3,7,10-");
+      line.pageRange = v;
+    } else if (a == "--name") {
+      if (!value(v) || v.empty()) return Refuse("--name takes a template, such as scan_{page:04}");
+      line.nameTemplate = v;
+    } else if (a == "--report") {
+      if (!value(v) || v.empty()) return Refuse("--report takes a file, or - for the standard output");
+      line.report = v;
+    } else if (a == "--multipage") {
+      line.multipage = true;
+    } else if (a == "--lossless") {
+      line.lossless = true;
+    } else if (a == "--smooth") {
+      line.smooth = true;
+    } else if (a == "--mirror") {
+      line.mirror = true;
     } else if (a == "--output") {
       if (!value(v) || v.empty()) return Refuse("--output takes a folder");
       line.output = v;
@@ -124,12 +170,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
-                              line.output || line.besideSource || line.quiet;
+                              line.output || line.besideSource || line.quiet || line.format || line.depth ||
+                              line.existing || line.pageRange || line.nameTemplate || line.report || line.multipage ||
+                              line.lossless || line.smooth || line.mirror;
   if (!convert) {
     if (convertOptions) return Refuse("conversion options need --convert");
     return line;
   }
   if (line.output && line.besideSource) return Refuse("--output and --beside-source cannot be used together");
+  if (line.mirror && line.besideSource) return Refuse("--mirror and --beside-source cannot be used together");
   if (line.inputs.empty()) return Refuse("nothing to convert: give PDF files or folders");
   line.mode = CommandLine::Mode::Convert;
   return line;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "output/OutputChoices.h"
+
 namespace rastelle {
 
 struct CommandLine {
@@ -24,6 +26,15 @@ struct CommandLine {
   std::optional<std::string> output;
   bool besideSource = false;
   bool quiet = false;
+
+  // Output choices; what is not given keeps its saved setting.
+  std::optional<ImageFormat> format;
+  std::optional<int> depth;
+  std::optional<ExistingFiles> existing;
+  std::optional<std::string> pageRange;
+  std::optional<std::string> nameTemplate;
+  std::optional<std::string> report;  // a file for the report's lines; "-" the standard output
+  bool multipage = false, lossless = false, smooth = false, mirror = false;
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -2,8 +2,11 @@
 #include "app/ConvertCommand.h"
 
 #include <map>
+#include <optional>
+#include <set>
 
 #include "app/Form1.h"
+#include "app/RunReport.h"
 #include "base/PathSeparator.h"
 #include "input/AddFolder.h"
 #include "platform/Files.h"
@@ -31,7 +34,26 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   }
   if (line.quality) form.Slider2.setValue(*line.quality);
   if (line.pages) form.Txt_Pages.setText(*line.pages);
-  if (line.resolution) form.Combo_Resolution.setText(*line.resolution);
+  if (line.resolution) {
+    // GflAx keeps its own box; the other methods take the resolution as an output choice.
+    if (form.Option4.value()) {
+      form.Combo_Resolution.setText(*line.resolution);
+    } else {
+      const std::optional<int> dpi = ResolutionFromText(*line.resolution);
+      if (!dpi) return "--resolution takes a whole number from 10 to 2400 with this method";
+      form.conversion.output.resolution = *dpi;
+    }
+  }
+  OutputChoices& output = form.conversion.output;
+  if (line.format) output.page.format = *line.format;
+  if (line.depth) output.page.depth = *line.depth;
+  if (line.existing) output.existing = *line.existing;
+  if (line.pageRange) output.pageRange = *line.pageRange;
+  if (line.nameTemplate) output.nameTemplate = *line.nameTemplate;
+  if (line.multipage) output.multipage = true;
+  if (line.lossless) output.lossless = true;
+  if (line.smooth) output.smooth = true;
+  if (line.mirror) output.mirrorFolders = true;
   if (line.output) {
     const std::string folder = ctx.sys.files.absolutePath(*line.output);
     if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty())
@@ -50,16 +72,23 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
 }
 
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
-// it is. Returns false when an argument gave nothing.
-bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line) {
+// it is; notes the folder below a given folder that each file was found in. Returns false
+// when an argument gave nothing.
+bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line,
+               std::map<std::string, std::string>& foundIn) {
   bool all = true;
   for (const std::string& input : line.inputs) {
     const std::string path = WithoutTrailingSeparators(ctx.sys.files.absolutePath(input));
     if (GetAttrQuiet(ctx, path)) {
-      std::vector<std::string> folders{path == "/" ? path : path + "/"};
+      const std::string root = path == "/" ? path : path + "/";
+      std::vector<std::string> folders{root};
       GetSubDirectories2016(ctx, folders, true);
       const int before = form.ListView1.count();
       AppendFolderFiles(ctx, form.fileList, folders, "*.pdf", nullptr);
+      for (int i = before + 1; i <= form.ListView1.count(); ++i) {
+        const std::string folder = FolderOnly(form.ListView1.itemText(i));
+        if (folder.starts_with(root)) foundIn.emplace(form.ListView1.itemText(i), folder.substr(root.size()));
+      }
       if (form.ListView1.count() == before) {
         console.line(input + ": no PDF files in this folder", true);
         all = false;
@@ -89,41 +118,84 @@ std::string Bar(int file, int files, const std::string& pdf, int pages) {
 
 int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line) {
   int reports = 0;
+  std::optional<RunReport> report;
   ctx.reportSink = [&](const Failure& failure, std::string_view location, int at) {
     ++reports;
+    if (report) report->failed(failure.description);
     console.line("error " + std::to_string(failure.number) + ": " + failure.description + " (" + std::string(location) +
                      ", line " + std::to_string(at) + ")",
                  true);
   };
   Form1 form(ctx);
   form.Form_Load();
+  for (const std::string& problem : form.outputSettingProblems)
+    console.line("rastelle-studio: the saved output setting " + problem + " makes no sense; its default is used", false);
   if (const std::string refused = ApplyOptions(ctx, form, line); !refused.empty()) {
     console.line("rastelle-studio: " + refused, true);
     return kExitUsage;
   }
-  bool failed = !AddInputs(ctx, form, console, line);
+  std::map<std::string, std::string> foundIn;
+  bool failed = !AddInputs(ctx, form, console, line, foundIn);
   if (form.ListView1.count() == 0) return kExitFailed;
+  form.conversion.foundIn = [&foundIn](const std::string& pdf) {
+    const auto found = foundIn.find(pdf);
+    return found == foundIn.end() ? std::string() : found->second;
+  };
+  if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
+    console.line("rastelle-studio: " + refused, true);
+    return kExitUsage;
+  }
+  if (line.report) {
+    try {
+      report.emplace(ctx, console, *line.report);
+    } catch (const Failure& f) {
+      console.line("rastelle-studio: the report " + *line.report + " cannot be written: " + f.description, true);
+      return kExitUsage;
+    }
+  }
 
   std::map<std::string, int> pagesWritten;
+  std::set<std::string> skipped;
+  bool noted = false;  // the file at hand was said to have nothing to do
   int file = 0, files = 0;
   form.conversion.watcher.fileStarted = [&](int i, int n, const std::string& pdf) {
     file = i, files = n;
     pagesWritten.emplace(pdf, 0);
+    noted = false;
+    if (report) report->started(pdf);
     console.line(std::to_string(i) + "/" + std::to_string(n) + " " + FileNameOnly(pdf), false);
     console.status(Bar(file, files, pdf, 0));
   };
   form.conversion.watcher.pageWritten = [&](const std::string& pdf, const std::string& bmp) {
     const int pages = ++pagesWritten[pdf];
+    if (report) report->written(bmp);
     console.line(std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf) + ": " + FileNameOnly(bmp),
                  false);
     console.status(Bar(file, files, pdf, pages));
   };
   form.conversion.watcher.pagesRenamed = [&](const std::string& text) { console.line(text, true); };
+  form.conversion.watcher.nothingToDo = [&](const std::string& text) {
+    noted = true;
+    console.line(text, true);
+  };
+  form.conversion.watcher.fileFinished = [&](const std::string& pdf, ConvertRun::Outcome outcome) {
+    if (outcome == ConvertRun::Outcome::Skipped) {
+      skipped.insert(pdf);
+      if (!noted)
+        console.line(std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf) +
+                         ": every page is there already, skipped",
+                     false);
+    }
+    if (!report) return;
+    if (console.said("Could not create JPG on " + pdf)) report->failed("Could not create JPG on " + pdf);
+    if (console.said(pdf + ": not a regular file")) report->failed("not a regular file");
+    report->finished(pdf, outcome);
+  };
   form.PushButton2.click();
   console.status({});
 
   for (const auto& [pdf, pages] : pagesWritten) {
-    if (pages > 0) continue;
+    if (pages > 0 || skipped.contains(pdf)) continue;
     failed = true;
     if (!console.said("Could not create JPG on " + pdf) && !console.said(pdf + ": not a regular file"))
       console.line(pdf + ": no page was written", true);

@@ -4,6 +4,7 @@
 #include "base/Conversions.h"
 #include "base/Errors.h"
 #include "base/PathSeparator.h"
+#include "options/OutputSettings.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Pictures.h"
@@ -172,6 +173,15 @@ void Form1::Form_Load() {
     g.step(206, [&] { Frame4.setEnabled(true); });
   else
     g.step(208, [&] { Frame4.setEnabled(false); });
+  outputSettingProblems.clear();
+  conversion.output = LoadOutputChoices(ctx, outputSettingProblems);
+}
+
+void Form1::TellOutputSettingProblems() {
+  if (outputSettingProblems.empty()) return;
+  std::string text = "These output settings make no sense and are left at their defaults:";
+  for (const std::string& problem : outputSettingProblems) text += "\r\n" + problem;
+  MsgBox(ctx, text);
 }
 
 // The stored method code selects its button; only GflAx opens Frame2 and turns its labels black.

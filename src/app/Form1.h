@@ -28,6 +28,11 @@ class Form1 {
 
   void Form_Load();
   void Form_Unload();
+  // The stored output choices that made no sense and were left at their defaults, as
+  // Form_Load found them ("Format: gif"); shown once, by the window or the command line.
+  std::vector<std::string> outputSettingProblems;
+  // The window's box about them, when there are any.
+  void TellOutputSettingProblems();
   // Files and folders handed to the program (its command line): added to the list as a drop
   // of them on the list would add them.
   void OpenFiles(const std::vector<std::string>& paths);

@@ -14,6 +14,7 @@
 #include "app/Form1.h"
 #include "platform/Components.h"
 #include "platform/components/BuiltInComponents.h"
+#include "platform/components/RendererDocuments.h"
 #include "platform/console/ConsoleUi.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/KeeperHints.h"
@@ -56,7 +57,8 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   FilePictures pictures;
   Components components;
   AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
-  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints});
+  RendererDocuments documents({ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
+  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
   try {
     env.tempFolder();
   } catch (const Failure& f) {
@@ -86,7 +88,8 @@ int Window(int argc, char** argv, const CommandLine& line) {
   FilePictures pictures;
   Components components;
   AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
-  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints});
+  RendererDocuments documents({ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
+  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
   try {
     env.tempFolder();  // made now, taking along the folders of instances that were killed
   } catch (const Failure&) {
@@ -96,6 +99,7 @@ int Window(int argc, char** argv, const CommandLine& line) {
   Form1 form(ctx);
   loaded = &form;
   form.Form_Load();  // its reports appear before the window
+  form.TellOutputSettingProblems();
 
   QtView view(form.allControls(), &form.screen);
   ui.setOwner(view.window());

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/ConvertRun.h"
 
+#include <algorithm>
 #include <future>
+#include <map>
 
+#include "base/Conversions.h"
 #include "base/FileNames.h"
 #include "base/PathSeparator.h"
+#include "platform/Documents.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Pictures.h"
@@ -55,10 +59,16 @@ void ConvertRun::Run() {
     MsgBox(ctx_, "Folder does not exist. Please select another folder.");
     return;
   }
+  if (const std::string refused = RefusedChoices(); !refused.empty()) {
+    MsgBox(ctx_, refused);
+    return;
+  }
   written_.clear();
   renamed_.clear();
+  notes_.clear();
   g.step(106, [&] { c_.form.setMousePointer(pointer::kHourglass); });
   g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.jpg"); });
+  if (output.lossless) g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.p?m"); });
   bool done = false;  // 110
 
   struct Method {
@@ -82,7 +92,23 @@ void ConvertRun::Run() {
     if (watcher.fileStarted) watcher.fileStarted(i, files, pdf);
     g.step(120, [&] { ctx_.sys.ui.doEvents(); });
     g.step(122, [&] { c_.form.setMousePointer(pointer::kHourglass); });
+    Outcome outcome = Outcome::Converted;
+    struct Finish {
+      ConvertRun& run;
+      const std::string& pdf;
+      Outcome& outcome;
+      ~Finish() {
+        if (run.watcher.fileFinished) run.watcher.fileFinished(pdf, run.stopping_ ? Outcome::Stopped : outcome);
+      }
+    } finish{*this, pdf, outcome};
     if (RefusedAsNoFile(pdf)) continue;
+    const std::optional<DocumentPages> pages = PlanPages(pdf);
+    if (!pages) {
+      outcome = Outcome::Skipped;
+      done = true;
+      continue;
+    }
+    methods_.choose({output.resolution, output.smooth, pages->chosen, output.lossless});
     ctx_.JpgCreated = false;
     for (const Method& m : methods) {
       if (!g.test(m.testLine, [&] { return m.button.value(); })) continue;
@@ -95,13 +121,18 @@ void ConvertRun::Run() {
       continue;
     }
     g.step(144, [&] { done = true; });
-    ConvertPages(g, pdf);
+    ConvertPages(g, pdf, *pages);
   }
 
   methods_.ExpectNext({});  // a run stopped early leaves nothing to render ahead
   g.step(184, [&] { c_.form.setMousePointer(pointer::kDefault); });
   g.step(186, [&] { c_.ProgressBar1.setValue(0); });
   g.step(188, [&] { c_.ProgressBar1.setText(kRestingCaption); });
+  if (!notes_.empty()) {
+    std::string text = "Nothing was converted of these files:";
+    for (const std::string& line : notes_) text += "\r\n" + line;
+    MsgBox(ctx_, text);
+  }
   if (!renamed_.empty()) {
     std::string text = "Some pages were saved under other names, since this run had already written files of "
                        "the same names:";
@@ -116,6 +147,161 @@ void ConvertRun::Run() {
   stopping_ = false;
 }
 
+std::string ConvertRun::RefusedChoices() {
+  Choices choices;
+  choices.output = output;
+  if (std::string conflict = ConflictIn(output); !conflict.empty()) return conflict;
+  if (output.resolution != 0 && (output.resolution < kMinResolution || output.resolution > kMaxResolution))
+    return "The resolution must be " + std::to_string(kMinResolution) + " to " + std::to_string(kMaxResolution) + " dpi.";
+  std::string error;
+  if (!output.pageRange.empty() && !(choices.range = PageRange::Parse(output.pageRange, error)))
+    return "The page range " + output.pageRange + " cannot be used: " + error;
+  if (!output.nameTemplate.empty() && !(choices.names = NameTemplate::Parse(output.nameTemplate, error)))
+    return "The name template " + output.nameTemplate + " cannot be used: " + error;
+  choices_ = std::move(choices);
+  if (choices_.names) return SameNames();
+  return {};
+}
+
+// Two pages of a run may not take one name from a template: the run would write one over the other.
+std::string ConvertRun::SameNames() {
+  if (output.existing == ExistingFiles::KeepBoth) return {};  // each takes a name of its own then
+  const NameTemplate& names = *choices_.names;
+  std::map<std::string, std::string> first;  // the first document to take each page-1 name
+  for (int i = 1; i <= c_.ListView1.count(); ++i) {
+    const std::string pdf = Upcoming(i);
+    if (pdf.empty()) continue;
+    const std::string name = CollapseBackslashes(OutputFolder(pdf, false) + BookName(pdf, 0));
+    if (const auto [at, added] = first.emplace(name, pdf); !added)
+      return "The name template " + output.nameTemplate + " gives pages of " + at->second + " and " + pdf +
+             " the same names.";
+    if (names.hasPage() || output.multipage) continue;
+    int count = 0;
+    try {
+      count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf) : 0;
+    } catch (const Failure&) {
+      continue;  // a document that cannot be read says so when its turn comes
+    }
+    const std::size_t chosen = choices_.range ? choices_.range->pagesOf(count).size() : MethodPages(count).size();
+    if (chosen > 1)
+      return "The name template " + output.nameTemplate + " gives every page of " + pdf +
+             " the same name: it needs {page}.";
+  }
+  return {};
+}
+
+MethodKind ConvertRun::Method() const {
+  if (c_.Option2.value()) return MethodKind::Ghostscript;
+  if (c_.Option3.value()) return MethodKind::BlackWhite;
+  if (c_.Option4.value()) return MethodKind::GflAx;
+  return MethodKind::Acrobat;
+}
+
+std::string ConvertRun::MethodName() const {
+  static const std::map<MethodKind, std::string> kNames = {{MethodKind::Acrobat, "acrobat"},
+                                                           {MethodKind::Ghostscript, "ghostscript"},
+                                                           {MethodKind::BlackWhite, "bw"},
+                                                           {MethodKind::GflAx, "gflax"}};
+  return kNames.at(Method());
+}
+
+std::vector<int> ConvertRun::MethodPages(int count) const {
+  int last = count;
+  const MethodKind method = Method();
+  if ((method == MethodKind::Ghostscript || method == MethodKind::BlackWhite) && c_.Check5.value() == 1)
+    last = std::min(count, 1);
+  if (method == MethodKind::GflAx) {
+    try {
+      last = std::min(count, std::max(0, int{RoundToInt16(LeadingNumber(c_.Txt_Pages.text()))}));
+    } catch (const Failure&) {
+      last = 0;  // a count that does not fit converts nothing, as the method will say
+    }
+  }
+  std::vector<int> pages;
+  for (int page = 1; page <= last; ++page) pages.push_back(page);
+  return pages;
+}
+
+std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string& pdf) {
+  DocumentPages pages;
+  const bool skip = output.existing == ExistingFiles::Skip;
+  if (!choices_.range && !choices_.names && !skip) return pages;
+  try {
+    pages.count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf) : 0;
+  } catch (const Failure&) {
+    return pages;  // the method says what is wrong with it
+  }
+  if (choices_.range) {
+    pages.chosen = choices_.range->pagesOf(pages.count);
+    if (pages.chosen.empty()) {
+      Note(pdf + ": none of the pages " + output.pageRange + " (it has " + std::to_string(pages.count) +
+           (pages.count == 1 ? " page)" : " pages)"));
+      return std::nullopt;
+    }
+  }
+  if (!skip) return pages;
+  if (output.multipage) {
+    const std::string book = CollapseBackslashes(OutputFolder(pdf, false) + BookName(pdf, pages.count));
+    if (ctx_.sys.files.kind(book) != FileKind::Missing) return std::nullopt;
+    return pages;
+  }
+  const std::vector<int> wanted = pages.chosen.empty() ? MethodPages(pages.count) : pages.chosen;
+  std::vector<int> missing;
+  for (int page : wanted) {
+    const std::string name = OutputName(pdf, PageImageOf(Method(), NameStem(pdf), page, output.lossless), page, pages.count);
+    if (ctx_.sys.files.kind(CollapseBackslashes(OutputFolder(pdf, false) + name)) == FileKind::Missing)
+      missing.push_back(page);
+  }
+  if (missing.empty()) return std::nullopt;
+  if (missing != wanted || !pages.chosen.empty()) pages.chosen = std::move(missing);
+  return pages;
+}
+
+std::string ConvertRun::OutputFolder(const std::string& pdf, bool make) const {
+  if (c_.Option6.value()) return FolderOnly(pdf);
+  std::string folder = c_.Text1.text() + kSep;
+  if (!output.mirrorFolders || !foundIn) return folder;
+  for (const std::string& part : SplitText(foundIn(pdf), kSep)) {
+    if (part.empty()) continue;
+    folder += part + kSep;
+    if (make && ctx_.sys.files.kind(folder) == FileKind::Missing) ctx_.sys.files.makeFolder(folder);
+  }
+  return folder;
+}
+
+std::string ConvertRun::OutputName(const std::string& pdf, const std::string& image, int page, int pages) const {
+  const std::string extension = FormatExtension(output.page.format);
+  if (!choices_.names) return FileNameOnly(StripExtension(image)) + extension;
+  return FitName(choices_.names->expand({NameStem(pdf), page, pages, MethodName()}), extension);
+}
+
+std::string ConvertRun::BookName(const std::string& pdf, int pages) const {
+  const std::string extension = FormatExtension(output.page.format);
+  if (!choices_.names) return FitName(NameStem(pdf), extension);
+  return FitName(choices_.names->expand({NameStem(pdf), 1, pages, MethodName()}), extension);
+}
+
+std::string ConvertRun::Placed(const std::string& target) const {
+  auto onDisk = [&](const std::string& path) { return ctx_.sys.files.kind(path) != FileKind::Missing; };
+  switch (output.existing) {
+    case ExistingFiles::Replace:
+      break;
+    case ExistingFiles::Skip:
+      if (!written_.contains(target) && onDisk(target)) return {};
+      break;
+    case ExistingFiles::KeepBoth:
+      return Unclaimed(target, onDisk);
+  }
+  return Unclaimed(target, [](const std::string&) { return false; });
+}
+
+void ConvertRun::Note(const std::string& text) {
+  if (watcher.nothingToDo)
+    watcher.nothingToDo(text);
+  else
+    notes_.push_back(text);
+}
+
 bool ConvertRun::RefusedAsNoFile(const std::string& pdf) {
   FileKind kind = FileKind::Missing;
   try {
@@ -128,14 +314,15 @@ bool ConvertRun::RefusedAsNoFile(const std::string& pdf) {
   return true;
 }
 
-std::string ConvertRun::Unclaimed(const std::string& bmp) const {
-  if (!written_.contains(bmp)) return bmp;
+std::string ConvertRun::Unclaimed(const std::string& bmp, const std::function<bool(const std::string&)>& taken) const {
+  auto claimed = [&](const std::string& path) { return written_.contains(path) || taken(path); };
+  if (!claimed(bmp)) return bmp;
   const std::string folder = FolderOnly(bmp);
   const std::string stem = FileNameOnly(StripExtension(bmp));
   const std::string extension = FileNameOnly(bmp).substr(stem.size());
   for (int n = 2;; ++n) {
     const std::string candidate = folder + FitName(stem, " (" + std::to_string(n) + ")" + extension);
-    if (!written_.contains(candidate)) return candidate;
+    if (!claimed(candidate)) return candidate;
   }
 }
 
@@ -171,34 +358,67 @@ Picture ConvertRun::Await(std::future<Picture>& decoding) {
 // decoded on worker threads, two at a time, each a band of rows at a time straight into a
 // hidden file beside its bitmap; the loop itself, its reports, the moves into place and the
 // deletions stay in page order on the window's thread, which handles events while it waits.
-void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
+// The run's choices may ask for other names, formats and depths, for the renderer's JPEG as
+// it is, or for one file per document.
+void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPages& pages) {
   std::vector<std::string> names;
   std::string temp;
   g.step(146, [&] {
     temp = ctx_.sys.env.tempFolder();
-    names = ListFolderFiles(ctx_, temp, "*.jpg");
+    names = ListFolderFiles(ctx_, temp, output.lossless ? "*.p?m" : "*.jpg");
   });
   if (g.test(148, [&] { return names.empty(); })) return;
 
   const int count = static_cast<int>(names.size());
+  const PageOutput& how = output.page;
+  // A bitmap of the page's own depth is written as it is decoded, a band at a time; other
+  // formats and depths take the page whole; a kept JPEG is not decoded at all.
+  const bool streamed = how == PageOutput{} && !output.lossless && !output.multipage;
+  const bool keepJpeg = how.format == ImageFormat::Jpeg;
   std::vector<std::future<Picture>> decoding(static_cast<std::size_t>(count) + 1);
   Pictures& pictures = ctx_.sys.pictures;
   // A name starting with '~' is no page of this run's, unless the document's own name does.
   const std::string stem = NameStem(pdf);
   auto converted = [&](int j) { return names[j - 1].front() != '~' || names[j - 1].starts_with(stem); };
+  const std::map<std::string, int>& numbers = methods_.pageNumbers();
+  auto target = [&](int j) {
+    const std::string& name = names[j - 1];
+    if (!choices_.names && !output.mirrorFolders)
+      return Destination(pdf, FileNameOnly(StripExtension(name)) + FormatExtension(how.format));
+    const auto number = numbers.find(name);
+    const int page = number == numbers.end() ? j : number->second;
+    return CollapseBackslashes(OutputFolder(pdf, false) + OutputName(pdf, name, page, pages.count));
+  };
   // Keeps the next pages after `j` that the loop will convert decoding.
   auto decodeAhead = [&](int j) {
+    if (keepJpeg) return;
     for (int next = j + 1, started = 0; next <= count && started < kPagesAhead; ++next) {
       if (!converted(next)) continue;
       ++started;
       if (decoding[next].valid()) continue;
       const std::string jpeg = temp + kSep + names[next - 1];
-      const std::string bmp = Destination(pdf, FileNameOnly(StripExtension(jpeg)) + ".bmp");
-      decoding[next] =
-          std::async(std::launch::async, [&pictures, jpeg, bmp] { return pictures.loadJpegBeside(jpeg, bmp); });
+      const std::string bmp = target(next);
+      decoding[next] = std::async(std::launch::async, [&pictures, jpeg, bmp, streamed] {
+        return streamed ? pictures.loadJpegBeside(jpeg, bmp) : pictures.loadPage(jpeg);
+      });
     }
   };
   decodeAhead(0);
+
+  std::unique_ptr<PageBook> book;
+  std::string bookFile;
+  bool bookFailed = false;  // or kept as it was: no page goes into it
+  auto addToBook = [&](const Bitmap& page) {
+    if (bookFailed) return;
+    bookFailed = true;  // until the page is in
+    if (!book) {
+      bookFile = Placed(CollapseBackslashes(OutputFolder(pdf, true) + BookName(pdf, pages.count)));
+      if (bookFile.empty()) return;  // there before, and kept
+      book = pictures.openBook(bookFile, how);
+    }
+    book->add(page);
+    bookFailed = false;
+  };
 
   std::vector<int> holders;  // the elements loaded for this file
   int renamed = 0;
@@ -216,25 +436,33 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
       c_.Image1.load(j - 1);
       holders.push_back(j - 1);
     });
-    g.step(158, [&] {
+    if (!keepJpeg) g.step(158, [&] {
       Picture picture = Await(decoding[j]);
       c_.Image1[j - 1].picture = std::move(picture);
     });
     g.step(160, [&] { bmp = c_.Text1.text(); });
-    const std::string page = FileNameOnly(StripExtension(jpeg)) + ".bmp";
     if (g.test(162, [&] { return c_.Option5.value(); }))
-      g.step(164, [&] { bmp = Destination(pdf, page); });
+      g.step(164, [&] { bmp = target(j); });
     else if (g.test(166, [&] { return c_.Option6.value(); }))
-      g.step(168, [&] { bmp = Destination(pdf, page); });
+      g.step(168, [&] { bmp = target(j); });
     g.step(170, [&] {
       ImageBox& holder = c_.Image1[j - 1];
       // A page that could not be decoded has nothing to write: its failure was reported.
-      if (!holder.picture) return;
-      const std::string target = Unclaimed(bmp);
-      ctx_.sys.pictures.saveBmp(*holder.picture, target);
-      written_.insert(target);
-      if (target != bmp && renamed++ == 0) firstRenamed = target;
-      if (watcher.pageWritten) watcher.pageWritten(pdf, target);
+      if (!keepJpeg && !holder.picture) return;
+      if (output.multipage) return addToBook(*holder.picture);
+      if (output.mirrorFolders) OutputFolder(pdf, true);
+      const std::string placed = Placed(bmp);
+      if (placed.empty()) return;  // there before, and kept
+      if (streamed)
+        pictures.saveBmp(*holder.picture, placed);
+      else if (keepJpeg)
+        ctx_.sys.files.moveFile(jpeg, placed);
+      else
+        pictures.savePage(*holder.picture, placed, how);
+      written_.insert(placed);
+      // Another name asked for by the choices is no surprise to report.
+      if (placed != bmp && output.existing != ExistingFiles::KeepBoth && renamed++ == 0) firstRenamed = placed;
+      if (watcher.pageWritten) watcher.pageWritten(pdf, placed);
     });
     // Nothing reads a page after its bitmap is written: let it go now, not at the end of the
     // file (a page never moved into place takes its hidden file with it).
@@ -242,6 +470,12 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf) {
     decodeAhead(j);
     g.step(172, [&] { DeleteFileQuietly(ctx_, jpeg); });  // the page's own name, '*' or '?' and all
   }
+  if (book && !bookFailed && !stopping_) g.step(174, [&] {
+    book->close();
+    written_.insert(bookFile);
+    if (watcher.pageWritten) watcher.pageWritten(pdf, bookFile);
+  });
+  book.reset();  // a book not closed leaves nothing
   for (int index : holders) g.step(176, [&] { c_.Image1.unload(index); });
   if (renamed > 0) ReportRenamed(pdf, renamed, firstRenamed);
 }

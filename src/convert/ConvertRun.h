@@ -6,12 +6,16 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "convert/ConversionControls.h"
 #include "convert/PdfMethods.h"
+#include "output/NameTemplate.h"
+#include "output/OutputChoices.h"
+#include "output/PageRange.h"
 #include "platform/Pictures.h"
 #include "support/Context.h"
 #include "support/ErrorReport.h"
@@ -25,15 +29,28 @@ class ConvertRun {
   // A click while a run is going (the window handles events during a run) is ignored.
   void PushButton2_Click();
 
+  // How pages are written beyond the window's own options. Checked when the run starts.
+  OutputChoices output;
+  // The folder, below an added folder, that a listed file was found in ("a/b/"), for the
+  // choice to repeat it under the output folder; empty for a file added by itself.
+  std::function<std::string(const std::string& pdf)> foundIn;
+
+  enum class Outcome { Converted, Skipped, Stopped };
   // What a run tells a watcher besides the window: the command line's progress.
   struct Watcher {
     std::function<void(int file, int files, const std::string& pdf)> fileStarted;
     std::function<void(const std::string& pdf, const std::string& bmp)> pageWritten;
+    std::function<void(const std::string& pdf, Outcome outcome)> fileFinished;
     // Once per document whose pages took other names than their own (see Unclaimed); the
     // window, having no watcher, gets one box after the run instead.
     std::function<void(const std::string& text)> pagesRenamed;
+    // Once per document that gives no page to convert; the window gets one box after the run.
+    std::function<void(const std::string& text)> nothingToDo;
   };
   Watcher watcher;
+  // Why the run's choices cannot be used (one line); empty when they can. The run checks
+  // them itself, the command line before it starts anything.
+  std::string RefusedChoices();
   bool running() const { return running_; }
   // Asks whether to stop the run going on; on Yes it stops after the page it is writing,
   // converts nothing more, deletes the page images it has not converted and says "Stopped.".
@@ -41,8 +58,39 @@ class ConvertRun {
   PdfMethods& methods() { return methods_; }
 
  private:
+  // The choices and their parsed parts for one run.
+  struct Choices {
+    OutputChoices output;
+    std::optional<PageRange> range;
+    std::optional<NameTemplate> names;
+  };
+  // The pages of the document at hand, when the choices need to know them before it is rendered.
+  struct DocumentPages {
+    std::vector<int> chosen;  // empty: the method's own
+    int count = 0;            // 0: not known
+  };
+
   void Run();
-  void ConvertPages(Guard& g, const std::string& pdf);
+  // The method of the option chosen, and its name in templates ("ghostscript", ...).
+  MethodKind Method() const;
+  std::string MethodName() const;
+  // Two documents, or two pages of one, that a name template would give the same name.
+  std::string SameNames();
+  // The pages to render for the choices; nothing when the document is done without rendering
+  // (none of its pages chosen, or all of them written before and to be skipped).
+  std::optional<DocumentPages> PlanPages(const std::string& pdf);
+  // The pages the chosen method renders of a document of `count` pages by itself.
+  std::vector<int> MethodPages(int count) const;
+  // The folder a page of `pdf` goes into; with `make`, the folders the choices repeat are made.
+  std::string OutputFolder(const std::string& pdf, bool make) const;
+  // The name of a page's file, from the template or the page image's name.
+  std::string OutputName(const std::string& pdf, const std::string& image, int page, int pages) const;
+  // The file a document's pages go into when they share one.
+  std::string BookName(const std::string& pdf, int pages) const;
+  // Where an existing file's page goes as the choices say; empty: it is skipped.
+  std::string Placed(const std::string& target) const;
+  void Note(const std::string& text);
+  void ConvertPages(Guard& g, const std::string& pdf, const DocumentPages& pages);
   // The page images of a stopped run that were not converted, from `first` on.
   void DropPages(const std::string& temp, const std::vector<std::string>& names, int first,
                  const std::function<bool(int)>& converted);
@@ -53,7 +101,8 @@ class ConvertRun {
   // `bmp`, or when this run already wrote a file of that name (two documents of the same
   // name, or names that only differ where they were cut to fit), the first of
   // "name (2).bmp", "name (3).bmp", ... it did not write: a run never overwrites its own pages.
-  std::string Unclaimed(const std::string& bmp) const;
+  // With `taken`, names it says are taken are passed over too.
+  std::string Unclaimed(const std::string& bmp, const std::function<bool(const std::string&)>& taken) const;
   // Tells the user once about the pages of `pdf` that took other names.
   void ReportRenamed(const std::string& pdf, int pages, const std::string& first);
   // A listed path that names something other than a file (a pipe, a device, a folder) is
@@ -72,6 +121,8 @@ class ConvertRun {
   bool stopping_ = false;
   std::set<std::string> written_;      // every bitmap this run wrote
   std::vector<std::string> renamed_;  // the documents whose pages took other names, said at the end
+  std::vector<std::string> notes_;    // the documents with nothing to do, said at the end
+  Choices choices_;
 };
 
 }  // namespace rastelle

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/PdfMethods.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "base/Conversions.h"
 #include "base/Errors.h"
 #include "base/FileNames.h"
@@ -41,9 +44,70 @@ bool PollWhile(Context& ctx, Condition condition, std::chrono::milliseconds limi
 
 }  // namespace
 
-std::string GhostscriptBatch(int quality) {
-  return "gswin32c -dBATCH -dNOPAUSE -sDEVICE=jpeg -dJPEGQ=" + std::to_string(quality) +
-         " -sOutputFile=current-%%03d.jpg -r300 current.pdf \r\ndel current.PDF";
+namespace {
+
+constexpr int kBatchResolution = 300;
+
+// Ghostscript's arguments for the choices beyond its own, each with a blank before it.
+std::string GhostscriptChoices(const RenderChoices& choices) {
+  std::string args;
+  if (choices.smooth) args += " -dTextAlphaBits=4 -dGraphicsAlphaBits=4";
+  if (!choices.pages.empty()) {
+    args += " -sPageList=";
+    for (std::size_t i = 0; i < choices.pages.size(); ++i) args += (i ? "," : "") + std::to_string(choices.pages[i]);
+  }
+  return args;
+}
+
+int BatchResolution(const RenderChoices& choices) {
+  return choices.resolution > 0 ? choices.resolution : kBatchResolution;
+}
+
+}  // namespace
+
+std::string LosslessExtension(MethodKind method) { return method == MethodKind::BlackWhite ? ".pbm" : ".ppm"; }
+
+std::string PageImageOf(MethodKind method, const std::string& stem, int page, bool lossless) {
+  const std::string extension = lossless ? LosslessExtension(method) : ".jpg";
+  switch (method) {
+    case MethodKind::Acrobat:
+      return FitName(stem, "_Page_" + std::to_string(page) + extension);
+    case MethodKind::GflAx:
+      return FitName(stem, std::to_string(page) + extension);
+    case MethodKind::Ghostscript:
+    case MethodKind::BlackWhite:
+      break;
+  }
+  return FitName(stem, FormatDash000(page) + extension);
+}
+
+std::string GhostscriptBatch(int quality, const RenderChoices& choices) {
+  const std::string device = choices.lossless ? "-sDEVICE=ppmraw" : "-sDEVICE=jpeg -dJPEGQ=" + std::to_string(quality);
+  return "gswin32c -dBATCH -dNOPAUSE " + device + GhostscriptChoices(choices) + " -sOutputFile=current-%%03d" +
+         (choices.lossless ? ".ppm" : ".jpg") + " -r" + std::to_string(BatchResolution(choices)) +
+         " current.pdf \r\ndel current.PDF";
+}
+
+std::string BlackWhiteBatch(const RenderChoices& choices) {
+  return "@echo off\r\nmd current\r\ngswin32c -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw -r" +
+         std::to_string(BatchResolution(choices)) + GhostscriptChoices(choices) +
+         " -sOutputFile=current/page-%%04d.pgm current.pdf\r\nthreshold " + (choices.lossless ? "--lossless " : "") +
+         "current\r\ndel current.pdf";
+}
+
+void PdfMethods::NoteExportedPages(const std::string& stem) {
+  static constexpr std::string_view kPageMark = "_Page_";
+  const std::string pattern = FitName(stem, std::string("_Page_*") + (choices_.lossless ? ".ppm" : ".jpg"));
+  for (const std::string& name : ListFolderFiles(ctx_, Temp(""), pattern)) {
+    const std::size_t mark = name.rfind(kPageMark);
+    const int page = mark == std::string::npos ? 0 : std::atoi(name.c_str() + mark + kPageMark.size());
+    if (page > 0) pageNumbers_[name] = page;
+  }
+}
+
+std::string PdfMethods::PageImage(const std::string& name, int page) {
+  pageNumbers_[name] = page;
+  return Temp(name);
 }
 
 std::string PdfMethods::Temp(const std::string& name) const { return ctx_.sys.env.tempFolder() + kSep + name; }
@@ -116,14 +180,22 @@ std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderNam
   return stem;
 }
 
-void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, const std::string& folder,
+void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, MethodKind kind, const std::string& folder,
                           const std::vector<std::string>& names, const std::string& stem) {
   const int count = static_cast<int>(names.size());
+  // The pages chosen come in their order; each keeps its own number.
+  auto pageOf = [&](int i) { return i <= static_cast<int>(choices_.pages.size()) ? choices_.pages[i - 1] : i; };
   auto handOver = [&](int i) {
     ctx_.JpgCreated = true;
     // Moved, not copied: a long document's pages are held once, not twice, in the work folder.
-    ctx_.sys.files.moveFile(folder + names[i - 1], Temp(FitName(stem, FormatDash000(i) + ".jpg")));
+    const int page = pageOf(i);
+    const std::string image = PageImageOf(kind, stem, page, choices_.lossless);
+    ctx_.sys.files.moveFile(folder + names[i - 1], PageImage(image, page));
   };
+  if (!choices_.pages.empty()) {  // the pages chosen, and no others
+    for (int i = 1; i <= count; ++i) g.step(lines.eachPage, [&] { handOver(i); });
+    return;
+  }
   if (g.test(lines.firstPageOnly, [&] { return c_.Check5.value() == 1; })) {
     if (g.test(lines.anyPage, [&] { return count >= 1; })) g.step(lines.firstPage, [&] { handOver(1); });
     return;
@@ -133,6 +205,7 @@ void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, const std::strin
 }
 
 void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
+  pageNumbers_.clear();
   Guard g(ctx_, location::kGhostscript);
   std::string batch;
   std::vector<std::string> names;
@@ -141,9 +214,13 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   const std::string batchFile = work + kSep + "pdf2tiff.bat";
   lastConverter_ = work;
 
-  const std::string stem = PrepareWorkFolder(g, "ps", pdf, [&] { DeleteListed(work + kSep, "current*.jpg"); });
+  const std::string pages = choices_.lossless ? "current*.ppm" : "current*.jpg";
+  const std::string stem = PrepareWorkFolder(g, "ps", pdf, [&] {
+    DeleteListed(work + kSep, "current*.jpg");
+    DeleteListed(work + kSep, "current*.ppm");
+  });
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
-  g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value()); });
+  g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value(), choices_); });
   g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
   g.step(128, [&] {
     ShellAndWait(ctx_, "\"" + batchFile + "\"", kHidden, work + kSep, limits.renderer);
@@ -151,16 +228,17 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   });
   g.step(130, [&] { Hourglass(); });
   g.step(132, [&] { WaitForRemoval(current); });
-  g.step(138, [&] { names = ListFolderFiles(ctx_, work + kSep, "current*.jpg"); });
+  g.step(138, [&] { names = ListFolderFiles(ctx_, work + kSep, pages); });
   g.step(140, [&] { Hourglass(); });
   g.step(142, [&] { ctx_.JpgCreated = false; });
-  HandOver(g, {144, 146, 148, 0, 152}, work + kSep, names, stem);
+  HandOver(g, {144, 146, 148, 0, 152}, MethodKind::Ghostscript, work + kSep, names, stem);
   g.step(158, [&] { Hourglass(); });
-  g.step(160, [&] { DeleteListed(work + kSep, "current*.jpg"); });
+  g.step(160, [&] { DeleteListed(work + kSep, pages); });
   g.step(168, [&] { DefaultPointer(); });
 }
 
 void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
+  pageNumbers_.clear();
   Guard g(ctx_, location::kBlackWhite);
   std::vector<std::string> names;
   const std::string work = Temp("bw");
@@ -176,21 +254,24 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
     }
   });
   g.step(120, [&] {
+    if (choices_ != RenderChoices{}) WriteTextFile(ctx_, work + kSep + "convert.bat", BlackWhiteBatch(choices_));
     ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer);
     RaiseConverterFailure(work, pdf);
   });
   g.step(122, [&] { Hourglass(); });
   g.step(124, [&] { WaitForRemoval(current); });
-  g.step(130, [&] { names = ListFolderFiles(ctx_, pages, "*.jpg"); });
+  const std::string images = choices_.lossless ? "*.pbm" : "*.jpg";
+  g.step(130, [&] { names = ListFolderFiles(ctx_, pages, images); });
   g.step(132, [&] { Hourglass(); });
-  HandOver(g, {134, 136, 138, 140, 144}, pages, names, stem);
+  HandOver(g, {134, 136, 138, 140, 144}, MethodKind::BlackWhite, pages, names, stem);
   g.step(150, [&] { Hourglass(); });
-  g.step(152, [&] { DeleteListed(pages, "*.jpg"); });
+  g.step(152, [&] { DeleteListed(pages, images); });
   g.step(160, [&] { ctx_.sys.files.removeFolder(pages); });
   g.step(162, [&] { DefaultPointer(); });
 }
 
 void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
+  pageNumbers_.clear();
   Guard g(ctx_, location::kAcrobat);
   lastConverter_.clear();
   std::string stem;
@@ -202,7 +283,11 @@ void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
   g.step(104, [&] { document = CreateObject<AcroPDDocObject>(ctx_.sys.components, AcroPDDocObject::kProgId); });
   if (g.test(106, [&] { return Use(document).Open(pdf); })) {
     g.step(108, [&] { script = Use(document).GetJSObject(); });
-    g.step(110, [&] { Use(script).SaveAs(Temp(stem + ".jpg"), "com.adobe.acrobat.jpeg"); });
+    if (script) script->choosePages(choices_.resolution, choices_.pages, choices_.lossless);
+    g.step(110, [&] {
+      Use(script).SaveAs(Temp(stem + ".jpg"), "com.adobe.acrobat.jpeg");
+      NoteExportedPages(stem);
+    });
     g.step(112, [&] { Use(document).Close(); });
     g.step(114, [&] { ctx_.JpgCreated = true; });
   }
@@ -210,6 +295,7 @@ void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
 }
 
 void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
+  pageNumbers_.clear();
   Guard g(ctx_, location::kGflAx);
   lastConverter_.clear();
   std::shared_ptr<GflAxObject> gflax;
@@ -218,8 +304,12 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   g.step(100, [&] { gflax = CreateObject<GflAxObject>(ctx_.sys.components, GflAxObject::kProgId); });
   g.step(102, [&] { stem = NameStem(pdf); });
   g.step(106, [&] { pages = RoundToInt16(LeadingNumber(c_.Txt_Pages.text())); });
-  if (gflax) gflax->expectLastPage(pages);  // nothing after the count is rendered ahead
-  for (int i = 1; i <= pages; ++i) {
+  // The pages chosen, or the first so many.
+  const std::vector<int>& chosen = choices_.pages;
+  if (!chosen.empty()) pages = static_cast<int>(chosen.size());
+  if (gflax) gflax->expectLastPage(chosen.empty() ? pages : chosen.back());  // nothing after it is rendered ahead
+  for (int k = 1; k <= pages; ++k) {
+    const int i = chosen.empty() ? k : chosen[k - 1];
     g.step(108, [&] { Use(gflax).setEpsDpi(LeadingNumber(c_.Combo_Resolution.text())); });
     g.step(110, [&] { Use(gflax).setPage(static_cast<std::int16_t>(i)); });
     bool loaded = false;
@@ -232,7 +322,7 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
     if (!loaded && gflax && (gflax->documentPages() == 0 || i > gflax->documentPages())) break;
     g.step(114, [&] { Use(gflax).setSaveformat(1); });
     g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.Slider2.value()); });
-    g.step(118, [&] { Use(gflax).saveBitmap(Temp(FitName(stem, std::to_string(i) + ".jpg"))); });
+    g.step(118, [&] { Use(gflax).saveBitmap(PageImage(PageImageOf(MethodKind::GflAx, stem, i, choices_.lossless), i)); });
     if (!gflax) break;  // without the object every page would fail the same way
   }
   g.step(120, [&] { gflax.reset(); });

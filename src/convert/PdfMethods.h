@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,26 @@ struct WaitLimits {
   std::chrono::milliseconds batchFinish{std::chrono::seconds(10)};  // current.pdf gone once it ended
 };
 
+enum class MethodKind { Acrobat, Ghostscript, BlackWhite, GflAx };
+
+// What a run chose beyond the window's own options, for the document at hand.
+struct RenderChoices {
+  int resolution = 0;      // dots per inch; 0: each method's own
+  bool smooth = false;     // text and line art anti-aliased
+  std::vector<int> pages;  // the pages to render; empty: each method's own
+  bool lossless = false;   // pages handed over as portable pixmaps or bitmaps, not JPEGs
+  bool operator==(const RenderChoices&) const = default;
+};
+
 class PdfMethods {
  public:
   PdfMethods(Context& ctx, ConversionControls& c) : ctx_(ctx), c_(c) {}
+
+  // Holds for the documents that follow, until chosen again.
+  void choose(const RenderChoices& choices) { choices_ = choices; }
+  // The page number of each page image the last method left in the temporary folder, by
+  // its name, where the method knows it.
+  const std::map<std::string, int>& pageNumbers() const { return pageNumbers_; }
 
   void PDF_To_BMP_GS(const std::string& pdf);
   void PDF_To_BMP_BW(const std::string& pdf);
@@ -51,8 +69,8 @@ class PdfMethods {
   void DeleteListed(const std::string& folder, const std::string& pattern);
   // Copies the converter's page images into the temporary folder as stem-001.jpg and on
   // (only the first with "Convert First Page Only"), setting JpgCreated.
-  void HandOver(Guard& g, const HandOverLines& lines, const std::string& folder, const std::vector<std::string>& names,
-                const std::string& stem);
+  void HandOver(Guard& g, const HandOverLines& lines, MethodKind kind, const std::string& folder,
+                const std::vector<std::string>& names, const std::string& stem);
   // Raises the reason a converter left in the work folder for a document it gave no pages.
   void RaiseConverterFailure(const std::string& work, const std::string& pdf);
   void WaitForArrival(const std::string& path);
@@ -64,12 +82,27 @@ class PdfMethods {
   void Hourglass() { c_.screen.setMousePointer(pointer::kHourglass); }
   void DefaultPointer() { c_.screen.setMousePointer(pointer::kDefault); }
 
+  // Notes the numbers of the pages the Acrobat component exported for `stem`.
+  void NoteExportedPages(const std::string& stem);
+  // The name under which a page goes into the temporary folder, noted with its number.
+  std::string PageImage(const std::string& name, int page);
+
   Context& ctx_;
   ConversionControls& c_;
   std::string lastConverter_;  // the work folder of the batch method that ran last
+  RenderChoices choices_;
+  std::map<std::string, int> pageNumbers_;
 };
 
+// The name of the page image a method leaves in the temporary folder for a page.
+std::string PageImageOf(MethodKind method, const std::string& stem, int page, bool lossless = false);
+// The extension of a lossless page image of the method: ".pbm" for black and white, else ".ppm".
+std::string LosslessExtension(MethodKind method);
+
 // The two-line batch that has Ghostscript write current.pdf as JPEG pages.
-std::string GhostscriptBatch(int quality);
+std::string GhostscriptBatch(int quality, const RenderChoices& choices = {});
+// The black-and-white method's batch for choices other than its own (which its program
+// folder holds).
+std::string BlackWhiteBatch(const RenderChoices& choices);
 
 }  // namespace rastelle

@@ -100,6 +100,9 @@ class AcroJSObject {
   virtual ~AcroJSObject() = default;
   // With "com.adobe.acrobat.jpeg": every page as a JPEG in the target's folder.
   virtual void SaveAs(const std::string& target, const std::string& conversionId) = 0;
+  // Ours: the resolution (0: the component's own) and the pages (empty: every page) that
+  // SaveAs writes, and whether as portable pixmaps (".ppm"), which hold the pixels exactly.
+  virtual void choosePages(double /*dotsPerInch*/, const std::vector<int>& /*pages*/, bool /*lossless*/) {}
 };
 
 // AcroExch.app

@@ -13,6 +13,8 @@ class Console : public Ui {
  public:
   // A line of its own; `failure` lines are written even when quiet.
   virtual void line(const std::string& text, bool failure) = 0;
+  // Text for other programs on the standard output, never held back by quiet.
+  virtual void output(const std::string& text) = 0;
   // The in-place progress (nothing where it cannot be shown); an empty text clears it.
   virtual void status(const std::string& text) = 0;
   // How many boxes other than "Done." were shown: each one is something that went wrong.

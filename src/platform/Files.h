@@ -62,6 +62,9 @@ class Files {
   virtual std::string readFile(const std::string& path) = 0;
   // Creates the file or empties it, then writes the bytes.
   virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
+  // Adds the bytes at the end of the file (made when missing) in one write, so that a
+  // reader, or a program killed meanwhile, never leaves half of them.
+  virtual void appendFile(const std::string& path, const std::string& bytes) = 0;
 };
 
 }  // namespace rastelle

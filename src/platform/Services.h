@@ -12,6 +12,7 @@ class Pictures;
 class Shell;
 class Components;
 class ConverterHints;
+class Documents;
 
 struct Services {
   Ui& ui;
@@ -22,6 +23,7 @@ struct Services {
   Shell& shell;
   Components& components;
   ConverterHints* hints = nullptr;  // none: nothing is told ahead
+  Documents* documents = nullptr;   // none: no document is read before its conversion
 };
 
 }  // namespace rastelle

@@ -52,6 +52,19 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
       {{"--convert", "--method", "paint", "a.pdf"}, M::Error, "--method"},
       {{"--convert", "a.pdf", "--output"}, M::Error, "--output"},
       {{"--convert", "--output", "o", "--beside-source", "a.pdf"}, M::Error, "cannot be used together"},
+      {{"--convert", "--format", "png", "--depth", "auto", "--existing", "keep-both", "--page-range", "1-3,7",
+        "--name", "scan_{page:04}", "--report", "-", "--smooth", "--mirror", "--lossless", "a.pdf"},
+       M::Convert, ""},
+      {{"--format", "png", "a.pdf"}, M::Error, "need --convert"},
+      {{"--convert", "--format", "gif", "a.pdf"}, M::Error, "--format takes bmp, png, tiff or jpeg"},
+      {{"--convert", "--format", "PNG", "a.pdf"}, M::Error, "--format"},
+      {{"--convert", "--depth", "16", "a.pdf"}, M::Error, "--depth takes 24, 8, 1 or auto"},
+      {{"--convert", "--depth", "", "a.pdf"}, M::Error, "--depth"},
+      {{"--convert", "--existing", "overwrite", "a.pdf"}, M::Error, "--existing"},
+      {{"--convert", "--page-range", "", "a.pdf"}, M::Error, "--page-range"},
+      {{"--convert", "--name", "", "a.pdf"}, M::Error, "--name"},
+      {{"--convert", "a.pdf", "--report"}, M::Error, "--report"},
+      {{"--convert", "--mirror", "--beside-source", "a.pdf"}, M::Error, "cannot be used together"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
@@ -219,6 +232,56 @@ TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsThey
   EXPECT_TRUE(fs::exists(t.dir.file("report-001.bmp")));
   EXPECT_FALSE(fs::exists(t.dir.file("report-002.bmp")));
   EXPECT_EQ(test::ReadFile(t.dir.file("config/Harrowind.ini")), settings);
+}
+
+// What archives need: other formats, the pages asked for under names of a pattern, folders
+// repeated, a report to read, a second run that finishes only what is missing, and wrong
+// choices refused before anything runs.
+TEST(CommandLineTest, OutputChoicesFromTheCommandLine) {
+  Terminal t;
+  t.pdf("tree/report.pdf", 3);
+  t.pdf("tree/deeper/other.pdf", 1);
+  Outcome o = t.run({"--convert", "--method", "ghostscript", "--format", "jpeg", "--page-range", "2-", "--name",
+                     "{name}_{page:02}", "--mirror", "--report", "run.jsonl", "--output", "out", "tree"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"report_02.jpg", "report_03.jpg"})) << "no folder for no pages";
+  EXPECT_NE(o.err.find(t.dir.file("tree/deeper/other.pdf") + ": none of the pages 2- (it has 1 page)\n"),
+            std::string::npos)
+      << o.err;
+  const std::string report = test::ReadFile(t.dir.file("run.jsonl"));
+  const std::string first = report.substr(0, report.find('\n') + 1), second = report.substr(first.size());
+  EXPECT_EQ(first.substr(0, first.find(",\"seconds\":")),
+            "{\"input\":\"" + t.dir.file("tree/report.pdf") + "\",\"status\":\"converted\",\"pages\":[\"" +
+                t.dir.file("out/report_02.jpg") + "\",\"" + t.dir.file("out/report_03.jpg") + "\"],\"error\":\"\"");
+  EXPECT_EQ(second.substr(0, second.find(",\"pages\":")),
+            "{\"input\":\"" + t.dir.file("tree/deeper/other.pdf") + "\",\"status\":\"skipped\"");
+  EXPECT_TRUE(first.ends_with("}\n") && second.ends_with("}\n")) << report;
+
+  o = t.run({"--convert", "--method", "ghostscript", "--first-page-only", "--mirror", "--output", "out", "tree"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::exists(t.dir.file("out/deeper/other-001.bmp")));
+  EXPECT_TRUE(fs::exists(t.dir.file("out/report-001.bmp")));
+
+  fs::remove(t.dir.file("out/report_02.jpg"));
+  o = t.run({"--convert", "--method", "ghostscript", "--format", "jpeg", "--page-range", "2-", "--name",
+             "{name}_{page:02}", "--existing", "skip", "--report", "-", "--output", "out", "tree/report.pdf"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("\"pages\":[\"" + t.dir.file("out/report_02.jpg") + "\"]"), std::string::npos) << o.out;
+  EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << "the standard output holds the report alone";
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--format", "jpeg", "--depth", "1"}, {"--page-range", "5-3"}, {"--name", "all"},
+        {"--resolution", "5"}, {"--format", "png", "--multipage"}}) {
+    std::vector<std::string> args{"--convert", "--method", "ghostscript", "--output", "out"};
+    args.insert(args.end(), wrong.begin(), wrong.end());
+    args.push_back("tree/report.pdf");
+    fs::remove_all(t.dir.file("out"));
+    fs::create_directories(t.dir.file("out"));
+    o = t.run(args);
+    EXPECT_EQ(o.status, 2) << testing::PrintToString(wrong) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_TRUE(t.outputs().empty());
+  }
 }
 
 TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {

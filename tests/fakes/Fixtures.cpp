@@ -87,6 +87,23 @@ bool WritePdf(const std::string& path, int pages, std::vector<std::string> extra
 
 bool MakePdf(const std::string& path, int pages) { return WritePdf(path, pages, {}); }
 
+int GreyOfPage(int page, int pages) { return 255 * page / (pages + 1); }
+
+bool MakeGreyPagesPdf(const std::string& path, int pages) {
+  const std::string ps = path + ".ps";
+  {
+    std::ofstream out(ps);
+    out << "%!PS\n<< /PageSize [612 792] >> setpagedevice\n";
+    for (int i = 1; i <= pages; ++i)
+      out << GreyOfPage(i, pages) << " 255 div setgray 0 0 612 792 rectfill\n"
+          << "0 setgray /Helvetica findfont 40 scalefont setfont 72 72 moveto (Page " << i << ") show showpage\n";
+  }
+  const int code = RunProgram(
+      {"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + path, ps});
+  ::unlink(ps.c_str());
+  return code == 0;
+}
+
 namespace {
 
 // A PDF of the given objects (numbered from 1; the first is the catalogue) with a correct

@@ -15,6 +15,12 @@ namespace rastelle::test {
 // Writes a Letter-size PDF of `pages` pages (a big page number and a coloured band on
 // each) with Ghostscript. Returns false when Ghostscript is missing or fails.
 bool MakePdf(const std::string& path, int pages);
+// A Letter-size PDF whose page i of `pages` is grey all over at the level i / (pages + 1) of
+// white (page 1 darkest), with a black word on it: which page a picture shows is in its
+// middle pixel.
+bool MakeGreyPagesPdf(const std::string& path, int pages);
+// The grey level (0 to 255) of page i of such a PDF.
+int GreyOfPage(int page, int pages);
 // The same, readable only with the password "secret".
 bool MakeEncryptedPdf(const std::string& path, int pages);
 

@@ -13,6 +13,7 @@
 #include "platform/Components.h"
 #include "platform/Environment.h"
 #include "platform/components/BuiltInComponents.h"
+#include "platform/components/RendererDocuments.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/KeeperHints.h"
 #include "platform/posix/PosixFiles.h"
@@ -91,7 +92,8 @@ struct TestServices {
   PosixShell shell{CMD_PATH};
   RecordedHints hints;
   Components components;
-  Context ctx{Services{ui, store, files, env, pictures, shell, components, &hints}};
+  RendererDocuments documents{{RENDER_PATH, [this] { ui.doEvents(); }}};
+  Context ctx{Services{ui, store, files, env, pictures, shell, components, &hints, &documents}};
 };
 
 }  // namespace rastelle::test

@@ -52,5 +52,23 @@ TEST(PlanSplitTest, LeavesAloneWhatItCannotShare) {
   EXPECT_FALSE(PlanSplit({"current.pdf"}, 4, "s")) << "no output";
 }
 
+TEST(GhostscriptArgumentsTest, CountsThePagesAChoiceOfPagesRenders) {
+  struct Case {
+    std::vector<std::string> args;
+    int pages, rendered;
+  } cases[] = {
+      {{"in.pdf"}, 12, 12},
+      {{"-sPageList=1-3,7,10-", "in.pdf"}, 12, 7},
+      {{"-sPageList=2,2,3", "in.pdf"}, 12, 2},
+      {{"-sPageList=5-9", "in.pdf"}, 3, 0},
+      {{"-sPageList=odd", "in.pdf"}, 12, 1},  // Ghostscript's to count: at least one
+      {{"-dFirstPage=3", "-dLastPage=20", "in.pdf"}, 12, 10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RenderedPages(c.args, c.pages), c.rendered) << c.args.front();
+    EXPECT_EQ(SelectsPages(c.args), c.args.size() > 1) << c.args.front();
+  }
+}
+
 }  // namespace
 }  // namespace rastelle::ps

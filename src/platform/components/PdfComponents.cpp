@@ -46,31 +46,52 @@ class AcroJSComponent : public AcroJSObject {
     const std::string folder = FolderOf(target);
     std::string stem = NameOf(target);
     stem = stem.substr(0, stem.rfind('.'));
-    auto pagePath = [&](int page) { return folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + ".jpg"); };
+    const std::string extension = lossless_ ? ".ppm" : ".jpg";
+    auto pagePath = [&](int page) { return folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + extension); };
+    const std::vector<int> pages = chosenPages();
     std::set<int> done;
     auto firstMissing = [&] {
-      int page = 1;
-      while (done.count(page)) ++page;
-      return page;
+      for (int page : pages)
+        if (!done.count(page)) return page;
+      return pages.empty() ? 1 : pages.back();
     };
+    std::string list;
+    for (int page : chosen_) list += (list.empty() ? "" : ",") + std::to_string(page);
     try {
-      renderer_->send({"export", folder, stem, Number(AcroPDDocComponent::kExportDpi),
-                       std::to_string(AcroPDDocComponent::kExportQuality)});
+      renderer_->send({"export", folder, stem, Number(dpi_ > 0 ? dpi_ : AcroPDDocComponent::kExportDpi),
+                       std::to_string(AcroPDDocComponent::kExportQuality), list, extension});
       for (;;) {
         const render::Message m = renderer_->answer(PageTimeLimit(), PageName(path_, firstMissing()));
         if (m.at(0) == render::kOk) return;
         if (m.at(0) == render::kPage && m.size() > 1) done.insert(std::stoi(m[1]));
       }
     } catch (...) {
-      for (int page = 1; page <= pages_; ++page) ::unlink(pagePath(page).c_str());
+      for (int page : pages) ::unlink(pagePath(page).c_str());
       throw;
     }
   }
 
+  void choosePages(double dotsPerInch, const std::vector<int>& pages, bool lossless) override {
+    dpi_ = dotsPerInch;
+    chosen_ = pages;
+    lossless_ = lossless;
+  }
+
  private:
+  // The pages SaveAs writes that the document has.
+  std::vector<int> chosenPages() const {
+    std::vector<int> pages;
+    for (int page = 1; page <= pages_; ++page)
+      if (chosen_.empty() || std::find(chosen_.begin(), chosen_.end(), page) != chosen_.end()) pages.push_back(page);
+    return pages;
+  }
+
   std::shared_ptr<RendererProcess> renderer_;
   std::string path_;
   int pages_;
+  double dpi_ = 0;
+  std::vector<int> chosen_;
+  bool lossless_ = false;
 };
 
 }  // namespace

@@ -19,11 +19,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler"
 
 void OnStopSignal(int signal) { stopSignal = signal; }
 
-void Write(const std::string& text) {
+void Write(const std::string& text, int fd = 2) {
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {
-    const ssize_t n = ::write(2, data, size);
+    const ssize_t n = ::write(fd, data, size);
     if (n <= 0) return;
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -60,6 +60,8 @@ void ConsoleUi::line(const std::string& text, bool failure) {
   Write(text + "\n");
   if (!bar.empty()) status(bar);
 }
+
+void ConsoleUi::output(const std::string& text) { Write(text, 1); }
 
 void ConsoleUi::status(const std::string& text) {
   if (!terminal_ || quiet_) return;

@@ -29,6 +29,7 @@ class ConsoleUi : public Console {
   ScreenPoint cursorPos() override { return {}; }
 
   void line(const std::string& text, bool failure) override;
+  void output(const std::string& text) override;
   // The in-place bar on a terminal (nothing otherwise, or when quiet).
   void status(const std::string& text) override;
   int complaints() const override { return complaints_; }

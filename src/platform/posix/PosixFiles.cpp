@@ -255,4 +255,14 @@ void PosixFiles::writeFile(const std::string& path, const std::string& bytes) {
   if (::close(fd.release()) != 0) RaiseErrno(path);
 }
 
+void PosixFiles::appendFile(const std::string& path, const std::string& bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) Raise(Err::PathNotFound);
+    RaiseErrno(path);
+  }
+  WriteAllOrRaise(fd.get(), bytes.data(), bytes.size(), path);
+  if (::close(fd.release()) != 0) RaiseErrno(path);
+}
+
 }  // namespace rastelle

@@ -23,6 +23,7 @@ class PosixFiles : public Files {
   std::string canonicalPath(const std::string& path) override;
   std::string readFile(const std::string& path) override;
   void writeFile(const std::string& path, const std::string& bytes) override;
+  void appendFile(const std::string& path, const std::string& bytes) override;
 };
 
 // Names in natural order: digit runs by their value, letters without case, then bytes.

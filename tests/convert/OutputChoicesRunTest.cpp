@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs with output choices: which pages, at which resolution, under which names, and what
+// becomes of the files already there.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "convert/ConvertRun.h"
+#include "fakes/Bitmaps.h"
+#include "fakes/Conversion.h"
+#include "fakes/Fixtures.h"
+
+namespace rastelle {
+namespace {
+
+using test::Conversion;
+namespace fs = std::filesystem;
+
+const std::string kDone = "Done.";
+
+// The grey level in the middle of a written page, whatever its depth (8 bits: a grey
+// palette's index, 1 bit: black or white).
+int MiddleGrey(const std::string& path) {
+  const test::BmpInfo bmp = test::ReadBmp(path);
+  EXPECT_GT(bmp.width, 0) << path;
+  if (bmp.width <= 0) return -1;
+  const std::size_t stride = (static_cast<std::size_t>(bmp.width) * bmp.bits + 31) / 32 * 4;
+  const std::size_t x = static_cast<std::size_t>(bmp.width) / 2;
+  const std::uint8_t* row = bmp.pixels.data() + stride * static_cast<std::size_t>(bmp.height / 2);
+  if (bmp.bits == 24) return (row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3;
+  if (bmp.bits == 8) return row[x];
+  return (row[x / 8] >> (7 - x % 8) & 1) ? 255 : 0;
+}
+
+struct Method {
+  const char* name;
+  void (*choose)(Form1&);
+  std::vector<std::string> pagesTwoAndFour;  // the names of pages 2 and 4 of "grey.pdf"
+  bool blackAndWhite = false;
+};
+
+const Method kMethods[] = {
+    {"Ghostscript", [](Form1& f) { f.Option2.setValue(true); }, {"grey-002.bmp", "grey-004.bmp"}},
+    {"BlackWhite", [](Form1& f) { f.Option3.setValue(true); }, {"grey-002.bmp", "grey-004.bmp"}, true},
+    {"GflAx", [](Form1& f) { f.Option4.setValue(true); }, {"grey2.bmp", "grey4.bmp"}},
+    {"Acrobat", [](Form1& f) { f.Option1.setValue(true); }, {"grey_Page_2.bmp", "grey_Page_4.bmp"}},
+};
+
+class PageRangeTest : public testing::TestWithParam<Method> {};
+
+// Only the pages named are rendered, each under its own number; the window's own choice of
+// pages ("first page only", GflAx's count) gives way.
+TEST_P(PageRangeTest, RendersExactlyThePagesNamedEachUnderItsOwnNumber) {
+  const Method& m = GetParam();
+  Conversion c;
+  fs::create_directories(c.dir.file("in"));
+  ASSERT_TRUE(test::MakeGreyPagesPdf(c.dir.file("in/grey.pdf"), 5));
+  c.f.ListView1.addItem(c.dir.file("in/grey.pdf"));
+  c.f.Check5.setValue(1);
+  c.f.Txt_Pages.setText("1");
+  m.choose(c.f);
+  c.f.conversion.output.pageRange = "2,4";
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  ASSERT_EQ(c.names(c.out), m.pagesTwoAndFour);
+  const int pages[] = {2, 4};
+  for (int k = 0; k < 2; ++k) {
+    const int grey = test::GreyOfPage(pages[k], 5);
+    const int expected = m.blackAndWhite ? (grey >= 128 ? 255 : 0) : grey;
+    EXPECT_NEAR(MiddleGrey(c.out + "/" + m.pagesTwoAndFour[static_cast<std::size_t>(k)]), expected, 3) << pages[k];
+  }
+}
+
+TEST_P(PageRangeTest, ADocumentWithNoneOfThePagesIsSaidOnceAndTheRunGoesOn) {
+  Conversion c;
+  GetParam().choose(c.f);
+  const std::string shortOne = c.pdf("short.pdf", 2);
+  c.pdf("long.pdf", 8);
+  c.f.conversion.output.pageRange = "7-";
+  c.t.ui.expectBox("Nothing was converted of these files:\r\n" + shortOne + ": none of the pages 7- (it has 2 pages)");
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out).size(), 2u) << "pages 7 and 8 of the long one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PageRangeTest, testing::ValuesIn(kMethods),
+                         [](const testing::TestParamInfo<Method>& info) { return std::string(info.param.name); });
+
+TEST(OutputChoicesRunTest, ResolutionAndSmoothEdgesReachGhostscript) {
+  Conversion c;
+  c.pdf("report.pdf", 1);
+  c.f.conversion.output.resolution = 100;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  const std::string batch = test::ReadFile(c.temp + "/ps/pdf2tiff.bat");
+  EXPECT_NE(batch.find(" -r100 "), std::string::npos) << batch;
+  EXPECT_EQ(batch.find("AlphaBits"), std::string::npos) << batch;
+  EXPECT_EQ(test::ReadBmp(c.out + "/report-001.bmp").width, 850) << "Letter at 100 dpi";
+
+  c.f.conversion.output.smooth = true;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_NE(test::ReadFile(c.temp + "/ps/pdf2tiff.bat").find(" -dTextAlphaBits=4 -dGraphicsAlphaBits=4 "),
+            std::string::npos);
+}
+
+TEST(OutputChoicesRunTest, ChoicesThatCannotBeUsedAreRefusedBeforeAnythingRuns) {
+  struct Case {
+    OutputChoices choices;
+    std::string says;
+  };
+  OutputChoices lowResolution, badRange, badTemplate, onePageName, jpegDepth;
+  lowResolution.resolution = 5;
+  badRange.pageRange = "5-3";
+  badTemplate.nameTemplate = "{nope}";
+  onePageName.nameTemplate = "scan";
+  jpegDepth.page = {ImageFormat::Jpeg, 1};
+  const Case cases[] = {
+      {lowResolution, "The resolution must be 10 to 2400 dpi."},
+      {badRange, "The page range 5-3 cannot be used: "},
+      {badTemplate, "The name template {nope} cannot be used: "},
+      {onePageName, "The name template scan gives every page of "},
+      {jpegDepth, "depth"},
+  };
+  for (const Case& k : cases) {
+    Conversion c;
+    c.pdf("report.pdf", 2);
+    c.f.conversion.output = k.choices;
+    const std::string refused = c.f.conversion.RefusedChoices();
+    EXPECT_NE(refused.find(k.says), std::string::npos) << refused;
+    c.t.ui.expectBox(refused);
+    c.f.PushButton2.click();
+    EXPECT_TRUE(c.names(c.out).empty());
+    EXPECT_FALSE(fs::exists(c.temp + "/ps")) << "nothing ran";
+  }
+}
+
+TEST(OutputChoicesRunTest, NameTemplatesNameEveryPageAndNeverTwoAlike) {
+  Conversion c;
+  c.pdf("report.pdf", 3);
+  c.f.conversion.output.nameTemplate = "scan_{page:03}_of_{pages}_{method}";
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"scan_001_of_3_ghostscript.bmp", "scan_002_of_3_ghostscript.bmp",
+                                                      "scan_003_of_3_ghostscript.bmp"}));
+
+  // Two documents of one stem would write each other's pages.
+  fs::create_directories(c.dir.file("in/b"));
+  const std::string first = c.dir.file("in/report.pdf"), second = c.dir.file("in/b/report.pdf");
+  ASSERT_TRUE(test::MakePdf(second, 1));
+  c.f.ListView1.addItem(second);
+  c.f.conversion.output.nameTemplate = "{name}-{page}";
+  c.t.ui.expectBox("The name template {name}-{page} gives pages of " + first + " and " + second + " the same names.");
+  c.f.PushButton2.click();
+
+  // Unless the files already there are kept beside the new ones.
+  c.f.conversion.output.existing = ExistingFiles::KeepBoth;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_TRUE(fs::exists(c.out + "/report-1.bmp") && fs::exists(c.out + "/report-1 (2).bmp"));
+}
+
+// A run stopped half way is started again: only the missing pages are rendered, and what
+// is there stays as it is.
+TEST(OutputChoicesRunTest, SkippingExistingFilesRendersOnlyWhatIsMissing) {
+  Conversion c;
+  c.pdf("report.pdf", 3);
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  fs::remove(c.out + "/report-002.bmp");
+  const auto firstWritten = fs::last_write_time(c.out + "/report-001.bmp");
+
+  c.f.conversion.output.existing = ExistingFiles::Skip;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"report-001.bmp", "report-002.bmp", "report-003.bmp"}));
+  EXPECT_EQ(fs::last_write_time(c.out + "/report-001.bmp"), firstWritten);
+  EXPECT_NE(test::ReadFile(c.temp + "/ps/pdf2tiff.bat").find(" -sPageList=2 "), std::string::npos);
+
+  // Everything there: nothing is rendered, and the run is done.
+  fs::remove(c.temp + "/ps/pdf2tiff.bat");
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_FALSE(fs::exists(c.temp + "/ps/pdf2tiff.bat"));
+
+  c.f.conversion.output.existing = ExistingFiles::KeepBoth;
+  c.f.conversion.output.pageRange = "1";
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out),
+            (std::vector<std::string>{"report-001 (2).bmp", "report-001.bmp", "report-002.bmp", "report-003.bmp"}));
+  EXPECT_EQ(fs::last_write_time(c.out + "/report-001.bmp"), firstWritten);
+}
+
+TEST(OutputChoicesRunTest, AKeptJpegIsTheRenderersOwnFileMovedIntoPlace) {
+  Conversion c;
+  c.pdf("report.pdf", 2);
+  c.f.conversion.output.page.format = ImageFormat::Jpeg;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"report-001.jpg", "report-002.jpg"}));
+  EXPECT_EQ(test::ReadFile(c.out + "/report-001.jpg").substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "nothing left behind";
+}
+
+}  // namespace
+}  // namespace rastelle
