@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <new>
 
 #include "base/Errors.h"
@@ -46,6 +48,36 @@ double PixelsOf(double points, double dotsPerInch) {
 }  // namespace
 
 void ShowPopplerMessages() { showMessages = true; }
+
+void PreparePoppler() {
+  poppler::set_debug_error_function(PopplerMessage, nullptr);
+  // One small page with a word in a standard font, its cross-reference table counted out.
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Length 33 >>\nstream\nBT /F1 24 Tf 8 30 Td (Page) Tj ET\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::string table = "xref\n0 6\n0000000000 65535 f \n";
+  for (std::size_t i = 0; i < std::size(objects); ++i) {
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "%010zu 00000 n \n", pdf.size());
+    table += offset;
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t start = pdf.size();
+  pdf += table + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
+  const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+  if (!document) return;
+  const std::unique_ptr<poppler::page> page(document->create_page(0));
+  if (!page) return;
+  poppler::page_renderer renderer;
+  renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+  renderer.set_image_format(poppler::image::format_rgb24);
+  renderer.render_page(page.get(), 72, 72);
+}
 
 struct PdfPages::Impl {
   std::unique_ptr<poppler::document> document;

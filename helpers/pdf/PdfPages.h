@@ -26,6 +26,10 @@ struct RenderedPage {
 // on, instead of nowhere.
 void ShowPopplerMessages();
 
+// Sets up what poppler sets up once a process (its global state, the font configuration and
+// a standard font), so that the first document does not wait for it.
+void PreparePoppler();
+
 class PdfPages {
  public:
   // Fails with 53 for a missing file, and with a clear description for a file that is no
