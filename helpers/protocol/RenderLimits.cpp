@@ -25,13 +25,25 @@ std::uint64_t FromEnvironment(const char* name) {
   return *end == '\0' ? value : 0;
 }
 
+// The machine's memory; 0 when not known.
+std::uint64_t MachineMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
 }  // namespace
 
 std::uint64_t RendererMemoryLimit() {
   if (const std::uint64_t mb = FromEnvironment("RASTELLE_MEMORY_MB")) return mb * kMB;
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return kDefaultMemory;
-  return std::min(kDefaultMemory, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2);
+  const std::uint64_t machine = MachineMemory();
+  if (machine == 0) return kDefaultMemory;
+  return std::min(kDefaultMemory, machine / 2);
+}
+
+int RenderersSideBySide() {
+  const std::uint64_t machine = MachineMemory();
+  return machine != 0 && 2 * RendererMemoryLimit() <= machine ? 2 : 1;
 }
 
 std::chrono::seconds PageTimeLimit() {

@@ -15,6 +15,9 @@ inline constexpr std::uint64_t kMaxPicturePixels = 400'000'000;
 // The address space a renderer may use: $RASTELLE_MEMORY_MB when set, else the smaller of
 // 4 GB and half of the machine's memory.
 std::uint64_t RendererMemoryLimit();
+// How many renderers may run at once, each within RendererMemoryLimit(): two when two fit in
+// the machine's memory, else one.
+int RenderersSideBySide();
 // The time one page may take: $RASTELLE_PAGE_SECONDS when set, else 2 minutes.
 std::chrono::seconds PageTimeLimit();
 

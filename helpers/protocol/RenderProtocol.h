@@ -11,8 +11,12 @@ namespace rastelle::render {
 
 using Message = std::vector<std::string>;
 
-// Requests, with their fields, and what the renderer answers:
-//   open PATH                    -> ok PAGES
+// Once started and ready for requests, the renderer says: ready. Requests, with their
+// fields, and what the renderer answers:
+//   open PATH                    -> ok PAGES        (whatever the last document left is gone)
+//   close                        -> ok              (the document, its held page and the page
+//                                                    ahead are gone: the renderer waits for
+//                                                    the next document)
 //   load PAGE DPI                -> ok              (the page is held for save)
 //   ahead PAGE DPI               -> (nothing; the page renders meanwhile for the next load)
 //   save PATH QUALITY            -> ok              (the held page as a JPEG file, or a
@@ -23,11 +27,17 @@ using Message = std::vector<std::string>;
 // A request that fails answers: fail NUMBER DESCRIPTION, or memory when the page needs more
 // memory than the renderer may have. Before the answer may come: large, when a page in hand
 // takes so much of the renderer's memory that a renderer dying of a fault ran out of it.
+inline constexpr const char* kReady = "ready";
 inline constexpr const char* kOk = "ok";
 inline constexpr const char* kFail = "fail";
 inline constexpr const char* kMemory = "memory";
 inline constexpr const char* kPage = "page";
 inline constexpr const char* kLarge = "large";
+
+// Whether the renderer answers the request: every request but "ahead" has one last answer.
+inline bool Answered(const Message& request) { return request.empty() || request.front() != "ahead"; }
+// Whether the request's answer waits for the page ahead to be done: all but "ahead" and "save".
+inline bool WaitsForAhead(const Message& request) { return Answered(request) && request.front() != "save"; }
 
 // Writes the whole message; false when the other side is gone.
 bool WriteMessage(int fd, const Message& message);

@@ -123,6 +123,7 @@ class Server {
   explicit Server(int channel) : channel_(channel) {}
 
   void run() {
+    reply({kReady});
     while (const auto request = ReadMessage(channel_)) handle(*request);
     finishAhead();
   }
@@ -148,6 +149,10 @@ class Server {
   void dispatch(const Message& r) {
     const std::string& command = r.at(0);
     if (command == "open") return open(r.at(1));
+    if (command == "close") {
+      forget();
+      return reply({kOk});
+    }
     if (!document_) Raise(Err::InvalidCall, "No document is open");
     if (command == "load") return load(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "ahead") return startAhead(std::stoi(r.at(1)), std::stod(r.at(2)));
@@ -158,10 +163,15 @@ class Server {
     Raise(Err::InvalidCall, "Unknown request " + command);
   }
 
-  void open(const std::string& path) {
+  // Nothing of the last document may reach the next one: not its page ahead, not its held page.
+  void forget() {
     finishAhead();
     held_.reset();
     document_.reset();
+  }
+
+  void open(const std::string& path) {
+    forget();
     document_ = PdfPages::Open(path);
     reply({kOk, std::to_string(document_->count())});
   }

@@ -13,6 +13,7 @@ int main() {
   rastelle::LimitOwnMemory();
   // The program sends the errors where the converters' output goes.
   rastelle::ShowPopplerMessages();
+  rastelle::PreparePoppler();  // while no document waits yet: the renderer may be a spare
   // The channel keeps a descriptor of its own; whatever a library prints goes to the errors.
   const int channel = ::dup(0);
   ::dup2(2, 1);

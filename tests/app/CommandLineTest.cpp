@@ -379,19 +379,15 @@ TEST(CommandLineTest, TermAndHangUpStopARunAsCtrlCDoesAndTakeTheKeeperAlong) {
 }
 
 // The terminal sends Ctrl-C to every process of the program's group, in no particular order:
-// here the page renderer gets it first.
+// here the page renderers (the one drawing and the spare) get it first.
 TEST(CommandLineTest, CtrlCStopsAGflAxRunWithoutThePageRendererFailingFirst) {
   Terminal t;
   test::MakeNestedFormsPdf(t.dir.file("endless.pdf"));
   const pid_t run = t.start({"--convert", "--method", "gflax", "--pages", "1", "--output", "out", "endless.pdf"},
                             "run", true);
-  std::vector<pid_t> renderer;
-  ASSERT_TRUE(Within(std::chrono::seconds(20), [&] {
-    renderer = ProcessesIn(t.dir.path(), "/rastelle-render");
-    return renderer.size() == 1;
-  }));
+  ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return !ProcessesIn(t.dir.path(), "/rastelle-render").empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawing the page
-  ::kill(renderer[0], SIGINT);
+  for (const pid_t renderer : ProcessesIn(t.dir.path(), "/rastelle-render")) ::kill(renderer, SIGINT);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::kill(-run, SIGINT);
   const Outcome o = t.finish(run);

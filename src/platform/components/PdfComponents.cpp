@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/components/PdfComponents.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -27,9 +29,11 @@ std::string Number(double value) {
 
 std::string PageName(const std::string& path, int page) { return NameOf(path) + ", page " + std::to_string(page); }
 
-// Opens the document in a new renderer; returns its page count.
-int OpenIn(RendererProcess& renderer, const std::string& path) {
-  return std::stoi(renderer.ask({"open", path}, PageTimeLimit(), NameOf(path)).at(1));
+FileVersion VersionOf(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return {};
+  return {file.st_dev, file.st_ino, file.st_size, file.st_mtim.tv_sec, file.st_mtim.tv_nsec, file.st_ctim.tv_sec,
+          file.st_ctim.tv_nsec};
 }
 
 class AcroJSComponent : public AcroJSObject {
@@ -61,9 +65,12 @@ class AcroJSComponent : public AcroJSObject {
       renderer_->send({"export", folder, stem, Number(dpi_ > 0 ? dpi_ : AcroPDDocComponent::kExportDpi),
                        std::to_string(AcroPDDocComponent::kExportQuality), list, extension});
       for (;;) {
-        const render::Message m = renderer_->answer(PageTimeLimit(), PageName(path_, firstMissing()));
-        if (m.at(0) == render::kOk) return;
-        if (m.at(0) == render::kPage && m.size() > 1) done.insert(std::stoi(m[1]));
+        const std::string what = PageName(path_, firstMissing());
+        const render::Message m = renderer_->answer(PageTimeLimit(), what);
+        if (m.front() == render::kOk) return;
+        const int page = m.front() == render::kPage && m.size() == 2 ? std::atoi(m[1].c_str()) : 0;
+        if (page < 1) renderer_->refuseAnswer(what);
+        done.insert(page);
       }
     } catch (...) {
       for (int page : pages) ::unlink(pagePath(page).c_str());
@@ -100,13 +107,16 @@ std::string GflAxComponent::pageName() const { return PageName(openPath_, page_)
 
 void GflAxComponent::LoadBitmap(const std::string& path) {
   loaded_ = false;
-  if (!renderer_ || !renderer_->running() || openPath_ != path) {
+  // A file replaced under the same name is another document: its pages are not those held.
+  const FileVersion version = VersionOf(path);
+  if (!renderer_ || !renderer_->answered() || openPath_ != path || openVersion_ != version) {
     renderer_.reset();
     openPath_.clear();
     pages_ = 0;
-    renderer_ = std::make_unique<RendererProcess>(setup_);
-    pages_ = OpenIn(*renderer_, path);
+    renderer_ = pool_->take(pump_, NameOf(path));
+    pages_ = renderer_->open(path);
     openPath_ = path;
+    openVersion_ = version;
   }
   renderer_->ask({"load", std::to_string(page_), Number(dpi_)}, PageTimeLimit(), pageName());
   loaded_ = true;
@@ -122,8 +132,9 @@ void GflAxComponent::saveBitmap(const std::string& path) {
 
 bool AcroPDDocComponent::Open(const std::string& path) {
   try {
-    renderer_ = std::make_shared<RendererProcess>(setup_);
-    pages_ = OpenIn(*renderer_, path);
+    renderer_.reset();
+    renderer_ = pool_->take(pump_, NameOf(path));
+    pages_ = renderer_->open(path);
     path_ = path;
     return true;
   } catch (const Failure&) {
@@ -138,9 +149,11 @@ std::shared_ptr<AcroJSObject> AcroPDDocComponent::GetJSObject() {
 }
 
 void AddPdfComponents(Components& components, const RendererSetup& renderer) {
-  components.add(GflAxObject::kProgId, [renderer] { return std::make_shared<GflAxComponent>(renderer); });
+  const std::shared_ptr<RendererPool> pool = RendererPool::Shared(renderer.program);
+  const std::function<void()> pump = renderer.pump;
+  components.add(GflAxObject::kProgId, [pool, pump] { return std::make_shared<GflAxComponent>(pool, pump); });
   components.add(AcroAppObject::kProgId, [] { return std::make_shared<AcroAppComponent>(); });
-  components.add(AcroPDDocObject::kProgId, [renderer] { return std::make_shared<AcroPDDocComponent>(renderer); });
+  components.add(AcroPDDocObject::kProgId, [pool, pump] { return std::make_shared<AcroPDDocComponent>(pool, pump); });
 }
 
 }  // namespace rastelle

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/components/RendererDocuments.h"
 
-#include "base/FileNames.h"
 #include "platform/posix/PathParts.h"
-#include "protocol/RenderLimits.h"
 
 namespace rastelle {
 
-int RendererDocuments::pageCount(const std::string& pdf) {
-  if (!renderer_ || !renderer_->running()) renderer_ = std::make_unique<RendererProcess>(setup_);
-  return std::stoi(renderer_->ask({"open", pdf}, PageTimeLimit(), NameOf(pdf)).at(1));
-}
+int RendererDocuments::pageCount(const std::string& pdf) { return pool_->take(pump_, NameOf(pdf))->open(pdf); }
 
 }  // namespace rastelle

@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/Documents.h"
-#include "platform/components/RendererProcess.h"
+#include "platform/components/RendererPool.h"
 
 namespace rastelle {
 
-// Documents read by a page renderer of their own, within the renderers' limits, kept for
-// the next question while it answers.
+// Documents read by a page renderer of the program's pool (the components' own), within the
+// renderers' limits.
 class RendererDocuments : public Documents {
  public:
-  explicit RendererDocuments(RendererSetup setup) : setup_(std::move(setup)) {}
+  explicit RendererDocuments(const RendererSetup& setup)
+      : pool_(RendererPool::Shared(setup.program)), pump_(setup.pump) {}
   int pageCount(const std::string& pdf) override;
 
  private:
-  RendererSetup setup_;
-  std::unique_ptr<RendererProcess> renderer_;
+  std::shared_ptr<RendererPool> pool_;
+  std::function<void()> pump_;
 };
 
 }  // namespace rastelle

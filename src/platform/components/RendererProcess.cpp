@@ -7,11 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <charconv>
+#include <optional>
+
 #include "base/Durations.h"
 #include "base/Errors.h"
 #include "platform/posix/ConverterOutput.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/SystemErrors.h"
+#include "platform/posix/PathParts.h"
 #include "protocol/RenderLimits.h"
 
 namespace rastelle {
@@ -19,6 +24,16 @@ namespace rastelle {
 namespace {
 
 constexpr int kPumpMs = 20;  // how often the window handles its events during a wait
+
+std::atomic<long> startedRenderers{0};
+
+template <class Number>
+std::optional<Number> WholeNumber(const std::string& text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 // How a program that found no memory where it had to dies: poppler aborts, or uses a picture
 // it could not allocate.
@@ -30,7 +45,7 @@ std::string NeedsMoreMemory(const std::string& what) {
 
 }  // namespace
 
-RendererProcess::RendererProcess(const RendererSetup& setup) : setup_(setup) {
+RendererProcess::RendererProcess(const RendererSetup& setup) : setup_(setup), memoryLimit_(RendererMemoryLimit()) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw FailureFromErrno(errno, setup.program);
   SpawnRequest request;
@@ -48,6 +63,14 @@ RendererProcess::RendererProcess(const RendererSetup& setup) : setup_(setup) {
   }
   pid_ = pid;
   channel_ = ends[0];
+  ++startedRenderers;
+}
+
+long RendererProcess::started() { return startedRenderers; }
+
+bool RendererProcess::answerArrived() const {
+  pollfd ready{channel_, POLLIN, 0};
+  return running() && ::poll(&ready, 1, 0) > 0;
 }
 
 RendererProcess::~RendererProcess() { stop(); }
@@ -67,10 +90,43 @@ void RendererProcess::stopAndRaise(long number, const std::string& text) {
   throw Failure(number, text);
 }
 
+void RendererProcess::refuseAnswer(const std::string& what) {
+  stopAndRaise(static_cast<long>(Err::ConverterFailed), what + ": the page renderer gave an answer out of turn");
+}
+
 void RendererProcess::send(const render::Message& request) {
   largePage_ = false;
   if (!running() || !render::WriteMessage(channel_, request))
     stopAndRaise(static_cast<long>(Err::ConverterFailed), "The page renderer is not running");
+  if (render::Answered(request))
+    ++owed_;
+  else
+    unclaimedAhead_ = true;
+  if (render::WaitsForAhead(request)) unclaimedAhead_ = false;
+}
+
+render::Message RendererProcess::ask(const render::Message& request, std::chrono::seconds limit,
+                                     const std::string& what) {
+  send(request);
+  render::Message message = answer(limit, what);
+  if (message.front() != render::kOk) refuseAnswer(what);
+  return message;
+}
+
+int RendererProcess::open(const std::string& path) {
+  const std::string what = NameOf(path);
+  const render::Message message = ask({"open", path}, PageTimeLimit(), what);
+  const std::optional<int> pages = message.size() == 2 ? WholeNumber<int>(message[1]) : std::nullopt;
+  if (!pages || *pages < 0) refuseAnswer(what);
+  return *pages;
+}
+
+void RendererProcess::settle(const std::string& what) {
+  while (owed_ > 0) {
+    const render::Message message = answer(PageTimeLimit(), what);
+    if (message.front() != render::kOk && message.front() != render::kReady) refuseAnswer(what);
+  }
+  if (answerArrived()) refuseAnswer(what);  // more than it owed, or its end
 }
 
 render::Message RendererProcess::answer(std::chrono::seconds limit, const std::string& what) {
@@ -82,8 +138,12 @@ render::Message RendererProcess::answer(std::chrono::seconds limit, const std::s
       continue;
     }
     if (message.front() == render::kMemory) stopAndRaise(static_cast<long>(Err::OutOfMemory), NeedsMoreMemory(what));
-    if (message.front() == render::kFail && message.size() >= 3) throw Failure(std::stol(message.at(1)), message.at(2));
-    return message;
+    const bool last = message.front() != render::kPage;
+    if (last && owed_ > 0) --owed_;
+    if (message.front() != render::kFail) return message;
+    const std::optional<long> number = message.size() == 3 ? WholeNumber<long>(message[1]) : std::nullopt;
+    if (!number) refuseAnswer(what);
+    throw Failure(*number, message[2]);
   }
 }
 
