@@ -12,7 +12,7 @@ namespace rastelle::render {
 using Message = std::vector<std::string>;
 
 // Requests, with their fields, and what the renderer answers:
-//   open PATH                    -> ok PAGES
+//   open PATH [PASSWORD]         -> ok PAGES        (the password only ever travels here)
 //   load PAGE DPI                -> ok              (the page is held for save)
 //   ahead PAGE DPI               -> (nothing; the page renders meanwhile for the next load)
 //   save PATH QUALITY            -> ok              (the held page as a JPEG file, or a

@@ -147,7 +147,7 @@ class Server {
 
   void dispatch(const Message& r) {
     const std::string& command = r.at(0);
-    if (command == "open") return open(r.at(1));
+    if (command == "open") return open(r.at(1), r.size() > 2 ? r[2] : std::string());
     if (!document_) Raise(Err::InvalidCall, "No document is open");
     if (command == "load") return load(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "ahead") return startAhead(std::stoi(r.at(1)), std::stod(r.at(2)));
@@ -158,11 +158,11 @@ class Server {
     Raise(Err::InvalidCall, "Unknown request " + command);
   }
 
-  void open(const std::string& path) {
+  void open(const std::string& path, const std::string& password) {
     finishAhead();
     held_.reset();
     document_.reset();
-    document_ = PdfPages::Open(path);
+    document_ = PdfPages::Open(path, password);
     reply({kOk, std::to_string(document_->count())});
   }
 

@@ -108,7 +108,7 @@ void ConvertRun::Run() {
       done = true;
       continue;
     }
-    methods_.choose({output.resolution, output.smooth, pages->chosen, output.lossless});
+    methods_.choose({output.resolution, output.smooth, pages->chosen, output.lossless, password});
     ctx_.JpgCreated = false;
     for (const Method& m : methods) {
       if (!g.test(m.testLine, [&] { return m.button.value(); })) continue;
@@ -178,7 +178,7 @@ std::string ConvertRun::SameNames() {
     if (names.hasPage() || output.multipage) continue;
     int count = 0;
     try {
-      count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf) : 0;
+      count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, password) : 0;
     } catch (const Failure&) {
       continue;  // a document that cannot be read says so when its turn comes
     }
@@ -227,7 +227,7 @@ std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string
   const bool skip = output.existing == ExistingFiles::Skip;
   if (!choices_.range && !choices_.names && !skip) return pages;
   try {
-    pages.count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf) : 0;
+    pages.count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, password) : 0;
   } catch (const Failure&) {
     return pages;  // the method says what is wrong with it
   }

@@ -31,6 +31,8 @@ class ConvertRun {
 
   // How pages are written beyond the window's own options. Checked when the run starts.
   OutputChoices output;
+  // The password the documents open with (kept for this run's program only, never stored).
+  std::string password;
   // The folder, below an added folder, that a listed file was found in ("a/b/"), for the
   // choice to repeat it under the output folder; empty for a file added by itself.
   std::function<std::string(const std::string& pdf)> foundIn;

@@ -18,6 +18,7 @@
 #include "support/FileHelpers.h"
 #include "support/Launch.h"
 #include "support/Locations.h"
+#include "support/Messages.h"
 #include "support/PathHelpers.h"
 
 namespace rastelle {
@@ -59,6 +60,11 @@ std::string GhostscriptChoices(const RenderChoices& choices) {
   return args;
 }
 
+// The argument file of the password, before the document's name.
+std::string PasswordArgument(const RenderChoices& choices) {
+  return choices.password.empty() ? std::string() : std::string(" @") + kPasswordFile;
+}
+
 int BatchResolution(const RenderChoices& choices) {
   return choices.resolution > 0 ? choices.resolution : kBatchResolution;
 }
@@ -85,14 +91,25 @@ std::string GhostscriptBatch(int quality, const RenderChoices& choices) {
   const std::string device = choices.lossless ? "-sDEVICE=ppmraw" : "-sDEVICE=jpeg -dJPEGQ=" + std::to_string(quality);
   return "gswin32c -dBATCH -dNOPAUSE " + device + GhostscriptChoices(choices) + " -sOutputFile=current-%%03d" +
          (choices.lossless ? ".ppm" : ".jpg") + " -r" + std::to_string(BatchResolution(choices)) +
-         " current.pdf \r\ndel current.PDF";
+         PasswordArgument(choices) + " current.pdf \r\ndel current.PDF";
 }
 
 std::string BlackWhiteBatch(const RenderChoices& choices) {
   return "@echo off\r\nmd current\r\ngswin32c -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw -r" +
          std::to_string(BatchResolution(choices)) + GhostscriptChoices(choices) +
-         " -sOutputFile=current/page-%%04d.pgm current.pdf\r\nthreshold " + (choices.lossless ? "--lossless " : "") +
+         " -sOutputFile=current/page-%%04d.pgm" + PasswordArgument(choices) + " current.pdf\r\nthreshold " +
+         (choices.lossless ? "--lossless " : "") +
          "current\r\ndel current.pdf";
+}
+
+void PdfMethods::WritePasswordFile(const std::string& work) {
+  // Quoted as Ghostscript reads its argument files: a quote within is preceded by a backslash.
+  std::string quoted;
+  for (char c : choices_.password) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+  // A backslash that ends the password, or comes before a quote, would change what it says.
+  if (choices_.password.ends_with('\\') || choices_.password.find("\\\"") != std::string::npos)
+    Raise(Err::InvalidCall, "This password cannot be handed to Ghostscript: it ends in a backslash or has one before a quote");
+  WriteTextFile(ctx_, work + kSep + kPasswordFile, "-sPDFPassword=\"" + quoted + "\"");
 }
 
 void PdfMethods::NoteExportedPages(const std::string& stem) {
@@ -165,6 +182,7 @@ std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderNam
     DeleteFilesQuietly(ctx_, current);
     // Pages and reasons of a call that was cut short would pass for those of this PDF.
     DeleteFilesQuietly(ctx_, Temp(folderName) + kSep + kConverterFailureFile);
+    DeleteFilesQuietly(ctx_, Temp(folderName) + kSep + kPasswordFile);
     leftovers();
   });
   g.step(110, [&] { Hourglass(); });
@@ -223,7 +241,9 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value(), choices_); });
   g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
   g.step(128, [&] {
+    if (!choices_.password.empty()) WritePasswordFile(work);
     ShellAndWait(ctx_, "\"" + batchFile + "\"", kHidden, work + kSep, limits.renderer);
+    DeleteFilesQuietly(ctx_, work + kSep + kPasswordFile);
     RaiseConverterFailure(work, pdf);
   });
   g.step(130, [&] { Hourglass(); });
@@ -255,7 +275,9 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   });
   g.step(120, [&] {
     if (choices_ != RenderChoices{}) WriteTextFile(ctx_, work + kSep + "convert.bat", BlackWhiteBatch(choices_));
+    if (!choices_.password.empty()) WritePasswordFile(work);
     ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer);
+    DeleteFilesQuietly(ctx_, work + kSep + kPasswordFile);
     RaiseConverterFailure(work, pdf);
   });
   g.step(122, [&] { Hourglass(); });
@@ -281,7 +303,11 @@ void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
   g.step(100, [&] { stem = NameStem(pdf); });
   g.step(102, [&] { app = CreateObject<AcroAppObject>(ctx_.sys.components, AcroAppObject::kProgId); });
   g.step(104, [&] { document = CreateObject<AcroPDDocObject>(ctx_.sys.components, AcroPDDocObject::kProgId); });
-  if (g.test(106, [&] { return Use(document).Open(pdf); })) {
+  if (document) document->usePassword(choices_.password);
+  const bool opened = g.test(106, [&] { return Use(document).Open(pdf); });
+  // A password that is missing or wrong is said; any other reason the run's own message covers.
+  if (!opened && document && IsPasswordFailure(document->openFailure())) MsgBox(ctx_, document->openFailure());
+  if (opened) {
     g.step(108, [&] { script = Use(document).GetJSObject(); });
     if (script) script->choosePages(choices_.resolution, choices_.pages, choices_.lossless);
     g.step(110, [&] {
@@ -303,6 +329,7 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   int pages = 0;  // after a count that does not fit, no page is converted
   g.step(100, [&] { gflax = CreateObject<GflAxObject>(ctx_.sys.components, GflAxObject::kProgId); });
   g.step(102, [&] { stem = NameStem(pdf); });
+  if (gflax) gflax->usePassword(choices_.password);
   g.step(106, [&] { pages = RoundToInt16(LeadingNumber(c_.Txt_Pages.text())); });
   // The pages chosen, or the first so many.
   const std::vector<int>& chosen = choices_.pages;

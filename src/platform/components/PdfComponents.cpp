@@ -28,8 +28,8 @@ std::string Number(double value) {
 std::string PageName(const std::string& path, int page) { return NameOf(path) + ", page " + std::to_string(page); }
 
 // Opens the document in a new renderer; returns its page count.
-int OpenIn(RendererProcess& renderer, const std::string& path) {
-  return std::stoi(renderer.ask({"open", path}, PageTimeLimit(), NameOf(path)).at(1));
+int OpenIn(RendererProcess& renderer, const std::string& path, const std::string& password) {
+  return std::stoi(renderer.ask({"open", path, password}, PageTimeLimit(), NameOf(path)).at(1));
 }
 
 class AcroJSComponent : public AcroJSObject {
@@ -105,7 +105,7 @@ void GflAxComponent::LoadBitmap(const std::string& path) {
     openPath_.clear();
     pages_ = 0;
     renderer_ = std::make_unique<RendererProcess>(setup_);
-    pages_ = OpenIn(*renderer_, path);
+    pages_ = OpenIn(*renderer_, path, password_);
     openPath_ = path;
   }
   renderer_->ask({"load", std::to_string(page_), Number(dpi_)}, PageTimeLimit(), pageName());
@@ -121,12 +121,14 @@ void GflAxComponent::saveBitmap(const std::string& path) {
 }
 
 bool AcroPDDocComponent::Open(const std::string& path) {
+  openFailure_.clear();
   try {
     renderer_ = std::make_shared<RendererProcess>(setup_);
-    pages_ = OpenIn(*renderer_, path);
+    pages_ = OpenIn(*renderer_, path, password_);
     path_ = path;
     return true;
-  } catch (const Failure&) {
+  } catch (const Failure& f) {
+    openFailure_ = f.description;
     renderer_.reset();
     return false;
   }

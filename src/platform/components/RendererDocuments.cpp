@@ -7,9 +7,9 @@
 
 namespace rastelle {
 
-int RendererDocuments::pageCount(const std::string& pdf) {
+int RendererDocuments::pageCount(const std::string& pdf, const std::string& password) {
   if (!renderer_ || !renderer_->running()) renderer_ = std::make_unique<RendererProcess>(setup_);
-  return std::stoi(renderer_->ask({"open", pdf}, PageTimeLimit(), NameOf(pdf)).at(1));
+  return std::stoi(renderer_->ask({"open", pdf, password}, PageTimeLimit(), NameOf(pdf)).at(1));
 }
 
 }  // namespace rastelle

@@ -13,7 +13,7 @@ namespace rastelle {
 class RendererDocuments : public Documents {
  public:
   explicit RendererDocuments(RendererSetup setup) : setup_(std::move(setup)) {}
-  int pageCount(const std::string& pdf) override;
+  int pageCount(const std::string& pdf, const std::string& password) override;
 
  private:
   RendererSetup setup_;
