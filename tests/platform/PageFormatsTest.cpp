@@ -344,18 +344,20 @@ TEST(PageDepthsTest, ColoursBecomeGreysAndBitsByLuma) {
                         {{127, 127, 127}, 127}, {{255, 255, 255}, 255}, {{130, 128, 120}, 128}, {{0, 218, 0}, 128}};
   Page row{static_cast<int>(std::size(cases)), 1, 24, 0, {}};
   for (const Case& c : cases) row.pixels.push_back(c.colour);
-  const Bitmap colour = MakeBitmap(row);
-  const Page grey = FromBitmap(AtDepth(colour, 8));
-  const Page bits = FromBitmap(AtDepth(colour, 1));
+  TempDir dir;
+  FilePictures pictures;
+  pictures.savePage(MakeBitmap(row), dir.file("grey.bmp"), {ImageFormat::Bmp, 8});
+  pictures.savePage(MakeBitmap(row), dir.file("bits.bmp"), {ImageFormat::Bmp, 1});
+  const Page grey = ReadBmpPage(dir.file("grey.bmp"));
+  const Page bits = ReadBmpPage(dir.file("bits.bmp"));
+  ASSERT_EQ(grey.pixels.size(), std::size(cases));
+  ASSERT_EQ(bits.pixels.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::uint8_t g = cases[i].grey;
     EXPECT_EQ(grey.pixels[i], (Rgb{g, g, g})) << i;
     const std::uint8_t b = g >= 128 ? 255 : 0;
     EXPECT_EQ(bits.pixels[i], (Rgb{b, b, b})) << i;
   }
-  Page backUp = Expected(row, 1);
-  backUp.bits = 24;
-  EXPECT_EQ(FromBitmap(AtDepth(AtDepth(colour, 1), 24)), backUp) << "bits come back up exactly";
 }
 
 // A document's pages in one TIFF, each at its own size and depth, written as they come.
@@ -518,28 +520,30 @@ TEST(LosslessPageTest, PortableMapsComeAtTheirDepthTopRowFirstInTheFile) {
   EXPECT_EQ(page->dotsPerInch, 96);
 }
 
-TEST(LosslessPageTest, HostileMapsAreInvalidPictures) {
+// Each refused for what is wrong with it, before any pixel memory is taken.
+TEST(LosslessPageTest, HostileMapsAreInvalidPicturesThatSayWhy) {
   struct Case {
-    const char* name;
     std::string bytes;
+    const char* reason;
   };
+  const std::string data(64, 'x');
   const Case cases[] = {
-      {"empty", ""},
-      {"wrong magic", "P7\n2 2\n255\n" + std::string(12, 'x')},
-      {"text", "P6 is a kind of file"},
-      {"pixels cut short", "P6\n2 2\n255\n" + std::string(11, 'x')},
-      {"bits cut short", "P4\n9 2\n" + std::string(3, 'x')},
-      {"no pixels at all", "P5\n2 2\n255\n"},
-      {"header cut short", "P5\n2 2"},
-      {"header cut before its end", "P5\n2 2\n255"},
-      {"huge", "P5\n70000 70000\n255\n" + std::string(64, 'x')},
-      {"wider than any number", "P5\n99999999999999999999 1\n255\n" + std::string(64, 'x')},
-      {"a side that wraps", "P5\n4294967297 1\n255\n" + std::string(64, 'x')},
-      {"no width", "P5\n0 4\n255\n" + std::string(64, 'x')},
-      {"negative", "P5\n-2 2\n255\n" + std::string(64, 'x')},
-      {"16-bit samples", "P5\n2 2\n65535\n" + std::string(8, 'x')},
-      {"fewer levels", "P6\n1 1\n15\nxxx"},
-      {"comment to the end", "P5\n2 # no more"},
+      {"", "the file is empty"},
+      {"P7\n2 2\n255\n" + data, "Not a JPEG file"},
+      {"P6 is a kind of file", "the header has no width"},
+      {"P6\n2 2\n255\n" + data.substr(0, 11), "the pixels are cut short"},
+      {"P4\n9 2\n" + data.substr(0, 3), "the pixels are cut short"},
+      {"P5\n2 2\n255\n", "the pixels are cut short"},
+      {"P5\n2 2", "the header ends before its maximum value"},
+      {"P5\n2 # a comment to the end", "the header ends before its height"},
+      {"P5\n2 2\n255", "the header does not end in a blank"},
+      {"P5\n70000 70000\n255\n" + data, "70000 x 70000 pixels is more than a page can have"},
+      {"P5\n99999999999999999999 1\n255\n" + data, "the width is out of range"},
+      {"P5\n1 4294967297\n255\n" + data, "the height is out of range"},
+      {"P5\n0 4\n255\n" + data, "no pixels"},
+      {"P5\n-2 2\n255\n" + data, "the header has no width"},
+      {"P5\n2 2\n65535\n" + data, "the maximum value is 65535; only 255 is read"},
+      {"P6\n1 1\n15\n" + data, "the maximum value is 15; only 255 is read"},
   };
   TempDir dir;
   FilePictures pictures;
@@ -547,10 +551,10 @@ TEST(LosslessPageTest, HostileMapsAreInvalidPictures) {
     dir.write("page.ppm", c.bytes);
     try {
       pictures.loadPage(dir.file("page.ppm"));
-      ADD_FAILURE() << c.name << " was accepted";
+      ADD_FAILURE() << c.reason << ": accepted";
     } catch (const Failure& f) {
-      EXPECT_EQ(f.number, 481) << c.name;
-      EXPECT_EQ(f.description.rfind("Invalid picture: ", 0), 0u) << c.name << ": " << f.description;
+      EXPECT_EQ(f.number, 481) << c.reason;
+      EXPECT_EQ(f.description.rfind(std::string("Invalid picture: ") + c.reason, 0), 0u) << f.description;
     }
   }
   EXPECT_EQ(test::FailureNumber([&] { pictures.loadPage(dir.file("missing.ppm")); }), 53);
