@@ -3,16 +3,18 @@
 // Windows bitmap files: the header, a whole page written, and a JPEG page decoded into a
 // bitmap file band by band.
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Pictures.h"
 
 namespace rastelle {
 
-std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture);
+// The file header, the BITMAPINFOHEADER and, below 24 bits, the palette: everything before
+// the pixels of a bitmap of the picture's depth.
+std::vector<std::uint8_t> BmpHeader(const Bitmap& picture);
 // Writes the whole file beside `path` where no reader sees it, then moves it into place.
 void WriteBmpFile(const Bitmap& picture, const std::string& path);
 
