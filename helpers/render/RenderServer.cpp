@@ -163,6 +163,7 @@ class Server {
     held_.reset();
     document_.reset();
     document_ = PdfPages::Open(path, password);
+    password_ = password;  // for a second reader of the same document
     reply({kOk, std::to_string(document_->count())});
   }
 
@@ -262,7 +263,7 @@ class Server {
     if (bothCores)
       even = std::thread([&] {
         try {
-          const auto second = PdfPages::Open(document_->path());
+          const auto second = PdfPages::Open(document_->path(), password_);
           exportEvery(*second, 2, 2);
         } catch (...) {
           std::lock_guard guard(lock);
@@ -282,6 +283,7 @@ class Server {
   std::mutex writing_;
   Room room_;
   std::unique_ptr<PdfPages> document_;
+  std::string password_;
   std::unique_ptr<Held> held_;
   Ahead ahead_;
 };

@@ -84,6 +84,9 @@ std::string UsageText() {
          "                        --mirror --output ~/images ~/archive\n"
          "  --report FILE       a JSON line per PDF as the run goes (- for standard output)\n"
          "                        --report run.jsonl\n"
+         "  --password-file F   open encrypted PDFs with the password on the first line of F\n"
+         "                      (never on a command line, where every user could read it)\n"
+         "                        --password-file ~/.archive-password\n"
          "\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
@@ -154,6 +157,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--report") {
       if (!value(v) || v.empty()) return Refuse("--report takes a file, or - for the standard output");
       line.report = v;
+    } else if (a == "--password-file") {
+      if (!value(v) || v.empty()) return Refuse("--password-file takes a file whose first line is the password");
+      line.passwordFile = v;
     } else if (a == "--multipage") {
       line.multipage = true;
     } else if (a == "--lossless") {
@@ -171,7 +177,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
-                              line.existing || line.pageRange || line.nameTemplate || line.report || line.multipage ||
+                              line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
                               line.lossless || line.smooth || line.mirror;
   if (!convert) {
     if (convertOptions) return Refuse("conversion options need --convert");

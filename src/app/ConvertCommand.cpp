@@ -54,6 +54,18 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.lossless) output.lossless = true;
   if (line.smooth) output.smooth = true;
   if (line.mirror) output.mirrorFolders = true;
+  if (line.passwordFile) {
+    std::string text;
+    try {
+      text = ctx.sys.files.readFile(*line.passwordFile);
+    } catch (const Failure& f) {
+      return "the password file " + *line.passwordFile + " cannot be read: " + f.description;
+    }
+    text = text.substr(0, text.find('\n'));
+    if (text.ends_with('\r')) text.pop_back();
+    if (text.empty()) return "the password file " + *line.passwordFile + " has no password on its first line";
+    form.conversion.password = text;
+  }
   if (line.output) {
     const std::string folder = ctx.sys.files.absolutePath(*line.output);
     if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty())

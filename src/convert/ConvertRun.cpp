@@ -151,6 +151,8 @@ std::string ConvertRun::RefusedChoices() {
   Choices choices;
   choices.output = output;
   if (std::string conflict = ConflictIn(output); !conflict.empty()) return conflict;
+  const bool ghostscript = Method() == MethodKind::Ghostscript || Method() == MethodKind::BlackWhite;
+  if (ghostscript && !GhostscriptTakesPassword(password)) return kUnquotablePassword;
   if (output.resolution != 0 && (output.resolution < kMinResolution || output.resolution > kMaxResolution))
     return "The resolution must be " + std::to_string(kMinResolution) + " to " + std::to_string(kMaxResolution) + " dpi.";
   std::string error;
@@ -188,6 +190,23 @@ std::string ConvertRun::SameNames() {
              " the same name: it needs {page}.";
   }
   return {};
+}
+
+int ConvertRun::RenderedDpi() const {
+  switch (Method()) {
+    case MethodKind::GflAx:
+      try {
+        return static_cast<int>(LeadingNumber(c_.Combo_Resolution.text()));
+      } catch (const Failure&) {
+        return 0;
+      }
+    case MethodKind::Acrobat:
+      return output.resolution;  // 0: the component's own, which it does not tell
+    case MethodKind::Ghostscript:
+    case MethodKind::BlackWhite:
+      break;
+  }
+  return output.resolution ? output.resolution : kBatchResolution;
 }
 
 MethodKind ConvertRun::Method() const {
@@ -398,8 +417,14 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
       if (decoding[next].valid()) continue;
       const std::string jpeg = temp + kSep + names[next - 1];
       const std::string bmp = target(next);
-      decoding[next] = std::async(std::launch::async, [&pictures, jpeg, bmp, streamed] {
-        return streamed ? pictures.loadJpegBeside(jpeg, bmp) : pictures.loadPage(jpeg);
+      decoding[next] = std::async(std::launch::async, [&pictures, jpeg, bmp, streamed, dpi = RenderedDpi()]() -> Picture {
+        if (streamed) return pictures.loadJpegBeside(jpeg, bmp);
+        Picture page = pictures.loadPage(jpeg);
+        if (page->dotsPerInch != 0 || dpi == 0) return page;
+        // A page image that does not say its resolution (a portable pixmap) has the one asked for.
+        auto told = std::make_shared<Bitmap>(*page);
+        told->dotsPerInch = dpi;
+        return told;
       });
     }
   };

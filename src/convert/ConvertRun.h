@@ -76,6 +76,8 @@ class ConvertRun {
   // The method of the option chosen, and its name in templates ("ghostscript", ...).
   MethodKind Method() const;
   std::string MethodName() const;
+  // The resolution the chosen method renders at; 0 when it does not say.
+  int RenderedDpi() const;
   // Two documents, or two pages of one, that a name template would give the same name.
   std::string SameNames();
   // The pages to render for the choices; nothing when the document is done without rendering

@@ -47,8 +47,6 @@ bool PollWhile(Context& ctx, Condition condition, std::chrono::milliseconds limi
 
 namespace {
 
-constexpr int kBatchResolution = 300;
-
 // Ghostscript's arguments for the choices beyond its own, each with a blank before it.
 std::string GhostscriptChoices(const RenderChoices& choices) {
   std::string args;
@@ -106,9 +104,7 @@ void PdfMethods::WritePasswordFile(const std::string& work) {
   // Quoted as Ghostscript reads its argument files: a quote within is preceded by a backslash.
   std::string quoted;
   for (char c : choices_.password) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
-  // A backslash that ends the password, or comes before a quote, would change what it says.
-  if (choices_.password.ends_with('\\') || choices_.password.find("\\\"") != std::string::npos)
-    Raise(Err::InvalidCall, "This password cannot be handed to Ghostscript: it ends in a backslash or has one before a quote");
+  if (!GhostscriptTakesPassword(choices_.password)) Raise(Err::InvalidCall, kUnquotablePassword);
   WriteTextFile(ctx_, work + kSep + kPasswordFile, "-sPDFPassword=\"" + quoted + "\"");
 }
 
@@ -125,6 +121,11 @@ void PdfMethods::NoteExportedPages(const std::string& stem) {
 std::string PdfMethods::PageImage(const std::string& name, int page) {
   pageNumbers_[name] = page;
   return Temp(name);
+}
+
+bool GhostscriptTakesPassword(const std::string& password) {
+  // A backslash that ends the password, or comes before a quote, would change what it says.
+  return !password.ends_with('\\') && password.find("\\\"") == std::string::npos;
 }
 
 std::string PdfMethods::Temp(const std::string& name) const { return ctx_.sys.env.tempFolder() + kSep + name; }
@@ -305,8 +306,10 @@ void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
   g.step(104, [&] { document = CreateObject<AcroPDDocObject>(ctx_.sys.components, AcroPDDocObject::kProgId); });
   if (document) document->usePassword(choices_.password);
   const bool opened = g.test(106, [&] { return Use(document).Open(pdf); });
-  // A password that is missing or wrong is said; any other reason the run's own message covers.
-  if (!opened && document && IsPasswordFailure(document->openFailure())) MsgBox(ctx_, document->openFailure());
+  // A password given that does not open the document is said; without one, the run's own
+  // message covers a document Acrobat cannot open, whatever the reason.
+  if (!opened && document && !choices_.password.empty() && IsPasswordFailure(document->openFailure()))
+    MsgBox(ctx_, document->openFailure());
   if (opened) {
     g.step(108, [&] { script = Use(document).GetJSObject(); });
     if (script) script->choosePages(choices_.resolution, choices_.pages, choices_.lossless);

@@ -105,6 +105,14 @@ std::string LosslessExtension(MethodKind method);
 
 // The two-line batch that has Ghostscript write current.pdf as JPEG pages.
 std::string GhostscriptBatch(int quality, const RenderChoices& choices = {});
+// Whether Ghostscript can be given the password as it is, and what is said when it cannot.
+bool GhostscriptTakesPassword(const std::string& password);
+inline constexpr const char* kUnquotablePassword =
+    "This password cannot be handed to Ghostscript: it ends in a backslash or has one before a quote.";
+
+// The resolution the batch methods render at unless the choices say otherwise.
+inline constexpr int kBatchResolution = 300;
+
 // The file the batch methods' Ghostscript reads the password from, in their work folder.
 inline constexpr const char* kPasswordFile = "current.pw";
 
