@@ -72,6 +72,8 @@ std::string UsageText() {
          "  --depth D           24 (colour), 8 (grey), 1 (black and white) or auto (the\n"
          "                      smallest that holds the page exactly)\n"
          "                        --depth auto\n"
+         "  --lossless          pages exactly as the renderer drew them, not through a JPEG\n"
+         "                        --lossless --format png\n"
          "  --smooth            text and line art anti-aliased (ghostscript and bw)\n"
          "  --page-range LIST   only these pages: numbers and spans, last, odd, even\n"
          "                        --page-range 1-3,7,10-\n"
