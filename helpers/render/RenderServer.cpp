@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -45,9 +46,11 @@ void WritePixmap(const RenderedPage& page, const std::string& path) {
 }
 
 // The page as the name's extension says: ".ppm" exactly, anything else as a JPEG.
-void SavePage(const RenderedPage& page, int quality, const std::string& path) {
+// The JPEG says the resolution the page was drawn at, as Ghostscript's pages do.
+void SavePage(const RenderedPage& page, int quality, const std::string& path, double dpi) {
   if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) return WritePixmap(page, path);
-  WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality));
+  WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality,
+                              static_cast<int>(std::lround(dpi))));
 }
 
 // A second core's thread takes address space of its own: its stack and the heap the C
@@ -109,6 +112,7 @@ std::vector<int> ChosenPages(const std::string& list, int count) {
 struct Held {
   RenderedPage pixels;
   bool large = false;
+  double dpi = 0;
 };
 
 struct Ahead {
@@ -173,7 +177,7 @@ class Server {
       Ahead ahead = std::move(ahead_);
       ahead_ = {};
       warnIfLarge(ahead.large);
-      held_ = std::make_unique<Held>(Held{ahead.rendering.get(), ahead.large});  // its failure is this page's
+      held_ = std::make_unique<Held>(Held{ahead.rendering.get(), ahead.large, dpi});  // its failure is this page's
     } else {
       finishAhead();
       held_ = std::make_unique<Held>(render(*document_, page, dpi));
@@ -186,7 +190,7 @@ class Server {
     room_.refuseUnlessItFits(bytes);
     const bool large = room_.large(bytes);
     warnIfLarge(large);
-    return {document.render(page, dpi), large};
+    return {document.render(page, dpi), large, dpi};
   }
 
   // Tells the program that a fault from now on is a want of memory.
@@ -220,7 +224,7 @@ class Server {
   void save(const std::string& path, int quality) {
     if (!held_) Raise(Err::InvalidCall, "No page is loaded");
     warnIfLarge(held_->large || ahead_.large);
-    SavePage(held_->pixels, quality, path);
+    SavePage(held_->pixels, quality, path, held_->dpi);
     reply({kOk});
   }
 
@@ -247,7 +251,7 @@ class Server {
             if (failure) return;
           }
           const std::string path = folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + extension);
-          SavePage(render(document, page, dpi).pixels, quality, path);
+          SavePage(render(document, page, dpi).pixels, quality, path, dpi);
           {
             std::lock_guard guard(lock);
             written.push_back(path);

@@ -418,7 +418,7 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
       const std::string jpeg = temp + kSep + names[next - 1];
       const std::string bmp = target(next);
       decoding[next] = std::async(std::launch::async, [&pictures, jpeg, bmp, streamed, dpi = RenderedDpi()]() -> Picture {
-        if (streamed) return pictures.loadJpegBeside(jpeg, bmp);
+        if (streamed) return pictures.loadJpegBeside(jpeg, bmp, dpi);
         Picture page = pictures.loadPage(jpeg);
         if (page->dotsPerInch != 0 || dpi == 0) return page;
         // A page image that does not say its resolution (a portable pixmap) has the one asked for.

@@ -267,6 +267,27 @@ TEST(OutputFormatsRunTest, DepthsAndOneFilePerDocument) {
   EXPECT_FALSE(fs::exists(c.out + "/report-001.tif"));
 }
 
+// The one change of the usual output: a bitmap says the resolution its page was drawn at.
+TEST(OutputFormatsRunTest, EveryMethodsBitmapSaysTheResolutionItWasDrawnAt) {
+  struct Case {
+    Method method;
+    int pixelsPerMetre;  // the method's own resolution
+  };
+  const Case cases[] = {{kMethods[0], 11811}, {kMethods[1], 11811}, {kMethods[2], 2835}, {kMethods[3], 5906}};
+  for (const Case& k : cases) {
+    Conversion c;
+    c.pdf("report.pdf", 1);
+    k.method.choose(c.f);
+    c.f.Combo_Resolution.setText("72");
+    c.t.ui.expectBox(kDone);
+    c.f.PushButton2.click();
+    ASSERT_EQ(c.names(c.out).size(), 1u) << k.method.name;
+    const test::BmpInfo bmp = test::ReadBmp(c.out + "/" + c.names(c.out)[0]);
+    EXPECT_EQ(bmp.pixelsPerMetreX, k.pixelsPerMetre) << k.method.name;
+    EXPECT_EQ(bmp.bits, k.method.blackAndWhite ? 8 : 24) << k.method.name;
+  }
+}
+
 // Whether any process's command line holds the text: every local user can read them all.
 bool OnSomeCommandLine(const std::string& text) {
   for (const auto& e : fs::directory_iterator("/proc")) {

@@ -239,7 +239,7 @@ TEST(JpegToBmpTest, APageDecodedBandByBandIntoItsFileIsTheSameBitmap) {
   const std::size_t stride = 112;
   // One row at a time, bands that do not divide the page, and the whole page in one band.
   for (std::size_t band : {stride, 5 * stride, 7 * stride + 3, 100 * stride}) {
-    Bitmap parked = ParkJpegAsBmp(jpeg, dir.path(), band);
+    Bitmap parked = ParkJpegAsBmp(jpeg, dir.path(), 0, band);
     ASSERT_TRUE(parked.parked) << band;
     EXPECT_EQ(HiddenFiles(dir.path()), 0) << "a page in the making has no name a reader could see";
     ASSERT_TRUE(parked.parked->moveTo(dir.file("banded.bmp")));

@@ -76,13 +76,14 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   if (!finished->moveTo(path)) throw FailureFromErrno(errno, path);
 }
 
-Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, std::size_t bandBytes) {
+Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, int dotsPerInch,
+                     std::size_t bandBytes) {
   JpegRows rows(jpeg);
   Bitmap picture;
   picture.width = rows.width();
   picture.height = rows.height();
   picture.bits = rows.bits();
-  picture.dotsPerInch = rows.dotsPerInch();
+  picture.dotsPerInch = rows.dotsPerInch() ? rows.dotsPerInch() : dotsPerInch;
   picture.stride = rows.stride();
   const auto header = BmpHeader(picture);
   HiddenFile file(folder, header.size() + picture.size());

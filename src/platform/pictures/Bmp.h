@@ -23,7 +23,8 @@ inline constexpr std::size_t kBandBytes = 1 << 20;  // decoded rows held at a ti
 // Decodes `jpeg` a band of rows at a time into a hidden bitmap file in `folder`, so that the
 // page never sits whole in memory. Raises as DecodeJpeg does; when the file cannot be made
 // or written there, decoding still runs to its end and the result has no `parked` file.
-Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder,
+// A JPEG that does not say its resolution has `dotsPerInch`.
+Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, int dotsPerInch = 0,
                      std::size_t bandBytes = kBandBytes);
 
 }  // namespace rastelle

@@ -45,8 +45,8 @@ Picture FilePictures::loadJpeg(const std::string& path) {
   return std::make_shared<const Bitmap>(DecodeJpeg(ReadWholeFile(path)));
 }
 
-Picture FilePictures::loadJpegBeside(const std::string& path, const std::string& bmp) {
-  auto picture = std::make_shared<Bitmap>(ParkJpegAsBmp(ReadWholeFile(path), FolderOf(bmp)));
+Picture FilePictures::loadJpegBeside(const std::string& path, const std::string& bmp, int dotsPerInch) {
+  auto picture = std::make_shared<Bitmap>(ParkJpegAsBmp(ReadWholeFile(path), FolderOf(bmp), dotsPerInch));
   picture->source = path;
   return picture;
 }
