@@ -196,6 +196,25 @@ TEST(OutputChoicesRunTest, SkippingExistingFilesRendersOnlyWhatIsMissing) {
   EXPECT_EQ(fs::last_write_time(c.out + "/report-001.bmp"), firstWritten);
 }
 
+// A folder dropped on the list: its subfolders come back under the output folder, a file
+// dropped by itself goes to the top.
+TEST(OutputChoicesRunTest, MirroredFoldersRepeatWhereEachFileWasFoundBelowAFolderAdded) {
+  Conversion c;
+  fs::create_directories(c.dir.file("tree/a/b"));
+  ASSERT_TRUE(test::MakePdf(c.dir.file("tree/top.pdf"), 1));
+  ASSERT_TRUE(test::MakePdf(c.dir.file("tree/a/b/deep.pdf"), 1));
+  ASSERT_TRUE(test::MakePdf(c.dir.file("alone.pdf"), 1));
+  int effect = 0;
+  c.f.ListView1.dragDrop(DataObject{true, {c.dir.file("tree"), c.dir.file("alone.pdf")}}, effect, {});
+  ASSERT_EQ(c.f.ListView1.count(), 3);
+  c.f.Check5.setValue(1);
+  c.f.conversion.output.mirrorFolders = true;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"a", "alone-001.bmp", "top-001.bmp"}));
+  EXPECT_TRUE(fs::exists(c.out + "/a/b/deep-001.bmp"));
+}
+
 TEST(OutputChoicesRunTest, AKeptJpegIsTheRenderersOwnFileMovedIntoPlace) {
   Conversion c;
   c.pdf("report.pdf", 2);
