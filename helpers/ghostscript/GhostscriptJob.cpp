@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/Durations.h"
+#include "base/Errors.h"
 #include "ghostscript/Session.h"
 #include "pdf/PdfPages.h"
 #include "platform/posix/Spawn.h"
@@ -30,13 +31,13 @@ constexpr const char* kOutputOption = "-sOutputFile=";
 
 struct Document {
   int pages = 0;         // 0: Ghostscript will say what is wrong with it
-  std::string tooLarge;  // why a page cannot be rendered at the resolution, if one cannot
+  std::string refused;   // why it is not rendered: a page too large at the resolution, a password
 };
 
-Document Inspect(const std::string& path, double dotsPerInch) {
+Document Inspect(const std::string& path, double dotsPerInch, const std::string& password) {
   Document document;
   try {
-    const auto pdf = PdfPages::Open(path);
+    const auto pdf = PdfPages::Open(path, password);
     document.pages = pdf->count();
     for (int page = 1; page <= document.pages; ++page) {
       const auto [width, height] = pdf->pageSize(page);
@@ -46,9 +47,12 @@ Document Inspect(const std::string& path, double dotsPerInch) {
       why << "page " << page << " would be " << static_cast<long long>(w) << " x " << static_cast<long long>(h)
           << " pixels at " << dotsPerInch << " dpi, more than the " << kMaxPicturePixels / 1'000'000
           << " million a page can have";
-      document.tooLarge = why.str();
+      document.refused = why.str();
       break;
     }
+  } catch (const Failure& f) {
+    // Only a password is said here; what else is wrong with a document, Ghostscript says.
+    if (IsPasswordFailure(f.description)) document.refused = f.description.substr(f.description.rfind(": ") + 2);
   } catch (...) {
   }
   return document;
@@ -294,8 +298,8 @@ bool Finished(const std::string& path) {
 }
 
 Outcome Render(const Job& job, const std::string& input, const std::string& scratch, Session* session, Cancel& cancel) {
-  const Document document = Inspect(input, ResolutionOf(job.args));
-  if (!document.tooLarge.empty()) return Broken(document.tooLarge, {});
+  const Document document = Inspect(input, ResolutionOf(job.args), PasswordOf(job.args));
+  if (!document.refused.empty()) return Broken(document.refused, {});
   if (session && job.sessionable() && session->serves(job) && session->mayRead(input) && document.pages >= 1 &&
       document.pages <= kSessionPages && IsPdf(input)) {
     Session::Result r = session->run(input, DeadlineFor(job.limits, document.pages), cancel);

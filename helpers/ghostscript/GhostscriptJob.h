@@ -43,7 +43,7 @@ struct Job {
   // document and an output pattern with a page field.
   bool placeable() const { return input() && output(); }
   // Whether a session, which renders every page of its documents, may render it.
-  bool sessionable() const { return placeable() && !SelectsPages(args); }
+  bool sessionable() const { return placeable() && !SelectsPages(args) && !NamesArgumentFile(args); }
   bool operator==(const Job&) const = default;
 };
 

@@ -237,7 +237,8 @@ class Keeper {
 
   void renderAhead(const Limits& limits, const std::string& document) {
     dropAhead();
-    if (document.empty() || !last_ || !last_->placeable()) return;
+    // An argument file (the password's) is read when Ghostscript starts, and is gone by now.
+    if (document.empty() || !last_ || !last_->placeable() || NamesArgumentFile(last_->args)) return;
     // Only a file that can be read through, never a pipe or a device that would hold the keeper.
     std::error_code ec;
     if (!fs::is_regular_file(document, ec) || !fs::copy_file(document, kNextCopy, fs::copy_options::overwrite_existing, ec))

@@ -92,16 +92,18 @@ struct PdfPages::Impl {
 PdfPages::PdfPages(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PdfPages::~PdfPages() = default;
 
-std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path) {
+std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path, const std::string& password) {
   poppler::set_debug_error_function(PopplerMessage, nullptr);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) Raise(Err::FileNotFound);
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   impl->name = NameOf(path);
-  impl->document.reset(poppler::document::load_from_file(path));
+  // The password opens a document as its owner or as a reader, whichever it is.
+  impl->document.reset(poppler::document::load_from_file(path, password, password));
   if (!impl->document) Raise(Err::InvalidPicture, impl->name + " is not a readable PDF document");
-  if (impl->document->is_locked()) Raise(Err::InvalidPicture, impl->name + " needs a password");
+  if (impl->document->is_locked())
+    Raise(Err::InvalidPicture, impl->name + ": " + (password.empty() ? kNeedsPassword : kWrongPassword));
   return std::unique_ptr<PdfPages>(new PdfPages(std::move(impl)));
 }
 

@@ -33,8 +33,9 @@ void PreparePoppler();
 class PdfPages {
  public:
   // Fails with 53 for a missing file, and with a clear description for a file that is no
-  // readable PDF or needs a password.
-  static std::unique_ptr<PdfPages> Open(const std::string& path);
+  // readable PDF, needs a password (kNeedsPassword) or does not open with the one given
+  // (kWrongPassword).
+  static std::unique_ptr<PdfPages> Open(const std::string& path, const std::string& password = {});
   ~PdfPages();
 
   int count() const;

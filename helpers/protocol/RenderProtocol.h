@@ -13,10 +13,11 @@ using Message = std::vector<std::string>;
 
 // Once started and ready for requests, the renderer says: ready. Requests, with their
 // fields, and what the renderer answers:
-//   open PATH                    -> ok PAGES        (whatever the last document left is gone)
-//   close                        -> ok              (the document, its held page and the page
-//                                                    ahead are gone: the renderer waits for
-//                                                    the next document)
+//   open PATH [PASSWORD]         -> ok PAGES        (whatever the last document left is gone;
+//                                                    the password only ever travels here)
+//   close                        -> ok              (the document, its password, its held
+//                                                    page and the page ahead are gone: the
+//                                                    renderer waits for the next document)
 //   load PAGE DPI                -> ok              (the page is held for save)
 //   ahead PAGE DPI               -> (nothing; the page renders meanwhile for the next load)
 //   save PATH QUALITY            -> ok              (the held page as a JPEG file, or a

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -45,9 +46,11 @@ void WritePixmap(const RenderedPage& page, const std::string& path) {
 }
 
 // The page as the name's extension says: ".ppm" exactly, anything else as a JPEG.
-void SavePage(const RenderedPage& page, int quality, const std::string& path) {
+// The JPEG says the resolution the page was drawn at, as Ghostscript's pages do.
+void SavePage(const RenderedPage& page, int quality, const std::string& path, double dpi) {
   if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) return WritePixmap(page, path);
-  WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality));
+  WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality,
+                              static_cast<int>(std::lround(dpi))));
 }
 
 // A second core's thread takes address space of its own: its stack and the heap the C
@@ -109,6 +112,7 @@ std::vector<int> ChosenPages(const std::string& list, int count) {
 struct Held {
   RenderedPage pixels;
   bool large = false;
+  double dpi = 0;
 };
 
 struct Ahead {
@@ -148,7 +152,7 @@ class Server {
 
   void dispatch(const Message& r) {
     const std::string& command = r.at(0);
-    if (command == "open") return open(r.at(1));
+    if (command == "open") return open(r.at(1), r.size() > 2 ? r[2] : std::string());
     if (command == "close") {
       forget();
       return reply({kOk});
@@ -163,16 +167,19 @@ class Server {
     Raise(Err::InvalidCall, "Unknown request " + command);
   }
 
-  // Nothing of the last document may reach the next one: not its page ahead, not its held page.
+  // Nothing of the last document may reach the next one: not its page ahead, not its held
+  // page, not its password.
   void forget() {
     finishAhead();
     held_.reset();
     document_.reset();
+    password_.clear();
   }
 
-  void open(const std::string& path) {
+  void open(const std::string& path, const std::string& password) {
     forget();
-    document_ = PdfPages::Open(path);
+    document_ = PdfPages::Open(path, password);
+    password_ = password;  // for a second reader of the same document
     reply({kOk, std::to_string(document_->count())});
   }
 
@@ -182,7 +189,7 @@ class Server {
       Ahead ahead = std::move(ahead_);
       ahead_ = {};
       warnIfLarge(ahead.large);
-      held_ = std::make_unique<Held>(Held{ahead.rendering.get(), ahead.large});  // its failure is this page's
+      held_ = std::make_unique<Held>(Held{ahead.rendering.get(), ahead.large, dpi});  // its failure is this page's
     } else {
       finishAhead();
       held_ = std::make_unique<Held>(render(*document_, page, dpi));
@@ -195,7 +202,7 @@ class Server {
     room_.refuseUnlessItFits(bytes);
     const bool large = room_.large(bytes);
     warnIfLarge(large);
-    return {document.render(page, dpi), large};
+    return {document.render(page, dpi), large, dpi};
   }
 
   // Tells the program that a fault from now on is a want of memory.
@@ -229,7 +236,7 @@ class Server {
   void save(const std::string& path, int quality) {
     if (!held_) Raise(Err::InvalidCall, "No page is loaded");
     warnIfLarge(held_->large || ahead_.large);
-    SavePage(held_->pixels, quality, path);
+    SavePage(held_->pixels, quality, path, held_->dpi);
     reply({kOk});
   }
 
@@ -256,7 +263,7 @@ class Server {
             if (failure) return;
           }
           const std::string path = folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + extension);
-          SavePage(render(document, page, dpi).pixels, quality, path);
+          SavePage(render(document, page, dpi).pixels, quality, path, dpi);
           {
             std::lock_guard guard(lock);
             written.push_back(path);
@@ -272,7 +279,7 @@ class Server {
     if (bothCores)
       even = std::thread([&] {
         try {
-          const auto second = PdfPages::Open(document_->path());
+          const auto second = PdfPages::Open(document_->path(), password_);
           exportEvery(*second, 2, 2);
         } catch (...) {
           std::lock_guard guard(lock);
@@ -292,6 +299,7 @@ class Server {
   std::mutex writing_;
   Room room_;
   std::unique_ptr<PdfPages> document_;
+  std::string password_;
   std::unique_ptr<Held> held_;
   Ahead ahead_;
 };

@@ -72,6 +72,8 @@ std::string UsageText() {
          "  --depth D           24 (colour), 8 (grey), 1 (black and white) or auto (the\n"
          "                      smallest that holds the page exactly)\n"
          "                        --depth auto\n"
+         "  --lossless          pages exactly as the renderer drew them, not through a JPEG\n"
+         "                        --lossless --format png\n"
          "  --smooth            text and line art anti-aliased (ghostscript and bw)\n"
          "  --page-range LIST   only these pages: numbers and spans, last, odd, even\n"
          "                        --page-range 1-3,7,10-\n"
@@ -84,6 +86,9 @@ std::string UsageText() {
          "                        --mirror --output ~/images ~/archive\n"
          "  --report FILE       a JSON line per PDF as the run goes (- for standard output)\n"
          "                        --report run.jsonl\n"
+         "  --password-file F   open encrypted PDFs with the password on the first line of F\n"
+         "                      (never on a command line, where every user could read it)\n"
+         "                        --password-file ~/.archive-password\n"
          "\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
@@ -154,6 +159,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--report") {
       if (!value(v) || v.empty()) return Refuse("--report takes a file, or - for the standard output");
       line.report = v;
+    } else if (a == "--password-file") {
+      if (!value(v) || v.empty()) return Refuse("--password-file takes a file whose first line is the password");
+      line.passwordFile = v;
     } else if (a == "--multipage") {
       line.multipage = true;
     } else if (a == "--lossless") {
@@ -171,7 +179,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
-                              line.existing || line.pageRange || line.nameTemplate || line.report || line.multipage ||
+                              line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
                               line.lossless || line.smooth || line.mirror;
   if (!convert) {
     if (convertOptions) return Refuse("conversion options need --convert");

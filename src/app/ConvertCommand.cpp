@@ -54,6 +54,18 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.lossless) output.lossless = true;
   if (line.smooth) output.smooth = true;
   if (line.mirror) output.mirrorFolders = true;
+  if (line.passwordFile) {
+    std::string text;
+    try {
+      text = ctx.sys.files.readFile(*line.passwordFile);
+    } catch (const Failure& f) {
+      return "the password file " + *line.passwordFile + " cannot be read: " + f.description;
+    }
+    text = text.substr(0, text.find('\n'));
+    if (text.ends_with('\r')) text.pop_back();
+    if (text.empty()) return "the password file " + *line.passwordFile + " has no password on its first line";
+    form.conversion.password = text;
+  }
   if (line.output) {
     const std::string folder = ctx.sys.files.absolutePath(*line.output);
     if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty())
@@ -72,23 +84,16 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
 }
 
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
-// it is; notes the folder below a given folder that each file was found in. Returns false
-// when an argument gave nothing.
-bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line,
-               std::map<std::string, std::string>& foundIn) {
+// it is. Returns false when an argument gave nothing.
+bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line) {
   bool all = true;
   for (const std::string& input : line.inputs) {
     const std::string path = WithoutTrailingSeparators(ctx.sys.files.absolutePath(input));
     if (GetAttrQuiet(ctx, path)) {
-      const std::string root = path == "/" ? path : path + "/";
-      std::vector<std::string> folders{root};
+      std::vector<std::string> folders{path == "/" ? path : path + "/"};
       GetSubDirectories2016(ctx, folders, true);
       const int before = form.ListView1.count();
       AppendFolderFiles(ctx, form.fileList, folders, "*.pdf", nullptr);
-      for (int i = before + 1; i <= form.ListView1.count(); ++i) {
-        const std::string folder = FolderOnly(form.ListView1.itemText(i));
-        if (folder.starts_with(root)) foundIn.emplace(form.ListView1.itemText(i), folder.substr(root.size()));
-      }
       if (form.ListView1.count() == before) {
         console.line(input + ": no PDF files in this folder", true);
         all = false;
@@ -134,13 +139,8 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line) {
     console.line("rastelle-studio: " + refused, true);
     return kExitUsage;
   }
-  std::map<std::string, std::string> foundIn;
-  bool failed = !AddInputs(ctx, form, console, line, foundIn);
+  bool failed = !AddInputs(ctx, form, console, line);
   if (form.ListView1.count() == 0) return kExitFailed;
-  form.conversion.foundIn = [&foundIn](const std::string& pdf) {
-    const auto found = foundIn.find(pdf);
-    return found == foundIn.end() ? std::string() : found->second;
-  };
   if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
     console.line("rastelle-studio: " + refused, true);
     return kExitUsage;

@@ -40,6 +40,7 @@ bool TakesButtonFace(ControlKind kind) {
 Form1::Form1(Context& context) : ctx(context) {
   SetDesignLook();
   WireEvents();
+  conversion.foundIn = [this](const std::string& pdf) { return fileList.FoundIn(pdf); };
 }
 
 std::vector<Control*> Form1::allControls() {

@@ -67,4 +67,8 @@ Failure MakeFailure(Err e, std::string description) {
 void Raise(Err e) { throw MakeFailure(e); }
 void Raise(Err e, std::string description) { throw MakeFailure(e, std::move(description)); }
 
+bool IsPasswordFailure(const std::string& description) {
+  return description.ends_with(kNeedsPassword) || description.ends_with(kWrongPassword);
+}
+
 }  // namespace rastelle

@@ -47,6 +47,12 @@ const char* ErrorText(long number);
 std::string NoRoomLeftIn(const std::string& folder);
 std::string QuotaUsedUpFor(const std::string& folder);
 
+// What a document that does not open for want of its password says after its name.
+inline constexpr const char* kNeedsPassword = "needs a password";
+inline constexpr const char* kWrongPassword = "the password is wrong";
+// Whether a failure's text is one of those.
+bool IsPasswordFailure(const std::string& description);
+
 Failure MakeFailure(Err e);
 Failure MakeFailure(Err e, std::string description);
 [[noreturn]] void Raise(Err e);

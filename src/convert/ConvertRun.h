@@ -31,6 +31,8 @@ class ConvertRun {
 
   // How pages are written beyond the window's own options. Checked when the run starts.
   OutputChoices output;
+  // The password the documents open with (kept for this run's program only, never stored).
+  std::string password;
   // The folder, below an added folder, that a listed file was found in ("a/b/"), for the
   // choice to repeat it under the output folder; empty for a file added by itself.
   std::function<std::string(const std::string& pdf)> foundIn;
@@ -74,6 +76,8 @@ class ConvertRun {
   // The method of the option chosen, and its name in templates ("ghostscript", ...).
   MethodKind Method() const;
   std::string MethodName() const;
+  // The resolution the chosen method renders at; 0 when it does not say.
+  int RenderedDpi() const;
   // Two documents, or two pages of one, that a name template would give the same name.
   std::string SameNames();
   // The pages to render for the choices; nothing when the document is done without rendering

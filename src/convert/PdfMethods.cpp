@@ -18,6 +18,7 @@
 #include "support/FileHelpers.h"
 #include "support/Launch.h"
 #include "support/Locations.h"
+#include "support/Messages.h"
 #include "support/PathHelpers.h"
 
 namespace rastelle {
@@ -46,8 +47,6 @@ bool PollWhile(Context& ctx, Condition condition, std::chrono::milliseconds limi
 
 namespace {
 
-constexpr int kBatchResolution = 300;
-
 // Ghostscript's arguments for the choices beyond its own, each with a blank before it.
 std::string GhostscriptChoices(const RenderChoices& choices) {
   std::string args;
@@ -57,6 +56,11 @@ std::string GhostscriptChoices(const RenderChoices& choices) {
     for (std::size_t i = 0; i < choices.pages.size(); ++i) args += (i ? "," : "") + std::to_string(choices.pages[i]);
   }
   return args;
+}
+
+// The argument file of the password, before the document's name.
+std::string PasswordArgument(const RenderChoices& choices) {
+  return choices.password.empty() ? std::string() : std::string(" @") + kPasswordFile;
 }
 
 int BatchResolution(const RenderChoices& choices) {
@@ -85,14 +89,23 @@ std::string GhostscriptBatch(int quality, const RenderChoices& choices) {
   const std::string device = choices.lossless ? "-sDEVICE=ppmraw" : "-sDEVICE=jpeg -dJPEGQ=" + std::to_string(quality);
   return "gswin32c -dBATCH -dNOPAUSE " + device + GhostscriptChoices(choices) + " -sOutputFile=current-%%03d" +
          (choices.lossless ? ".ppm" : ".jpg") + " -r" + std::to_string(BatchResolution(choices)) +
-         " current.pdf \r\ndel current.PDF";
+         PasswordArgument(choices) + " current.pdf \r\ndel current.PDF";
 }
 
 std::string BlackWhiteBatch(const RenderChoices& choices) {
   return "@echo off\r\nmd current\r\ngswin32c -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw -r" +
          std::to_string(BatchResolution(choices)) + GhostscriptChoices(choices) +
-         " -sOutputFile=current/page-%%04d.pgm current.pdf\r\nthreshold " + (choices.lossless ? "--lossless " : "") +
+         " -sOutputFile=current/page-%%04d.pgm" + PasswordArgument(choices) + " current.pdf\r\nthreshold " +
+         (choices.lossless ? "--lossless " : "") +
          "current\r\ndel current.pdf";
+}
+
+void PdfMethods::WritePasswordFile(const std::string& work) {
+  // Quoted as Ghostscript reads its argument files: a quote within is preceded by a backslash.
+  std::string quoted;
+  for (char c : choices_.password) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+  if (!GhostscriptTakesPassword(choices_.password)) Raise(Err::InvalidCall, kUnquotablePassword);
+  WriteTextFile(ctx_, work + kSep + kPasswordFile, "-sPDFPassword=\"" + quoted + "\"");
 }
 
 void PdfMethods::NoteExportedPages(const std::string& stem) {
@@ -108,6 +121,11 @@ void PdfMethods::NoteExportedPages(const std::string& stem) {
 std::string PdfMethods::PageImage(const std::string& name, int page) {
   pageNumbers_[name] = page;
   return Temp(name);
+}
+
+bool GhostscriptTakesPassword(const std::string& password) {
+  // A backslash that ends the password, or comes before a quote, would change what it says.
+  return !password.ends_with('\\') && password.find("\\\"") == std::string::npos;
 }
 
 std::string PdfMethods::Temp(const std::string& name) const { return ctx_.sys.env.tempFolder() + kSep + name; }
@@ -165,6 +183,7 @@ std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderNam
     DeleteFilesQuietly(ctx_, current);
     // Pages and reasons of a call that was cut short would pass for those of this PDF.
     DeleteFilesQuietly(ctx_, Temp(folderName) + kSep + kConverterFailureFile);
+    DeleteFilesQuietly(ctx_, Temp(folderName) + kSep + kPasswordFile);
     leftovers();
   });
   g.step(110, [&] { Hourglass(); });
@@ -223,7 +242,9 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value(), choices_); });
   g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
   g.step(128, [&] {
+    if (!choices_.password.empty()) WritePasswordFile(work);
     ShellAndWait(ctx_, "\"" + batchFile + "\"", kHidden, work + kSep, limits.renderer);
+    DeleteFilesQuietly(ctx_, work + kSep + kPasswordFile);
     RaiseConverterFailure(work, pdf);
   });
   g.step(130, [&] { Hourglass(); });
@@ -255,7 +276,9 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   });
   g.step(120, [&] {
     if (choices_ != RenderChoices{}) WriteTextFile(ctx_, work + kSep + "convert.bat", BlackWhiteBatch(choices_));
+    if (!choices_.password.empty()) WritePasswordFile(work);
     ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer);
+    DeleteFilesQuietly(ctx_, work + kSep + kPasswordFile);
     RaiseConverterFailure(work, pdf);
   });
   g.step(122, [&] { Hourglass(); });
@@ -281,7 +304,13 @@ void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
   g.step(100, [&] { stem = NameStem(pdf); });
   g.step(102, [&] { app = CreateObject<AcroAppObject>(ctx_.sys.components, AcroAppObject::kProgId); });
   g.step(104, [&] { document = CreateObject<AcroPDDocObject>(ctx_.sys.components, AcroPDDocObject::kProgId); });
-  if (g.test(106, [&] { return Use(document).Open(pdf); })) {
+  if (document) document->usePassword(choices_.password);
+  const bool opened = g.test(106, [&] { return Use(document).Open(pdf); });
+  // A password given that does not open the document is said; without one, the run's own
+  // message covers a document Acrobat cannot open, whatever the reason.
+  if (!opened && document && !choices_.password.empty() && IsPasswordFailure(document->openFailure()))
+    MsgBox(ctx_, document->openFailure());
+  if (opened) {
     g.step(108, [&] { script = Use(document).GetJSObject(); });
     if (script) script->choosePages(choices_.resolution, choices_.pages, choices_.lossless);
     g.step(110, [&] {
@@ -303,6 +332,7 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   int pages = 0;  // after a count that does not fit, no page is converted
   g.step(100, [&] { gflax = CreateObject<GflAxObject>(ctx_.sys.components, GflAxObject::kProgId); });
   g.step(102, [&] { stem = NameStem(pdf); });
+  if (gflax) gflax->usePassword(choices_.password);
   g.step(106, [&] { pages = RoundToInt16(LeadingNumber(c_.Txt_Pages.text())); });
   // The pages chosen, or the first so many.
   const std::vector<int>& chosen = choices_.pages;

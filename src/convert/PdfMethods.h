@@ -31,6 +31,7 @@ struct RenderChoices {
   bool smooth = false;     // text and line art anti-aliased
   std::vector<int> pages;  // the pages to render; empty: each method's own
   bool lossless = false;   // pages handed over as portable pixmaps or bitmaps, not JPEGs
+  std::string password;    // the documents' password; never on a command line
   bool operator==(const RenderChoices&) const = default;
 };
 
@@ -82,6 +83,9 @@ class PdfMethods {
   void Hourglass() { c_.screen.setMousePointer(pointer::kHourglass); }
   void DefaultPointer() { c_.screen.setMousePointer(pointer::kDefault); }
 
+  // The batch methods' Ghostscript reads the password from a file of the work folder
+  // (PasswordFile), named in its arguments; written before the batch runs, gone after.
+  void WritePasswordFile(const std::string& work);
   // Notes the numbers of the pages the Acrobat component exported for `stem`.
   void NoteExportedPages(const std::string& stem);
   // The name under which a page goes into the temporary folder, noted with its number.
@@ -101,6 +105,17 @@ std::string LosslessExtension(MethodKind method);
 
 // The two-line batch that has Ghostscript write current.pdf as JPEG pages.
 std::string GhostscriptBatch(int quality, const RenderChoices& choices = {});
+// Whether Ghostscript can be given the password as it is, and what is said when it cannot.
+bool GhostscriptTakesPassword(const std::string& password);
+inline constexpr const char* kUnquotablePassword =
+    "This password cannot be handed to Ghostscript: it ends in a backslash or has one before a quote.";
+
+// The resolution the batch methods render at unless the choices say otherwise.
+inline constexpr int kBatchResolution = 300;
+
+// The file the batch methods' Ghostscript reads the password from, in their work folder.
+inline constexpr const char* kPasswordFile = "current.pw";
+
 // The black-and-white method's batch for choices other than its own (which its program
 // folder holds).
 std::string BlackWhiteBatch(const RenderChoices& choices);

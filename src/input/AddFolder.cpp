@@ -96,6 +96,14 @@ void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool
   }
 }
 
+namespace {
+// The part of `folder` below `top` ("a/b/"), both as the scan gives them.
+std::string Below(const std::string& top, const std::string& folder) {
+  const std::string inside = folder + kSep;
+  return inside.starts_with(top) ? inside.substr(top.size()) : std::string();
+}
+}  // namespace
+
 void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::string>& folders,
                        const std::string& pattern, Guard* guard) {
   auto step = [&](int line, const auto& body) {
@@ -122,7 +130,7 @@ void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::stri
         } catch (const Failure&) {
           return;
         }
-        if (attributes != kHiddenArchiveFile) list.Append(CollapseBackslashes(path));
+        if (attributes != kHiddenArchiveFile) list.Append(CollapseBackslashes(path), Below(folders.front(), folder));
       });
     }
   }

@@ -3,6 +3,8 @@
 // The list of files to convert: removing entries, clearing, reordering by dragging, and
 // refusing dragged data that is not a file list.
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "controls/Controls.h"
@@ -14,8 +16,22 @@ class FileList {
  public:
   FileList(Context& ctx, Form& form, ListView& list) : ctx_(ctx), form_(form), list_(list) {}
 
-  // The one way entries come in: the path at the end, nothing else on it.
-  void Append(const std::string& path) { list_.addItem(path); }
+  // The one way entries come in: the path at the end, nothing else on it. `foundIn`: the
+  // folder below an added folder the file was found in ("a/b/"; "" at its top), for output
+  // folders that repeat it; a file added by itself has none.
+  void Append(const std::string& path) { Append(path, std::nullopt); }
+  void Append(const std::string& path, const std::optional<std::string>& foundIn) {
+    list_.addItem(path);
+    if (foundIn)
+      foundIn_[path] = *foundIn;
+    else
+      foundIn_.erase(path);
+  }
+  // Where the listed file was found below a folder added; empty when it was added by itself.
+  std::string FoundIn(const std::string& path) const {
+    const auto found = foundIn_.find(path);
+    return found == foundIn_.end() ? std::string() : found->second;
+  }
 
   void ListView1_DblClick();
   void ListView1_KeyDown(int keyCode, int shift);
@@ -42,6 +58,7 @@ class FileList {
   Context& ctx_;
   Form& form_;
   ListView& list_;
+  std::map<std::string, std::string> foundIn_;
 };
 
 }  // namespace rastelle

@@ -92,6 +92,8 @@ class GflAxObject : public AutomationObject {
   // How many pages the document that LoadBitmap last opened has; 0 when not known. (The
   // program's own addition; a component may ignore it.)
   virtual int documentPages() const { return 0; }
+  // The password documents open with from now on. (The program's own addition.)
+  virtual void usePassword(const std::string& /*password*/) {}
 };
 
 // The JavaScript object of an Acrobat document.
@@ -118,6 +120,9 @@ class AcroPDDocObject : public AutomationObject {
   inline static const std::string kProgId = "AcroExch.PDDoc";
   // True when the document opened; false for a file that is no readable PDF or needs a password.
   virtual bool Open(const std::string& path) = 0;
+  // Ours: the password documents open with from now on, and why the last Open failed.
+  virtual void usePassword(const std::string& /*password*/) {}
+  virtual std::string openFailure() const { return {}; }
   virtual std::shared_ptr<AcroJSObject> GetJSObject() = 0;
   virtual void Close() = 0;
 };

@@ -9,8 +9,9 @@ namespace rastelle {
 class Documents {
  public:
   virtual ~Documents() = default;
-  // The number of pages; raises the reason when the document cannot be read.
-  virtual int pageCount(const std::string& pdf) = 0;
+  // The number of pages; raises the reason when the document cannot be read (also when it
+  // needs a password other than `password`).
+  virtual int pageCount(const std::string& pdf, const std::string& password) = 0;
 };
 
 }  // namespace rastelle

@@ -71,7 +71,8 @@ class Pictures {
   // As loadJpeg (and as safe from several threads), but the page goes a band of rows at a
   // time into a hidden bitmap file in the folder of `bmp`, never whole in memory; saveBmp
   // then only moves it into place.
-  virtual Picture loadJpegBeside(const std::string& path, const std::string& bmp) = 0;
+  // A JPEG that does not say its resolution is taken to have `dotsPerInch`.
+  virtual Picture loadJpegBeside(const std::string& path, const std::string& bmp, int dotsPerInch = 0) = 0;
   // Writes an uncompressed Windows bitmap of the picture's depth, replacing the file. A write
   // that fails leaves no part of the new file behind.
   virtual void saveBmp(const Bitmap& picture, const std::string& path) = 0;

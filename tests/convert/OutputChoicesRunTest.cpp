@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "convert/ConvertRun.h"
 #include "fakes/Bitmaps.h"
 #include "fakes/Conversion.h"
 #include "fakes/Fixtures.h"
+#include "fakes/PageFiles.h"
 
 namespace rastelle {
 namespace {
@@ -193,6 +196,25 @@ TEST(OutputChoicesRunTest, SkippingExistingFilesRendersOnlyWhatIsMissing) {
   EXPECT_EQ(fs::last_write_time(c.out + "/report-001.bmp"), firstWritten);
 }
 
+// A folder dropped on the list: its subfolders come back under the output folder, a file
+// dropped by itself goes to the top.
+TEST(OutputChoicesRunTest, MirroredFoldersRepeatWhereEachFileWasFoundBelowAFolderAdded) {
+  Conversion c;
+  fs::create_directories(c.dir.file("tree/a/b"));
+  ASSERT_TRUE(test::MakePdf(c.dir.file("tree/top.pdf"), 1));
+  ASSERT_TRUE(test::MakePdf(c.dir.file("tree/a/b/deep.pdf"), 1));
+  ASSERT_TRUE(test::MakePdf(c.dir.file("alone.pdf"), 1));
+  int effect = 0;
+  c.f.ListView1.dragDrop(DataObject{true, {c.dir.file("tree"), c.dir.file("alone.pdf")}}, effect, {});
+  ASSERT_EQ(c.f.ListView1.count(), 3);
+  c.f.Check5.setValue(1);
+  c.f.conversion.output.mirrorFolders = true;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"a", "alone-001.bmp", "top-001.bmp"}));
+  EXPECT_TRUE(fs::exists(c.out + "/a/b/deep-001.bmp"));
+}
+
 TEST(OutputChoicesRunTest, AKeptJpegIsTheRenderersOwnFileMovedIntoPlace) {
   Conversion c;
   c.pdf("report.pdf", 2);
@@ -203,6 +225,142 @@ TEST(OutputChoicesRunTest, AKeptJpegIsTheRenderersOwnFileMovedIntoPlace) {
   EXPECT_EQ(test::ReadFile(c.out + "/report-001.jpg").substr(0, 2), "\xFF\xD8");
   EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "nothing left behind";
 }
+
+
+// Lossless pages are exactly what the renderer drew: Ghostscript's own bitmap of the page
+// has the very pixels of the run's.
+TEST(OutputFormatsRunTest, LosslessPagesAreWhatGhostscriptDrewInEveryFormat) {
+  Conversion c;
+  const std::string pdf = c.pdf("report.pdf", 2);
+  const std::string reference = c.dir.file("reference.bmp");
+  ASSERT_EQ(test::RunProgram({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=bmp16m", "-r50",
+                              "-dFirstPage=2", "-dLastPage=2", "-sOutputFile=" + reference, pdf}),
+            0);
+  const test::Page drawn = test::ReadBmpPage(reference);
+  ASSERT_GT(drawn.width, 0);
+  c.f.conversion.output.resolution = 50;
+  c.f.conversion.output.lossless = true;
+  struct Case {
+    ImageFormat format;
+    const char* name;
+  } cases[] = {{ImageFormat::Bmp, "report-002.bmp"}, {ImageFormat::Png, "report-002.png"},
+               {ImageFormat::Tiff, "report-002.tif"}};
+  for (const Case& k : cases) {
+    c.f.conversion.output.page.format = k.format;
+    c.t.ui.expectBox(kDone);
+    c.f.PushButton2.click();
+    test::Page written = test::ReadPage(k.format, c.out + "/" + k.name);
+    EXPECT_EQ(written.bits, 24) << k.name;
+    EXPECT_EQ(written.dotsPerInch, 50) << k.name;
+    written.dotsPerInch = drawn.dotsPerInch;
+    EXPECT_TRUE(written == drawn) << k.name << " is not Ghostscript's page";
+  }
+  EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "no page image left behind";
+}
+
+TEST(OutputFormatsRunTest, DepthsAndOneFilePerDocument) {
+  Conversion c;
+  c.pdf("report.pdf", 3);
+  c.f.Option3.setValue(true);  // black and white: its pages come grey
+  c.f.conversion.output.resolution = 40;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(test::ReadBmp(c.out + "/report-001.bmp").bits, 8) << "a grey page stays grey";
+
+  c.f.conversion.output.page = {ImageFormat::Png, kSmallestDepth};
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(test::ReadPage(ImageFormat::Png, c.out + "/report-001.png").bits, 8) << "its JPEG has greys at the edges";
+  c.f.conversion.output.lossless = true;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(test::ReadPage(ImageFormat::Png, c.out + "/report-001.png").bits, 1) << "black and white only";
+
+  c.f.conversion.output.page = {ImageFormat::Tiff, kDepthAsItComes};
+  c.f.conversion.output.multipage = true;
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  const std::vector<test::Page> book = test::ReadTiffPages(c.out + "/report.tif");
+  ASSERT_EQ(book.size(), 3u);
+  for (const test::Page& page : book) EXPECT_EQ(page.bits, 1) << "the page tool's lossless pages are bits";
+  EXPECT_FALSE(fs::exists(c.out + "/report-001.tif"));
+}
+
+// The one change of the usual output: a bitmap says the resolution its page was drawn at.
+TEST(OutputFormatsRunTest, EveryMethodsBitmapSaysTheResolutionItWasDrawnAt) {
+  struct Case {
+    Method method;
+    int pixelsPerMetre;  // the method's own resolution
+  };
+  const Case cases[] = {{kMethods[0], 11811}, {kMethods[1], 11811}, {kMethods[2], 2835}, {kMethods[3], 5906}};
+  for (const Case& k : cases) {
+    Conversion c;
+    c.pdf("report.pdf", 1);
+    k.method.choose(c.f);
+    c.f.Combo_Resolution.setText("72");
+    c.t.ui.expectBox(kDone);
+    c.f.PushButton2.click();
+    ASSERT_EQ(c.names(c.out).size(), 1u) << k.method.name;
+    const test::BmpInfo bmp = test::ReadBmp(c.out + "/" + c.names(c.out)[0]);
+    EXPECT_EQ(bmp.pixelsPerMetreX, k.pixelsPerMetre) << k.method.name;
+    EXPECT_EQ(bmp.bits, k.method.blackAndWhite ? 8 : 24) << k.method.name;
+  }
+}
+
+// Whether any process's command line holds the text: every local user can read them all.
+bool OnSomeCommandLine(const std::string& text) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    if (e.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string cmdline = test::ReadFile(e.path().string() + "/cmdline");
+    if (cmdline.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class PasswordTest : public testing::TestWithParam<Method> {};
+
+TEST_P(PasswordTest, TheRightPasswordOpensTheDocumentAndNoCommandLineEverHoldsIt) {
+  Conversion c;
+  GetParam().choose(c.f);
+  // A password of this test alone: no other test's command line holds it.
+  const std::string password = "only-" + std::to_string(::getpid()) + "-" + GetParam().name;
+  ASSERT_TRUE(test::MakeEncryptedPdf(c.dir.file("locked.pdf"), 2, password));
+  c.f.ListView1.addItem(c.dir.file("locked.pdf"));
+  c.f.conversion.password = password;
+  bool seen = false;
+  c.t.ui.onDoEvents = [&] { seen = seen || OnSomeCommandLine(password); };
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out).size(), GetParam().name == std::string("GflAx") ? 1u : 2u) << "GflAx: its count of one";
+  EXPECT_FALSE(seen);
+  std::error_code ec;
+  for (auto e = fs::recursive_directory_iterator(c.temp, ec); !ec && e != fs::recursive_directory_iterator();
+       e.increment(ec)) {
+    if (!e->is_regular_file(ec)) continue;
+    EXPECT_EQ(test::ReadFile(e->path().string()).find(password), std::string::npos) << e->path() << " keeps it";
+  }
+}
+
+TEST_P(PasswordTest, AWrongPasswordIsSaidByNameAndTheRunGoesOn) {
+  Conversion c;
+  GetParam().choose(c.f);
+  ASSERT_TRUE(test::MakeEncryptedPdf(c.dir.file("locked.pdf"), 1));
+  c.f.ListView1.addItem(c.dir.file("locked.pdf"));
+  c.pdf("open.pdf", 1);
+  c.f.conversion.password = "guess";
+  std::vector<std::string> reports;
+  c.t.ctx.reportSink = [&](const Failure& f, std::string_view, int) { reports.push_back(f.description); };
+  const bool acrobat = GetParam().name == std::string("Acrobat"), gflax = GetParam().name == std::string("GflAx");
+  if (acrobat) c.t.ui.expectBox("locked.pdf: the password is wrong");
+  if (!gflax) c.t.ui.expectBox("Could not create JPG on " + c.dir.file("locked.pdf"));
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(reports, acrobat ? std::vector<std::string>{} : std::vector<std::string>{"locked.pdf: the password is wrong"});
+  EXPECT_EQ(c.names(c.out).size(), 1u) << "the open one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PasswordTest, testing::ValuesIn(kMethods),
+                         [](const testing::TestParamInfo<Method>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rastelle

@@ -21,9 +21,16 @@ BmpInfo ReadBmp(const std::string& path) {
   info.height = static_cast<int>(u32(22));
   info.bits = static_cast<unsigned char>(b[28]) | static_cast<unsigned char>(b[29]) << 8;
   info.compression = u32(30);
+  info.imageSize = u32(34);
+  info.pixelsPerMetreX = u32(38);
+  info.pixelsPerMetreY = u32(42);
+  info.coloursUsed = u32(46);
+  if (info.dataOffset < 54 || info.dataOffset > b.size()) return info;
+  info.palette.assign(b.begin() + 54, b.begin() + info.dataOffset);
   info.pixels.assign(b.begin() + info.dataOffset, b.end());
-  const std::size_t stride = (static_cast<std::size_t>(info.width) * 3 + 3) & ~std::size_t{3};
-  info.valid = info.fileSize == b.size() && info.pixels.size() == stride * static_cast<std::size_t>(info.height);
+  const std::size_t stride = (static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.bits) + 31) / 32 * 4;
+  info.valid = info.fileSize == b.size() && info.pixels.size() == stride * static_cast<std::size_t>(info.height) &&
+               info.palette.size() == 4 * std::size_t{info.coloursUsed};
   return info;
 }
 

@@ -199,8 +199,8 @@ void MakeTurnedPagesPdf(const std::string& path) {
                      Stream("", "0 0 72 72 re f")});
 }
 
-bool MakeEncryptedPdf(const std::string& path, int pages) {
-  return WritePdf(path, pages, {"-sOwnerPassword=owner-secret", "-sUserPassword=secret", "-dEncryptionR=3",
+bool MakeEncryptedPdf(const std::string& path, int pages, const std::string& password) {
+  return WritePdf(path, pages, {"-sOwnerPassword=owner-secret", "-sUserPassword=" + password, "-dEncryptionR=3",
                                 "-dKeyLength=128"});
 }
 

@@ -21,8 +21,8 @@ bool MakePdf(const std::string& path, int pages);
 bool MakeGreyPagesPdf(const std::string& path, int pages);
 // The grey level (0 to 255) of page i of such a PDF.
 int GreyOfPage(int page, int pages);
-// The same, readable only with the password "secret".
-bool MakeEncryptedPdf(const std::string& path, int pages);
+// The same, readable only with the password "secret", or the one given.
+bool MakeEncryptedPdf(const std::string& path, int pages, const std::string& password = "secret");
 
 // Hostile PDFs of a few kilobytes, written by hand.
 // One page whose content draws a form that draws the next ten times, `levels` deep: endless work.

@@ -9,7 +9,8 @@ trap 'rm -rf "$root"' EXIT
 (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" >/dev/null)
 deb=$(ls "$root"/package/rastelle-studio_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in ghostscript xdg-utils fonts-liberation2 libqt6widgets6 libpoppler-cpp libjpeg62-turbo libturbojpeg0; do
+for needed in ghostscript xdg-utils fonts-liberation2 libqt6widgets6 libpoppler-cpp libjpeg62-turbo libturbojpeg0 \
+  libpng16-16 libtiff6; do
   case "$depends" in *"$needed"*) ;; *) echo "Depends lacks $needed: $depends"; exit 1 ;; esac
 done
 dpkg-deb -x "$deb" "$root/extracted"

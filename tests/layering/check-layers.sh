@@ -61,9 +61,9 @@ fi
 LINKS="
 rastelle-studio|libpoppler
 bw/threshold|libpoppler|libQt
-rastelle-cmd|libpoppler|libjpeg|libturbojpeg|libQt
-ps/gswin32c|libpoppler|libjpeg|libturbojpeg|libQt
-ps/gskeeper|libjpeg|libturbojpeg|libQt
+rastelle-cmd|libpoppler|libjpeg|libturbojpeg|libpng|libtiff|libQt
+ps/gswin32c|libpoppler|libjpeg|libturbojpeg|libpng|libtiff|libQt
+ps/gskeeper|libjpeg|libturbojpeg|libpng|libtiff|libQt
 rastelle-render|libQt
 "
 for rule in $LINKS; do

@@ -59,25 +59,58 @@ int HiddenFiles(const std::string& folder) {
   return count;
 }
 
-TEST(JpegToBmpTest, WritesAnUncompressed24BitBottomUpBitmapWithPaddedRows) {
+// The same page, left half black and right half white, as a colour JPEG.
+std::vector<std::uint8_t> ColourTestJpeg(int width, int height) {
+  std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < bgrx.size(); i += 4)
+    bgrx[i] = bgrx[i + 1] = bgrx[i + 2] =
+        static_cast<std::size_t>(i / 4 % width) < static_cast<std::size_t>(width / 2) ? 0 : 255;
+  return EncodeJpeg(bgrx.data(), width, height, width * 4, PixelLayout::BGRX, 100);
+}
+
+TEST(JpegToBmpTest, WritesAnUncompressedBottomUpBitmapWithPaddedRowsGreyPagesAt8Bits) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> jpeg;
+    int bits;
+    std::size_t stride;
+    std::uint32_t dataOffset;  // after the palette
+  };
+  const Case cases[] = {{"grey", TestJpeg(5, 3), 8, 8, 54 + 256 * 4}, {"colour", ColourTestJpeg(5, 3), 24, 16, 54}};
   TempDir dir;
-  const auto jpeg = TestJpeg(5, 3);
-  dir.write("page.jpg", std::string(jpeg.begin(), jpeg.end()));
   FilePictures pictures;
-  Picture picture = pictures.loadJpeg(dir.file("page.jpg"));
-  EXPECT_EQ(picture->width, 5);
-  EXPECT_EQ(picture->stride, 16u);
-  pictures.saveBmp(*picture, dir.file("page.bmp"));
-  test::BmpInfo bmp = test::ReadBmp(dir.file("page.bmp"));
-  ASSERT_TRUE(bmp.valid);
-  EXPECT_EQ(bmp.width, 5);
-  EXPECT_EQ(bmp.height, 3);
-  EXPECT_EQ(bmp.bits, 24);
-  EXPECT_EQ(bmp.compression, 0u);
-  EXPECT_EQ(bmp.dataOffset, 54u);
-  EXPECT_LT(bmp.pixels[0], 16) << "left is black";
-  EXPECT_GT(bmp.pixels[3 * 4], 240) << "right is white";
-  for (int row = 0; row < 3; ++row) EXPECT_EQ(bmp.pixels[row * 16 + 15], 0) << "row padding is zero";
+  for (const Case& c : cases)
+    for (const Loader& load : Loaders()) {
+      SCOPED_TRACE(std::string(c.name) + " " + load.name);
+      dir.write("page.jpg", std::string(c.jpeg.begin(), c.jpeg.end()));
+      Picture picture = load.into(pictures, dir.file("page.jpg"), dir.file("page.bmp"));
+      EXPECT_EQ(picture->width, 5);
+      EXPECT_EQ(picture->bits, c.bits);
+      EXPECT_EQ(picture->stride, c.stride);
+      pictures.saveBmp(*picture, dir.file("page.bmp"));
+      test::BmpInfo bmp = test::ReadBmp(dir.file("page.bmp"));
+      ASSERT_TRUE(bmp.valid);
+      EXPECT_EQ(bmp.width, 5);
+      EXPECT_EQ(bmp.height, 3);
+      EXPECT_EQ(bmp.bits, c.bits);
+      EXPECT_EQ(bmp.compression, 0u);
+      EXPECT_EQ(bmp.dataOffset, c.dataOffset);
+      EXPECT_EQ(bmp.imageSize, c.stride * 3);
+      EXPECT_EQ(bmp.pixelsPerMetreX, 0u) << "the encoder gave no resolution";
+      const std::size_t pixel = static_cast<std::size_t>(c.bits / 8);
+      EXPECT_LT(bmp.pixels[0], 16) << "left is black";
+      EXPECT_GT(bmp.pixels[3 * pixel], 240) << "right is white";
+      for (int row = 0; row < 3; ++row)
+        for (std::size_t pad = 5 * pixel; pad < c.stride; ++pad)
+          EXPECT_EQ(bmp.pixels[row * c.stride + pad], 0) << "row padding is zero";
+      if (c.bits == 8) {
+        ASSERT_EQ(bmp.coloursUsed, 256u);
+        for (std::size_t i = 0; i < 256; ++i)
+          EXPECT_EQ(std::vector<std::uint8_t>(bmp.palette.begin() + 4 * i, bmp.palette.begin() + 4 * i + 4),
+                    (std::vector<std::uint8_t>{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0}))
+              << "grey level " << i;
+      }
+    }
 }
 
 std::vector<std::uint8_t> ColourJpeg(int width, int height);
@@ -206,7 +239,7 @@ TEST(JpegToBmpTest, APageDecodedBandByBandIntoItsFileIsTheSameBitmap) {
   const std::size_t stride = 112;
   // One row at a time, bands that do not divide the page, and the whole page in one band.
   for (std::size_t band : {stride, 5 * stride, 7 * stride + 3, 100 * stride}) {
-    Bitmap parked = ParkJpegAsBmp(jpeg, dir.path(), band);
+    Bitmap parked = ParkJpegAsBmp(jpeg, dir.path(), 0, band);
     ASSERT_TRUE(parked.parked) << band;
     EXPECT_EQ(HiddenFiles(dir.path()), 0) << "a page in the making has no name a reader could see";
     ASSERT_TRUE(parked.parked->moveTo(dir.file("banded.bmp")));

@@ -38,10 +38,11 @@ TEST(ThresholdTest, APageBecomesBlackAndWhiteBandByBand) {
     const Bitmap page = DecodeJpeg({reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()});
     ASSERT_EQ(page.width, 64);
     ASSERT_EQ(page.height, 50);
+    ASSERT_EQ(page.bits, 8) << "a grey page";
     for (int y = 0; y < page.height; ++y) {
       const std::uint8_t* row = page.pixels + static_cast<std::size_t>(y) * page.stride;
-      EXPECT_LT(row[3 * 10], 30) << "dark becomes black, band " << band;
-      EXPECT_GT(row[3 * 50], 225) << "light becomes white, band " << band;
+      EXPECT_LT(row[10], 30) << "dark becomes black, band " << band;
+      EXPECT_GT(row[50], 225) << "light becomes white, band " << band;
     }
   }
 }

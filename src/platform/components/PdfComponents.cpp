@@ -114,7 +114,7 @@ void GflAxComponent::LoadBitmap(const std::string& path) {
     openPath_.clear();
     pages_ = 0;
     renderer_ = pool_->take(pump_, NameOf(path));
-    pages_ = renderer_->open(path);
+    pages_ = renderer_->open(path, password_);
     openPath_ = path;
     openVersion_ = version;
   }
@@ -131,13 +131,15 @@ void GflAxComponent::saveBitmap(const std::string& path) {
 }
 
 bool AcroPDDocComponent::Open(const std::string& path) {
+  openFailure_.clear();
   try {
     renderer_.reset();
     renderer_ = pool_->take(pump_, NameOf(path));
-    pages_ = renderer_->open(path);
+    pages_ = renderer_->open(path, password_);
     path_ = path;
     return true;
-  } catch (const Failure&) {
+  } catch (const Failure& f) {
+    openFailure_ = f.description;
     renderer_.reset();
     return false;
   }

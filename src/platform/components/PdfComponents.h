@@ -34,6 +34,7 @@ class GflAxComponent : public GflAxObject {
   void saveBitmap(const std::string& path) override;
   void expectLastPage(int page) override { lastPage_ = page; }
   int documentPages() const override { return pages_; }
+  void usePassword(const std::string& password) override { password_ = password; }
 
  private:
   std::string pageName() const;
@@ -50,6 +51,7 @@ class GflAxComponent : public GflAxObject {
   int pages_ = 0;
   int lastPage_ = 0;  // 0: not known
   bool loaded_ = false;
+  std::string password_;
 };
 
 // Acrobat's JPEG export: "<stem>_Page_<n>.jpg" beside the target, at 150 dpi and quality 85.
@@ -71,6 +73,8 @@ class AcroPDDocComponent : public AcroPDDocObject {
   bool Open(const std::string& path) override;
   std::shared_ptr<AcroJSObject> GetJSObject() override;
   void Close() override { renderer_.reset(); }
+  void usePassword(const std::string& password) override { password_ = password; }
+  std::string openFailure() const override { return openFailure_; }
 
  private:
   std::shared_ptr<RendererPool> pool_;
@@ -78,6 +82,8 @@ class AcroPDDocComponent : public AcroPDDocObject {
   std::shared_ptr<RendererProcess> renderer_;
   std::string path_;
   int pages_ = 0;
+  std::string password_;
+  std::string openFailure_;
 };
 
 // The components render with renderers of the program's pool, kept started between

@@ -5,6 +5,8 @@
 
 namespace rastelle {
 
-int RendererDocuments::pageCount(const std::string& pdf) { return pool_->take(pump_, NameOf(pdf))->open(pdf); }
+int RendererDocuments::pageCount(const std::string& pdf, const std::string& password) {
+  return pool_->take(pump_, NameOf(pdf))->open(pdf, password);
+}
 
 }  // namespace rastelle

@@ -15,7 +15,7 @@ class RendererDocuments : public Documents {
  public:
   explicit RendererDocuments(const RendererSetup& setup)
       : pool_(RendererPool::Shared(setup.program)), pump_(setup.pump) {}
-  int pageCount(const std::string& pdf) override;
+  int pageCount(const std::string& pdf, const std::string& password) override;
 
  private:
   std::shared_ptr<RendererPool> pool_;

@@ -113,9 +113,9 @@ render::Message RendererProcess::ask(const render::Message& request, std::chrono
   return message;
 }
 
-int RendererProcess::open(const std::string& path) {
+int RendererProcess::open(const std::string& path, const std::string& password) {
   const std::string what = NameOf(path);
-  const render::Message message = ask({"open", path}, PageTimeLimit(), what);
+  const render::Message message = ask({"open", path, password}, PageTimeLimit(), what);
   const std::optional<int> pages = message.size() == 2 ? WholeNumber<int>(message[1]) : std::nullopt;
   if (!pages || *pages < 0) refuseAnswer(what);
   return *pages;

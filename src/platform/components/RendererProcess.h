@@ -50,8 +50,9 @@ class RendererProcess {
   render::Message answer(std::chrono::seconds limit, const std::string& what);
   // The request's "ok"; any other answer stops the renderer and fails.
   render::Message ask(const render::Message& request, std::chrono::seconds limit, const std::string& what);
-  // Opens the document, whatever the renderer held before; returns its page count.
-  int open(const std::string& path);
+  // Opens the document (with its password, when it needs one), whatever the renderer held
+  // before; returns its page count.
+  int open(const std::string& path, const std::string& password);
   // Reads the answers still owed (its greeting, a close), each within the page time limit.
   void settle(const std::string& what);
   // Stops the renderer for an answer it should not have given, and fails.

@@ -9,6 +9,7 @@
 
 #include "base/Errors.h"
 #include "platform/pictures/Jpeg.h"
+#include "platform/pictures/Resolution.h"
 #include "platform/posix/HiddenFiles.h"
 #include "platform/posix/MappedBytes.h"
 #include "platform/posix/PathParts.h"
@@ -27,22 +28,39 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
+constexpr std::uint32_t kHeaderSize = 54;
+
+// Grey levels 0 to 255; two entries for 1 bit, black then white.
+void PutGreyPalette(std::uint8_t* palette, int colours) {
+  for (int i = 0; i < colours; ++i) {
+    const auto level = static_cast<std::uint8_t>(i * 255 / (colours - 1));
+    palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = level;  // blue, green, red; the fourth stays 0
+  }
+}
+
 }  // namespace
 
-std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture) {
-  std::array<std::uint8_t, 54> h{};
-  const std::uint32_t imageSize = static_cast<std::uint32_t>(picture.stride * static_cast<std::size_t>(picture.height));
+std::vector<std::uint8_t> BmpHeader(const Bitmap& picture) {
+  const int colours = picture.bits < 24 ? 1 << picture.bits : 0;
+  const std::uint32_t pixelsAt = kHeaderSize + 4 * static_cast<std::uint32_t>(colours);
+  std::vector<std::uint8_t> h(pixelsAt);
+  const std::uint32_t imageSize = static_cast<std::uint32_t>(picture.size());
+  const std::uint32_t resolution = PixelsPerMetre(picture.dotsPerInch);
   h[0] = 'B';
   h[1] = 'M';
-  Put32(&h[2], 54 + imageSize);  // file size
-  Put32(&h[10], 54);             // pixel data offset
-  Put32(&h[14], 40);             // BITMAPINFOHEADER
+  Put32(&h[2], pixelsAt + imageSize);  // file size
+  Put32(&h[10], pixelsAt);
+  Put32(&h[14], 40);  // BITMAPINFOHEADER
   Put32(&h[18], static_cast<std::uint32_t>(picture.width));
   Put32(&h[22], static_cast<std::uint32_t>(picture.height));  // positive: bottom-up rows
   Put16(&h[26], 1);                                           // planes
-  Put16(&h[28], 24);                                          // bits per pixel
-  Put32(&h[30], 0);                                           // uncompressed
+  Put16(&h[28], static_cast<std::uint32_t>(picture.bits));
+  Put32(&h[30], 0);  // uncompressed
   Put32(&h[34], imageSize);
+  Put32(&h[38], resolution);
+  Put32(&h[42], resolution);
+  Put32(&h[46], static_cast<std::uint32_t>(colours));
+  if (colours > 0) PutGreyPalette(&h[kHeaderSize], colours);
   return h;
 }
 
@@ -58,11 +76,14 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   if (!finished->moveTo(path)) throw FailureFromErrno(errno, path);
 }
 
-Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, std::size_t bandBytes) {
+Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, int dotsPerInch,
+                     std::size_t bandBytes) {
   JpegRows rows(jpeg);
   Bitmap picture;
   picture.width = rows.width();
   picture.height = rows.height();
+  picture.bits = rows.bits();
+  picture.dotsPerInch = rows.dotsPerInch() ? rows.dotsPerInch() : dotsPerInch;
   picture.stride = rows.stride();
   const auto header = BmpHeader(picture);
   HiddenFile file(folder, header.size() + picture.size());

@@ -3,16 +3,18 @@
 // Windows bitmap files: the header, a whole page written, and a JPEG page decoded into a
 // bitmap file band by band.
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Pictures.h"
 
 namespace rastelle {
 
-std::array<std::uint8_t, 54> BmpHeader(const Bitmap& picture);
+// The file header, the BITMAPINFOHEADER and, below 24 bits, the palette: everything before
+// the pixels of a bitmap of the picture's depth.
+std::vector<std::uint8_t> BmpHeader(const Bitmap& picture);
 // Writes the whole file beside `path` where no reader sees it, then moves it into place.
 void WriteBmpFile(const Bitmap& picture, const std::string& path);
 
@@ -21,7 +23,8 @@ inline constexpr std::size_t kBandBytes = 1 << 20;  // decoded rows held at a ti
 // Decodes `jpeg` a band of rows at a time into a hidden bitmap file in `folder`, so that the
 // page never sits whole in memory. Raises as DecodeJpeg does; when the file cannot be made
 // or written there, decoding still runs to its end and the result has no `parked` file.
-Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder,
+// A JPEG that does not say its resolution has `dotsPerInch`.
+Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, int dotsPerInch = 0,
                      std::size_t bandBytes = kBandBytes);
 
 }  // namespace rastelle

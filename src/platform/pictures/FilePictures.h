@@ -11,7 +11,7 @@ class FilePictures : public Pictures {
   PointerPicture loadPointer(const std::string& path) override;
   PointerPicture applicationIcon() override;
   Picture loadJpeg(const std::string& path) override;
-  Picture loadJpegBeside(const std::string& path, const std::string& bmp) override;
+  Picture loadJpegBeside(const std::string& path, const std::string& bmp, int dotsPerInch = 0) override;
   void saveBmp(const Bitmap& picture, const std::string& path) override;
   Picture loadPage(const std::string& path) override;
   void savePage(const Bitmap& page, const std::string& path, const PageOutput& how) override;

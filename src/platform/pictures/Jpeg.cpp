@@ -3,6 +3,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -10,16 +11,14 @@
 #include <jpeglib.h>
 
 #include "base/Errors.h"
+#include "platform/pictures/InvalidPicture.h"
+#include "platform/pictures/Resolution.h"
 
 namespace rastelle {
 
 namespace {
 
 constexpr int kRowBatch = 16;  // rows asked of the decoder at a time
-
-[[noreturn]] void RaiseInvalid(const std::string& reason) {
-  Raise(Err::InvalidPicture, reason.empty() ? std::string("Invalid picture") : "Invalid picture: " + reason);
-}
 
 }  // namespace
 
@@ -42,20 +41,31 @@ void JumpBack(j_common_ptr info) {
 void FailOnWarning(j_common_ptr info, int level) {
   if (level < 0) JumpBack(info);
 }
+
+// The JFIF header's density: unit 1 is dots per inch, 2 dots per centimetre, 0 only an
+// aspect ratio.
+int DotsPerInch(int unit, int density) {
+  switch (unit) {
+    case 1:
+      return density;
+    case 2:
+      return DotsPerInchFromCentimetres(density);
+    default:
+      return 0;
+  }
+}
 }  // namespace
 
 JpegRows::JpegRows(std::span<const std::uint8_t> jpeg) : info_(std::make_unique<jpeg_decompress_struct>()) {
-  if (jpeg.empty()) RaiseInvalid("the file is empty");
+  if (jpeg.empty()) RaiseInvalidPicture("the file is empty");
   error_ = std::make_unique<ErrorJump>();
   info_->err = jpeg_std_error(&error_->manager);
   error_->manager.error_exit = JumpBack;
   error_->manager.emit_message = FailOnWarning;
   try {
-    if (!ReadHeader(jpeg)) RaiseInvalid(error_->message);
-    if (width_ <= 0 || height_ <= 0) RaiseInvalid("no pixels");
-    if (static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) > kMaxPicturePixels)
-      RaiseInvalid(std::to_string(width_) + " x " + std::to_string(height_) + " pixels is more than a page can have");
-    if (!StartDecoding()) RaiseInvalid(error_->message);
+    if (!ReadHeader(jpeg)) RaiseInvalidPicture(error_->message);
+    CheckPageSize(static_cast<std::uint64_t>(width_), static_cast<std::uint64_t>(height_));
+    if (!StartDecoding()) RaiseInvalidPicture(error_->message);
   } catch (...) {
     jpeg_destroy_decompress(info_.get());  // no destructor runs for a constructor that throws
     throw;
@@ -70,14 +80,16 @@ bool JpegRows::ReadHeader(std::span<const std::uint8_t> jpeg) {
   jpeg_read_header(info_.get(), TRUE);
   width_ = static_cast<int>(info_->image_width);
   height_ = static_cast<int>(info_->image_height);
+  bits_ = info_->jpeg_color_space == JCS_GRAYSCALE ? 8 : 24;
+  if (info_->saw_JFIF_marker) dotsPerInch_ = DotsPerInch(info_->density_unit, info_->X_density);
   return true;
 }
 
 bool JpegRows::StartDecoding() {
   if (setjmp(error_->jump)) return false;
-  // Blue-green-red, the bitmap's own order, with the accurate transform: the pixels are
-  // exactly those of the reference decoder (the fast one is off by up to 7 levels).
-  info_->out_color_space = JCS_EXT_BGR;
+  // Grey stays grey; colour comes blue-green-red, the bitmap's own order. The accurate
+  // transform gives exactly the reference decoder's pixels (the fast one is off by up to 7).
+  info_->out_color_space = bits_ == 8 ? JCS_GRAYSCALE : JCS_EXT_BGR;
   info_->dct_method = JDCT_ISLOW;
   jpeg_start_decompress(info_.get());
   return true;
@@ -87,7 +99,9 @@ JpegRows::~JpegRows() {
   if (created_) jpeg_destroy_decompress(info_.get());
 }
 
-std::size_t JpegRows::stride() const { return (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3}; }
+std::size_t JpegRows::stride() const {
+  return (static_cast<std::size_t>(width_) * static_cast<std::size_t>(bits_ / 8) + 3) & ~std::size_t{3};
+}
 
 bool JpegRows::Read(std::uint8_t* const* rows, int count, int& done) {
   if (setjmp(error_->jump)) return false;
@@ -103,9 +117,10 @@ bool JpegRows::Read(std::uint8_t* const* rows, int count, int& done) {
 void JpegRows::read(std::uint8_t* const* rows, int count) {
   if (next_ + count > height_) Raise(Err::InternalError, "JPEG rows read past the page");
   int done = 0;
-  if (!Read(rows, count, done)) RaiseInvalid(error_->message);
+  if (!Read(rows, count, done)) RaiseInvalidPicture(error_->message);
   // A decoder that stops early leaves the rest of the page as it was: white, not noise.
-  for (int i = done; i < count; ++i) std::memset(rows[i], 0xFF, static_cast<std::size_t>(width_) * 3);
+  for (int i = done; i < count; ++i)
+    std::memset(rows[i], 0xFF, static_cast<std::size_t>(width_) * static_cast<std::size_t>(bits_ / 8));
   next_ += count;
 }
 
@@ -114,6 +129,8 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg) {
   Bitmap picture;
   picture.width = rows.width();
   picture.height = rows.height();
+  picture.bits = rows.bits();
+  picture.dotsPerInch = rows.dotsPerInch();
   picture.stride = rows.stride();
   auto pixels = std::make_shared<MappedBytes>(picture.size());  // zero-filled: the rows' padding stays zero
   std::uint8_t* target = pixels->data();
@@ -130,11 +147,11 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg) {
   return picture;
 }
 
-GreyJpegWriter::GreyJpegWriter(std::FILE* out, int width, int height, int quality)
+GreyJpegWriter::GreyJpegWriter(std::FILE* out, int width, int height, int quality, int dotsPerInch)
     : info_(std::make_unique<jpeg_compress_struct>()), error_(std::make_unique<JpegRows::ErrorJump>()) {
   info_->err = jpeg_std_error(&error_->manager);
   error_->manager.error_exit = JumpBack;
-  if (!Start(out, width, height, quality)) {
+  if (!Start(out, width, height, quality, dotsPerInch)) {
     const std::string reason = error_->message;
     jpeg_destroy_compress(info_.get());  // no destructor runs for a constructor that throws
     Raise(Err::InternalError, reason);
@@ -144,7 +161,7 @@ GreyJpegWriter::GreyJpegWriter(std::FILE* out, int width, int height, int qualit
 GreyJpegWriter::~GreyJpegWriter() { jpeg_destroy_compress(info_.get()); }
 
 // libjpeg reports failures by jumping back into these; nothing with a destructor lives in between.
-bool GreyJpegWriter::Start(std::FILE* out, int width, int height, int quality) {
+bool GreyJpegWriter::Start(std::FILE* out, int width, int height, int quality, int dotsPerInch) {
   if (setjmp(error_->jump)) return false;
   jpeg_create_compress(info_.get());
   jpeg_stdio_dest(info_.get(), out);
@@ -154,6 +171,10 @@ bool GreyJpegWriter::Start(std::FILE* out, int width, int height, int quality) {
   info_->in_color_space = JCS_GRAYSCALE;
   jpeg_set_defaults(info_.get());
   jpeg_set_quality(info_.get(), quality, TRUE);
+  if (dotsPerInch > 0) {
+    info_->density_unit = 1;
+    info_->X_density = info_->Y_density = static_cast<UINT16>(std::min(dotsPerInch, 0xFFFF));
+  }
   jpeg_start_compress(info_.get(), TRUE);
   return true;
 }
@@ -178,8 +199,24 @@ void GreyJpegWriter::finish() {
   if (!Finish()) Raise(Err::InternalError, error_->message);
 }
 
+namespace {
+// TurboJPEG writes a JFIF header that says only "square pixels": the resolution goes into
+// its density fields.
+void PutDensity(std::vector<std::uint8_t>& jpeg, int dotsPerInch) {
+  static constexpr std::uint8_t kJfifStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
+  static constexpr char kJfif[] = "JFIF";  // with its terminating zero
+  if (jpeg.size() < 18 || !std::equal(std::begin(kJfifStart), std::end(kJfifStart), jpeg.begin()) ||
+      std::memcmp(&jpeg[6], kJfif, sizeof kJfif) != 0)
+    Raise(Err::InternalError, "The JPEG could not be made: it has no JFIF header for its resolution");
+  const auto density = static_cast<std::uint16_t>(std::min(dotsPerInch, 0xFFFF));
+  jpeg[13] = 1;  // dots per inch
+  jpeg[14] = jpeg[16] = static_cast<std::uint8_t>(density >> 8);
+  jpeg[15] = jpeg[17] = static_cast<std::uint8_t>(density);
+}
+}  // namespace
+
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
-                                     int quality) {
+                                     int quality, int dotsPerInch) {
   tjhandle tj = tjInitCompress();
   if (!tj) Raise(Err::OutOfMemory);
   unsigned char* out = nullptr;
@@ -196,6 +233,7 @@ std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int 
   }
   std::vector<std::uint8_t> jpeg(out, out + size);
   tjFree(out);
+  if (dotsPerInch > 0) PutDensity(jpeg, dotsPerInch);
   return jpeg;
 }
 

@@ -18,9 +18,10 @@ struct jpeg_compress_struct;
 
 namespace rastelle {
 
-// A JPEG decoded from the top row down, a few rows at a time, each row in blue-green-red
-// order. Raises 481 "Invalid picture: <the decoder's reason>" for what is no JPEG, or a
-// page above kMaxPicturePixels, and for a file damaged beyond repair while reading.
+// A JPEG decoded from the top row down, a few rows at a time: a greyscale one a byte a
+// pixel, any other in blue-green-red order. Raises 481 "Invalid picture: <the decoder's
+// reason>" for what is no JPEG, or a page above kMaxPicturePixels, and for a file damaged
+// beyond repair while reading.
 class JpegRows {
  public:
   explicit JpegRows(std::span<const std::uint8_t> jpeg);  // reads the header; keep `jpeg` alive
@@ -30,9 +31,11 @@ class JpegRows {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  int bits() const { return bits_; }                // 8 for a greyscale JPEG, else 24
+  int dotsPerInch() const { return dotsPerInch_; }  // from the JFIF header; 0 when it has none
   // Bytes of a bitmap row: the pixels padded to a multiple of 4.
   std::size_t stride() const;
-  // Decodes the next `count` rows into `rows[0..count)`, width * 3 bytes each.
+  // Decodes the next `count` rows into `rows[0..count)`, width * bits / 8 bytes each.
   void read(std::uint8_t* const* rows, int count);
 
   struct ErrorJump;
@@ -45,18 +48,18 @@ class JpegRows {
   std::unique_ptr<jpeg_decompress_struct> info_;
   std::unique_ptr<ErrorJump> error_;
   bool created_ = false;
-  int width_ = 0, height_ = 0, next_ = 0;
+  int width_ = 0, height_ = 0, bits_ = 24, dotsPerInch_ = 0, next_ = 0;
 };
 
-// The whole page in memory, as the bitmap's pixel block.
+// The whole page in memory, as the bitmap's pixel block of its depth.
 Bitmap DecodeJpeg(std::span<const std::uint8_t> jpeg);
 
 // A greyscale JPEG written to `out` a few rows at a time, from the top row down, so that a
 // page's memory does not grow with its size. Raises 51 with the encoder's reason when the
-// JPEG cannot be made or written.
+// JPEG cannot be made or written. A resolution above 0 goes into the JFIF header.
 class GreyJpegWriter {
  public:
-  GreyJpegWriter(std::FILE* out, int width, int height, int quality);
+  GreyJpegWriter(std::FILE* out, int width, int height, int quality, int dotsPerInch = 0);
   ~GreyJpegWriter();
   GreyJpegWriter(const GreyJpegWriter&) = delete;
   GreyJpegWriter& operator=(const GreyJpegWriter&) = delete;
@@ -67,7 +70,7 @@ class GreyJpegWriter {
   void finish();
 
  private:
-  bool Start(std::FILE* out, int width, int height, int quality);
+  bool Start(std::FILE* out, int width, int height, int quality, int dotsPerInch);
   bool Write(std::uint8_t* const* rows, int count);
   bool Finish();
 
@@ -76,9 +79,9 @@ class GreyJpegWriter {
 };
 
 // Pixels to encode: grey (1 byte), red-green-blue (3 bytes), or blue-green-red with an unused
-// fourth byte.
+// fourth byte. A resolution above 0 goes into the JFIF header.
 enum class PixelLayout { Grey, RGB, BGRX };
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
-                                     int quality);
+                                     int quality, int dotsPerInch = 0);
 
 }  // namespace rastelle

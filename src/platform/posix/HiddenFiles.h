@@ -86,6 +86,8 @@ class HiddenFile {
   HiddenFile& operator=(const HiddenFile&) = delete;
 
   int error() const { return error_; }
+  // For reading back what was written; -1 once the file failed.
+  int fd() const { return fd_; }
   void write(const std::uint8_t* bytes, std::size_t size, std::size_t offset);
   // The finished file, waiting to be moved into place; none after a failure.
   std::shared_ptr<ParkedFile> finish();

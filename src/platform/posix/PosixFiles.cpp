@@ -245,8 +245,10 @@ std::string PosixFiles::readFile(const std::string& path) {
   }
 }
 
-void PosixFiles::writeFile(const std::string& path, const std::string& bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+namespace {
+// Opens the file made when missing (`how`: emptied or added to) and writes the bytes.
+void WriteOpened(const std::string& path, const std::string& bytes, int how) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666));
   if (fd.get() < 0) {
     if (errno == ENOENT) Raise(Err::PathNotFound);
     RaiseErrno(path);
@@ -254,15 +256,10 @@ void PosixFiles::writeFile(const std::string& path, const std::string& bytes) {
   WriteAllOrRaise(fd.get(), bytes.data(), bytes.size(), path);
   if (::close(fd.release()) != 0) RaiseErrno(path);
 }
+}  // namespace
 
-void PosixFiles::appendFile(const std::string& path, const std::string& bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) Raise(Err::PathNotFound);
-    RaiseErrno(path);
-  }
-  WriteAllOrRaise(fd.get(), bytes.data(), bytes.size(), path);
-  if (::close(fd.release()) != 0) RaiseErrno(path);
-}
+void PosixFiles::writeFile(const std::string& path, const std::string& bytes) { WriteOpened(path, bytes, O_TRUNC); }
+
+void PosixFiles::appendFile(const std::string& path, const std::string& bytes) { WriteOpened(path, bytes, O_APPEND); }
 
 }  // namespace rastelle

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run's output choices: checked before it starts, and for each document which pages to
+// render and where and under which names they go.
+
+#include <algorithm>
+#include <map>
+
+#include "base/Conversions.h"
+#include "base/FileNames.h"
+#include "base/PathSeparator.h"
+#include "convert/ConvertRun.h"
+#include "platform/Documents.h"
+#include "platform/Files.h"
+#include "support/PathHelpers.h"
+
+namespace rastelle {
+
+std::string ConvertRun::RefusedChoices() {
+  Choices choices;
+  choices.output = output;
+  if (std::string conflict = ConflictIn(output); !conflict.empty()) return conflict;
+  const bool ghostscript = Method() == MethodKind::Ghostscript || Method() == MethodKind::BlackWhite;
+  if (ghostscript && !GhostscriptTakesPassword(password)) return kUnquotablePassword;
+  if (output.resolution != 0 && (output.resolution < kMinResolution || output.resolution > kMaxResolution))
+    return "The resolution must be " + std::to_string(kMinResolution) + " to " + std::to_string(kMaxResolution) + " dpi.";
+  std::string error;
+  if (!output.pageRange.empty() && !(choices.range = PageRange::Parse(output.pageRange, error)))
+    return "The page range " + output.pageRange + " cannot be used: " + error;
+  if (!output.nameTemplate.empty() && !(choices.names = NameTemplate::Parse(output.nameTemplate, error)))
+    return "The name template " + output.nameTemplate + " cannot be used: " + error;
+  choices_ = std::move(choices);
+  if (choices_.names) return SameNames();
+  return {};
+}
+
+// Two pages of a run may not take one name from a template: the run would write one over the other.
+std::string ConvertRun::SameNames() {
+  if (output.existing == ExistingFiles::KeepBoth) return {};  // each takes a name of its own then
+  const NameTemplate& names = *choices_.names;
+  std::map<std::string, std::string> first;  // the first document to take each page-1 name
+  for (int i = 1; i <= c_.ListView1.count(); ++i) {
+    const std::string pdf = Upcoming(i);
+    if (pdf.empty()) continue;
+    const std::string name = CollapseBackslashes(OutputFolder(pdf, false) + BookName(pdf, 0));
+    if (const auto [at, added] = first.emplace(name, pdf); !added)
+      return "The name template " + output.nameTemplate + " gives pages of " + at->second + " and " + pdf +
+             " the same names.";
+    if (names.hasPage() || output.multipage) continue;
+    int count = 0;
+    try {
+      count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, password) : 0;
+    } catch (const Failure&) {
+      continue;  // a document that cannot be read says so when its turn comes
+    }
+    const std::size_t chosen = choices_.range ? choices_.range->pagesOf(count).size() : MethodPages(count).size();
+    if (chosen > 1)
+      return "The name template " + output.nameTemplate + " gives every page of " + pdf +
+             " the same name: it needs {page}.";
+  }
+  return {};
+}
+
+int ConvertRun::RenderedDpi() const {
+  switch (Method()) {
+    case MethodKind::GflAx:
+      try {
+        return static_cast<int>(LeadingNumber(c_.Combo_Resolution.text()));
+      } catch (const Failure&) {
+        return 0;
+      }
+    case MethodKind::Acrobat:
+      return output.resolution;  // 0: the component's own, which it does not tell
+    case MethodKind::Ghostscript:
+    case MethodKind::BlackWhite:
+      break;
+  }
+  return output.resolution ? output.resolution : kBatchResolution;
+}
+
+MethodKind ConvertRun::Method() const {
+  if (c_.Option2.value()) return MethodKind::Ghostscript;
+  if (c_.Option3.value()) return MethodKind::BlackWhite;
+  if (c_.Option4.value()) return MethodKind::GflAx;
+  return MethodKind::Acrobat;
+}
+
+std::string ConvertRun::MethodName() const {
+  static const std::map<MethodKind, std::string> kNames = {{MethodKind::Acrobat, "acrobat"},
+                                                           {MethodKind::Ghostscript, "ghostscript"},
+                                                           {MethodKind::BlackWhite, "bw"},
+                                                           {MethodKind::GflAx, "gflax"}};
+  return kNames.at(Method());
+}
+
+std::vector<int> ConvertRun::MethodPages(int count) const {
+  int last = count;
+  const MethodKind method = Method();
+  if ((method == MethodKind::Ghostscript || method == MethodKind::BlackWhite) && c_.Check5.value() == 1)
+    last = std::min(count, 1);
+  if (method == MethodKind::GflAx) {
+    try {
+      last = std::min(count, std::max(0, int{RoundToInt16(LeadingNumber(c_.Txt_Pages.text()))}));
+    } catch (const Failure&) {
+      last = 0;  // a count that does not fit converts nothing, as the method will say
+    }
+  }
+  std::vector<int> pages;
+  for (int page = 1; page <= last; ++page) pages.push_back(page);
+  return pages;
+}
+
+std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string& pdf) {
+  DocumentPages pages;
+  const bool skip = output.existing == ExistingFiles::Skip;
+  if (!choices_.range && !choices_.names && !skip) return pages;
+  try {
+    pages.count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, password) : 0;
+  } catch (const Failure&) {
+    return pages;  // the method says what is wrong with it
+  }
+  if (choices_.range) {
+    pages.chosen = choices_.range->pagesOf(pages.count);
+    if (pages.chosen.empty()) {
+      Note(pdf + ": none of the pages " + output.pageRange + " (it has " + std::to_string(pages.count) +
+           (pages.count == 1 ? " page)" : " pages)"));
+      return std::nullopt;
+    }
+  }
+  if (!skip) return pages;
+  if (output.multipage) {
+    const std::string book = CollapseBackslashes(OutputFolder(pdf, false) + BookName(pdf, pages.count));
+    if (ctx_.sys.files.kind(book) != FileKind::Missing) return std::nullopt;
+    return pages;
+  }
+  const std::vector<int> wanted = pages.chosen.empty() ? MethodPages(pages.count) : pages.chosen;
+  std::vector<int> missing;
+  for (int page : wanted) {
+    const std::string name = OutputName(pdf, PageImageOf(Method(), NameStem(pdf), page, output.lossless), page, pages.count);
+    if (ctx_.sys.files.kind(CollapseBackslashes(OutputFolder(pdf, false) + name)) == FileKind::Missing)
+      missing.push_back(page);
+  }
+  if (missing.empty()) return std::nullopt;
+  if (missing != wanted || !pages.chosen.empty()) pages.chosen = std::move(missing);
+  return pages;
+}
+
+std::string ConvertRun::OutputFolder(const std::string& pdf, bool make) const {
+  if (c_.Option6.value()) return FolderOnly(pdf);
+  std::string folder = c_.Text1.text() + kSep;
+  if (!output.mirrorFolders || !foundIn) return folder;
+  for (const std::string& part : SplitText(foundIn(pdf), kSep)) {
+    if (part.empty()) continue;
+    folder += part + kSep;
+    if (make && ctx_.sys.files.kind(folder) == FileKind::Missing) ctx_.sys.files.makeFolder(folder);
+  }
+  return folder;
+}
+
+std::string ConvertRun::OutputName(const std::string& pdf, const std::string& image, int page, int pages) const {
+  const std::string extension = FormatExtension(output.page.format);
+  if (!choices_.names) return FileNameOnly(StripExtension(image)) + extension;
+  return FitName(choices_.names->expand({NameStem(pdf), page, pages, MethodName()}), extension);
+}
+
+std::string ConvertRun::BookName(const std::string& pdf, int pages) const {
+  const std::string extension = FormatExtension(output.page.format);
+  if (!choices_.names) return FitName(NameStem(pdf), extension);
+  return FitName(choices_.names->expand({NameStem(pdf), 1, pages, MethodName()}), extension);
+}
+
+std::string ConvertRun::Placed(const std::string& target) const {
+  auto onDisk = [&](const std::string& path) { return ctx_.sys.files.kind(path) != FileKind::Missing; };
+  switch (output.existing) {
+    case ExistingFiles::Replace:
+      break;
+    case ExistingFiles::Skip:
+      if (!written_.contains(target) && onDisk(target)) return {};
+      break;
+    case ExistingFiles::KeepBoth:
+      return Unclaimed(target, onDisk);
+  }
+  return Unclaimed(target, [](const std::string&) { return false; });
+}
+
+void ConvertRun::Note(const std::string& text) {
+  if (watcher.nothingToDo)
+    watcher.nothingToDo(text);
+  else
+    notes_.push_back(text);
+}
+
+}  // namespace rastelle

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// PNG pages.
+
+#include <string>
+
+#include "platform/Pictures.h"
+
+namespace rastelle {
+
+// Writes the page at its own depth (24-bit colour, 8-bit grey or 1-bit grey) with its
+// resolution, replacing the file at `path` only when the whole file is written. Raises the
+// write's failure; 75 "Path/File access error" for a folder at `path`.
+void WritePngFile(const Bitmap& page, const std::string& path);
+
+}  // namespace rastelle
