@@ -59,6 +59,18 @@ std::string QtUi::inputBox(const std::string& prompt, const std::string& title, 
   return ok ? answer.toStdString() : std::string{};
 }
 
+std::optional<std::string> QtUi::askPassword(const std::string& text, const std::string& title) {
+  QInputDialog dialog(owner_);
+  dialog.setWindowTitle(QString::fromUtf8(title));
+  dialog.setLabelText(DisplayText(text));
+  dialog.setTextEchoMode(QLineEdit::Password);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Skip"));
+  dialog.setInputMode(QInputDialog::TextInput);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
+}
+
 QString QtFilter(const std::string& filter) {
   QStringList parts = QString::fromUtf8(filter).split(QLatin1Char('|'));
   QStringList entries;
