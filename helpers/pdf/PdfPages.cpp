@@ -6,6 +6,7 @@
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
+#include <poppler/cpp/poppler-version.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,8 @@ double PixelsOf(double points, double dotsPerInch) {
 }  // namespace
 
 void ShowPopplerMessages() { showMessages = true; }
+
+std::string PopplerVersion() { return poppler::version_string(); }
 
 struct PdfPages::Impl {
   std::unique_ptr<poppler::document> document;

@@ -26,6 +26,9 @@ struct RenderedPage {
 // on, instead of nowhere.
 void ShowPopplerMessages();
 
+// The version of poppler that draws the pages.
+std::string PopplerVersion();
+
 class PdfPages {
  public:
   // Fails with 53 for a missing file, and with a clear description for a file that is no

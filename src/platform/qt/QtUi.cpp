@@ -23,9 +23,29 @@ QString DisplayText(const std::string& text) {
   return s;
 }
 
+namespace {
+
+// When a dialog closes, the keyboard goes back to the window it was shown over, also where no
+// window manager gives it back, so that the window's shortcuts work again at once.
+class FocusReturns {
+ public:
+  explicit FocusReturns(QWidget* owner) : owner_(owner) {}
+  ~FocusReturns() {
+    if (owner_ && owner_->isVisible()) owner_->activateWindow();
+  }
+  FocusReturns(const FocusReturns&) = delete;
+  FocusReturns& operator=(const FocusReturns&) = delete;
+
+ private:
+  QPointer<QWidget> owner_;
+};
+
+}  // namespace
+
 MsgResult QtUi::messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
   static const QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Question,
                                              QMessageBox::Warning, QMessageBox::Information};
+  FocusReturns focus(owner_);
   QMessageBox box(kIcons[static_cast<int>(icon)], QString::fromUtf8(title), DisplayText(text), QMessageBox::NoButton,
                   owner_);
   box.setTextFormat(Qt::PlainText);
@@ -53,6 +73,7 @@ MsgResult QtUi::messageBox(const std::string& text, MsgButtons buttons, MsgIcon 
 }
 
 std::string QtUi::inputBox(const std::string& prompt, const std::string& title, const std::string& defaultAnswer) {
+  FocusReturns focus(owner_);
   bool ok = false;
   QString answer = QInputDialog::getText(owner_, QString::fromUtf8(title), DisplayText(prompt), QLineEdit::Normal,
                                          QString::fromUtf8(defaultAnswer), &ok);
@@ -95,6 +116,7 @@ std::string SelectionText(const QStringList& files) {
 }
 
 std::string QtUi::showOpen(const OpenFileRequest& request) {
+  FocusReturns focus(owner_);
   QFileDialog dialog(owner_, QString::fromUtf8(request.title), QString(), QtFilter(request.filter));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode((request.flags & openflag::kAllowMultiSelect) ? QFileDialog::ExistingFiles
@@ -107,6 +129,7 @@ std::string QtUi::showOpen(const OpenFileRequest& request) {
 }
 
 std::string QtUi::pickFolder(const std::string& prompt, const std::string& startFolder) {
+  FocusReturns focus(owner_);
   QString folder = QFileDialog::getExistingDirectory(owner_, QString::fromUtf8(prompt), QString::fromUtf8(startFolder),
                                                      QFileDialog::ShowDirsOnly);
   return LocalPath(folder);
