@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // gskeeper: keeps Ghostscript for the gswin32c of its working folder (see Keeper.h).
-// "gskeeper --once ARG..." does one gswin32c job in this process instead.
+// "gskeeper --once ARG..." does one gswin32c job in this process instead; "gskeeper --version"
+// prints the version of the Ghostscript it runs.
+
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -17,6 +20,11 @@ int main(int argc, char** argv) {
     std::cout << outcome.out << std::flush;
     std::cerr << outcome.err;
     return outcome.code;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    const std::string gs = GhostscriptPath();
+    ::execl(gs.c_str(), gs.c_str(), "--version", static_cast<char*>(nullptr));
+    return 127;  // no Ghostscript here
   }
   return Keep();
 }

@@ -6,6 +6,7 @@
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
+#include <poppler/cpp/poppler-version.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ double PixelsOf(double points, double dotsPerInch) {
 }  // namespace
 
 void ShowPopplerMessages() { showMessages = true; }
+
+std::string PopplerVersion() { return poppler::version_string(); }
 
 void PreparePoppler() {
   poppler::set_debug_error_function(PopplerMessage, nullptr);

@@ -26,6 +26,9 @@ struct RenderedPage {
 // on, instead of nowhere.
 void ShowPopplerMessages();
 
+// The version of poppler that draws the pages.
+std::string PopplerVersion();
+
 // Sets up what poppler sets up once a process (its global state, the font configuration and
 // a standard font), so that the first document does not wait for it.
 void PreparePoppler();

@@ -156,11 +156,13 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line) {
 
   std::map<std::string, int> pagesWritten;
   std::set<std::string> skipped;
-  bool noted = false;  // the file at hand was said to have nothing to do
+  bool noted = false;    // the file at hand was said to have nothing to do
+  std::string current;  // the file at hand, whose line a stop writes
   int file = 0, files = 0;
   form.conversion.watcher.fileStarted = [&](int i, int n, const std::string& pdf) {
     file = i, files = n;
     pagesWritten.emplace(pdf, 0);
+    current = pdf;
     noted = false;
     if (report) report->started(pdf);
     console.line(std::to_string(i) + "/" + std::to_string(n) + " " + FileNameOnly(pdf), false);
@@ -186,11 +188,15 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line) {
                          ": every page is there already, skipped",
                      false);
     }
+    current.clear();
     if (!report) return;
     if (console.said("Could not create JPG on " + pdf)) report->failed("Could not create JPG on " + pdf);
     if (console.said(pdf + ": not a regular file")) report->failed("not a regular file");
     report->finished(pdf, outcome);
   };
+  console.whenStopped([&] {
+    if (report && !current.empty()) report->finished(current, ConvertRun::Outcome::Stopped);
+  });
   form.PushButton2.click();
   console.status({});
 

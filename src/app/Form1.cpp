@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form1.h"
 
+#include "app/HelpBoxes.h"
 #include "base/Conversions.h"
 #include "base/Errors.h"
 #include "base/PathSeparator.h"
@@ -11,6 +12,7 @@
 #include "support/FileHelpers.h"
 #include "support/HoverPointer.h"
 #include "support/Locations.h"
+#include "support/Messages.h"
 #include "support/Settings.h"
 
 namespace rastelle {
@@ -24,6 +26,7 @@ constexpr const char* kListHeader = "PDF File(s)";
 constexpr int kListColumnWidth = 7000;
 constexpr const char* kResolutions[] = {"72", "144", "288", "576", "1152"};
 constexpr int kFirstResolutionLine = 172;
+constexpr const char* kDrawnByRenderer = "Drawn by the program's page renderer (poppler) in a process of its own";
 
 void CollectControls(Control& c, std::vector<Control*>& out) {
   out.push_back(&c);
@@ -40,6 +43,7 @@ bool TakesButtonFace(ControlKind kind) {
 Form1::Form1(Context& context) : ctx(context) {
   SetDesignLook();
   WireEvents();
+  WireMenus();
   conversion.foundIn = [this](const std::string& pdf) { return fileList.FoundIn(pdf); };
 }
 
@@ -64,6 +68,8 @@ void Form1::SetDesignLook() {
   ListView1.setToolTip(
       "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
       "reveal full names.");
+  Option1.setToolTip(std::string(kDrawnByRenderer) + "; Acrobat is not needed on this system");
+  Option4.setToolTip(kDrawnByRenderer);
 }
 
 void Form1::OpenFiles(const std::vector<std::string>& paths) {
@@ -106,7 +112,7 @@ void Form1::WireEvents() {
   };
   PushButton5.Click = [this] { fileList.PushButton5_Click(); };
   PushButton6.Click = [this] { samples.PushButton6_Click(); };
-  PushButton2.Click = [this] { conversion.PushButton2_Click(); };
+  PushButton2.Click = [this] { StartConverting(); };
 
   Option5.Click = [this] { destination.SaveOption_Click(); };
   Option6.Click = [this] { destination.SaveOption_Click(); };
@@ -119,6 +125,78 @@ void Form1::WireEvents() {
   for (PushButton* b : {&PushButton1, &PushButton2, &PushButton3, &PushButton4, &PushButton5, &PushButton6,
                         &PushButton7})
     b->MouseMove = [this](const MouseArgs&) { HandPointer(form); };
+}
+
+void Form1::WireMenus() {
+  form.setMenuBar(&menuBar);
+  mnuAddFiles.Click = [this] { PushButton1.click(); };
+  mnuAddFolder.Click = [this] { PushButton4.click(); };
+  mnuAddSamples.Click = [this] { PushButton6.click(); };
+  mnuClearList.Click = [this] { PushButton5.click(); };
+  mnuOpenOutputFolder.Click = [this] { destination.OpenOutputFolder(); };
+  mnuQuit.Click = [this] { form.unload(); };
+  mnuStart.Click = [this] { PushButton2.click(); };
+  mnuStop.Click = [this] { conversion.AskToStop(); };
+  mnuOutputOptions.Click = [this] {
+    if (outputOptions_) outputOptions_();
+  };
+  mnuShortcuts.Click = [this] { ShowShortcuts(); };
+  mnuAbout.Click = [this] { ShowAbout(); };
+
+  // The hourglass comes and goes with a run and a folder scan; the field's frames decide
+  // whether there is an output folder to open.
+  form.observe([this](Prop p) {
+    if (p == Prop::MousePointer) UpdateMenus();
+  });
+  for (Control* c = Text1.container(); c; c = c->container())
+    c->observe([this](Prop p) {
+      if (p == Prop::Enabled) UpdateMenus();
+    });
+  UpdateMenus();
+}
+
+bool Form1::Busy() const {
+  return converting_ || conversion.running() || form.mousePointer() == pointer::kHourglass;
+}
+
+void Form1::UpdateMenus() {
+  const bool busy = Busy();
+  for (MenuItem* item : {&mnuAddFiles, &mnuAddFolder, &mnuAddSamples, &mnuClearList, &mnuStart})
+    item->setEnabled(!busy);
+  mnuOutputOptions.setEnabled(!busy && outputOptions_);
+  mnuStop.setEnabled(converting_ || conversion.running());
+  mnuOpenOutputFolder.setEnabled(Text1.reachable());
+}
+
+void Form1::SetOutputOptionsHandler(std::function<void()> handler) {
+  outputOptions_ = std::move(handler);
+  UpdateMenus();
+}
+
+void Form1::StartConverting() {
+  if (converting_) return conversion.PushButton2_Click();  // ignored, as every click during a run
+  struct Converting {
+    Form1& form;
+    explicit Converting(Form1& f) : form(f) {
+      form.converting_ = true;
+      form.UpdateMenus();
+    }
+    ~Converting() {
+      form.converting_ = false;
+      form.UpdateMenus();
+    }
+  } converting(*this);
+  conversion.PushButton2_Click();
+}
+
+void Form1::ShowAbout() {
+  ctx.sys.ui.messageBox(AboutText(ctx.app.productName, ctx.sys.env.libraryVersions()), MsgButtons::OK,
+                        MsgIcon::Information, PlainCaption(mnuAbout.caption()));
+}
+
+void Form1::ShowShortcuts() {
+  ctx.sys.ui.messageBox(ShortcutsText(menuBar), MsgButtons::OK, MsgIcon::Information,
+                        PlainCaption(mnuShortcuts.caption()));
 }
 
 void Form1::ApplySkin() {

@@ -2,6 +2,7 @@
 #pragma once
 // The main window: its controls, the wiring of their events, start-up and the end.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class Form1 {
 
   // Every control, the window first, in the order of the table below.
   std::vector<Control*> allControls();
+
+  // What "Output Options…" opens; the item stays disabled until there is one.
+  void SetOutputOptionsHandler(std::function<void()> handler);
+  // A run or a folder scan is going on: the list and the options must stay as they are.
+  bool Busy() const;
 
   Context& ctx;
 
@@ -78,6 +84,24 @@ class Form1 {
   SkinFramework SkinFramework1{"SkinFramework1", &form};
   Screen screen;  // the program-wide pointer
 
+  // The menu bar above the client area. Items that do what a button does click the button.
+  MenuBar menuBar{"MenuBar1"};
+  Menu mnuFile{"mnuFile", &menuBar, "&File"};
+  MenuItem mnuAddFiles{"mnuAddFiles", &mnuFile, "&Add Files…", "Ctrl+O"};
+  MenuItem mnuAddFolder{"mnuAddFolder", &mnuFile, "Add &Folder…", "Ctrl+Shift+O"};
+  MenuItem mnuAddSamples{"mnuAddSamples", &mnuFile, "Add &Sample Files"};
+  MenuItem mnuClearList{"mnuClearList", &mnuFile, "&Clear List"};
+  MenuItem mnuOpenOutputFolder{"mnuOpenOutputFolder", &mnuFile, "&Open Output Folder", "", true};
+  MenuItem mnuQuit{"mnuQuit", &mnuFile, "&Quit", "Ctrl+Q", true};
+  Menu mnuConvert{"mnuConvert", &menuBar, "&Convert"};
+  MenuItem mnuStart{"mnuStart", &mnuConvert, "&Start Converting", "F5"};
+  MenuItem mnuStop{"mnuStop", &mnuConvert, "S&top", "Esc"};
+  Menu mnuOptions{"mnuOptions", &menuBar, "&Options"};
+  MenuItem mnuOutputOptions{"mnuOutputOptions", &mnuOptions, "&Output Options…", "Ctrl+,"};
+  Menu mnuHelp{"mnuHelp", &menuBar, "&Help"};
+  MenuItem mnuShortcuts{"mnuShortcuts", &mnuHelp, "&Keyboard Shortcuts"};
+  MenuItem mnuAbout{"mnuAbout", &mnuHelp, "&About Rastelle Studio"};
+
   ConversionOptions options{ctx, {Option1, Option2, Option3, Option4, Frame2, Label3, Label1, Frame5, Check5,
                                   Slider2, Combo_Resolution, Txt_Pages}};
   OutputDestination destination{ctx, {Option5, Option6, Frame4, Text1}};
@@ -94,6 +118,15 @@ class Form1 {
   void WireEvents();
   void RestoreMethod(Guard& g);
   std::string ProgramFile(const std::string& name) const;
+  void WireMenus();
+  // Which items may be chosen now.
+  void UpdateMenus();
+  void StartConverting();
+  void ShowAbout();
+  void ShowShortcuts();
+
+  bool converting_ = false;  // from the click on "Start Converting" until its run has ended
+  std::function<void()> outputOptions_;
 };
 
 // The application title for a product name: its last word removed, then more words

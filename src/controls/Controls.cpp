@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/Controls.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -220,6 +221,35 @@ int ImageArray::loadedCount() const {
 
 CommonDialog::CommonDialog(std::string name, Control* container, int maxSize)
     : Control(std::move(name), container, {}, std::nullopt), maxFileSize(maxSize) {}
+
+MenuBar::MenuBar(std::string name) : Control(std::move(name), nullptr, {}, std::nullopt) {}
+
+Menu::Menu(std::string name, MenuBar* bar, std::string caption) : Control(std::move(name), bar, {}, std::nullopt) {
+  setCaption(caption);
+}
+
+MenuItem::MenuItem(std::string name, Menu* menu, std::string caption, std::string shortcut, bool beginsGroup)
+    : Control(std::move(name), menu, {}, std::nullopt), shortcut_(std::move(shortcut)), beginsGroup_(beginsGroup) {
+  setCaption(caption);
+}
+
+std::string PlainCaption(const std::string& caption) {
+  std::string plain;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    plain += caption[i];
+  }
+  return plain;
+}
+
+char MnemonicOf(const std::string& caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] != '&') return static_cast<char>(std::tolower(static_cast<unsigned char>(caption[i + 1])));
+    ++i;
+  }
+  return 0;
+}
 
 SkinFramework::SkinFramework(std::string name, Control* container)
     : Control(std::move(name), container, {}, std::nullopt) {}

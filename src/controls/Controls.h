@@ -50,7 +50,7 @@ struct MouseArgs {
 
 enum class ControlKind {
   Form, ListView, PushButton, Frame, OptionButton, CheckBox, TextBox, ComboBox, Label,
-  Slider, ProgressBar, Image, CommonDialog, SkinFramework,
+  Slider, ProgressBar, Image, CommonDialog, SkinFramework, MenuBar, Menu, MenuItem,
 };
 
 // Which part of a control's state changed; the view refreshes that part.
@@ -143,6 +143,8 @@ class Control {
   std::vector<Observer> observers_;
 };
 
+class MenuBar;
+
 // The window itself. Its geometry's width and height are the client area.
 class Form : public Control {
  public:
@@ -164,10 +166,15 @@ class Form : public Control {
     if (KeyDown) KeyDown(keyCode);
   }
 
+  // The menu bar above the client area, if the window has one. Set before the window is shown.
+  MenuBar* menuBar() const { return menuBar_; }
+  void setMenuBar(MenuBar* bar) { menuBar_ = bar; }
+
  private:
   int mousePointer_ = pointer::kDefault;
   PointerPicture mouseIcon_;
   PointerPicture icon_;
+  MenuBar* menuBar_ = nullptr;
 };
 
 class PushButton : public Control {
@@ -388,6 +395,47 @@ class CommonDialog : public Control {
   std::string filter;
   const int maxFileSize;
 };
+
+// A menu bar: menus of items, outside the client area and its control table. In a caption,
+// "&" marks the letter that opens the menu or chooses the item from the keyboard ("&&" is
+// a plain "&").
+class MenuBar : public Control {
+ public:
+  explicit MenuBar(std::string name);
+  ControlKind kind() const override { return ControlKind::MenuBar; }
+};
+
+class Menu : public Control {
+ public:
+  Menu(std::string name, MenuBar* bar, std::string caption);
+  ControlKind kind() const override { return ControlKind::Menu; }
+};
+
+class MenuItem : public Control {
+ public:
+  // shortcut: the key that chooses the item from anywhere in the window, as "Ctrl+Shift+O",
+  // "F5" or "Esc"; empty for none. beginsGroup: a separator line above the item.
+  MenuItem(std::string name, Menu* menu, std::string caption, std::string shortcut = {}, bool beginsGroup = false);
+  ControlKind kind() const override { return ControlKind::MenuItem; }
+  const std::string& shortcut() const { return shortcut_; }
+  bool beginsGroup() const { return beginsGroup_; }
+
+  std::function<void()> Click;
+  // Chosen by the user: nothing happens while the item or its menu is disabled, whichever
+  // way (menu, shortcut) it was chosen.
+  void click() {
+    if (reachable()) fire(Click);
+  }
+
+ private:
+  std::string shortcut_;
+  bool beginsGroup_;
+};
+
+// A caption as it reads, without its mnemonic marks: "Add &Folder…" gives "Add Folder…".
+std::string PlainCaption(const std::string& caption);
+// The letter a caption's "&" marks, in lower case; 0 when it marks none.
+char MnemonicOf(const std::string& caption);
 
 // The pointer of the whole program rather than of one window: while it is not the default it
 // shows over every window, whatever their own pointers are. A window's own pointer is

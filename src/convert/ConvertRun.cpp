@@ -63,6 +63,7 @@ void ConvertRun::Run() {
   written_.clear();
   renamed_.clear();
   notes_.clear();
+  runPassword_ = password;
   g.step(106, [&] { c_.form.setMousePointer(pointer::kHourglass); });
   g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.jpg"); });
   if (output.lossless) g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.p?m"); });
@@ -99,13 +100,17 @@ void ConvertRun::Run() {
       }
     } finish{*this, pdf, outcome};
     if (RefusedAsNoFile(pdf)) continue;
+    if (!Unlocked(pdf)) {
+      MsgBox(ctx_, "Could not create JPG on " + pdf);  // as for any file that gave no pages
+      continue;
+    }
     const std::optional<DocumentPages> pages = PlanPages(pdf);
     if (!pages) {
       outcome = Outcome::Skipped;
       done = true;
       continue;
     }
-    methods_.choose({output.resolution, output.smooth, pages->chosen, output.lossless, password});
+    methods_.choose({output.resolution, output.smooth, pages->chosen, output.lossless, runPassword_});
     ctx_.JpgCreated = false;
     for (const Method& m : methods) {
       if (!g.test(m.testLine, [&] { return m.button.value(); })) continue;

@@ -32,6 +32,8 @@ class ConvertRun {
   // How pages are written beyond the window's own options. Checked when the run starts.
   OutputChoices output;
   // The password the documents open with (kept for this run's program only, never stored).
+  // A window that can ask asks for a document that does not open with it, and keeps the
+  // answer for the rest of the run.
   std::string password;
   // The folder, below an added folder, that a listed file was found in ("a/b/"), for the
   // choice to repeat it under the output folder; empty for a file added by itself.
@@ -94,6 +96,9 @@ class ConvertRun {
   // Where an existing file's page goes as the choices say; empty: it is skipped.
   std::string Placed(const std::string& target) const;
   void Note(const std::string& text);
+  // Whether the document opens with the run's password, asking the user for one (three tries)
+  // where the window can; false when it was skipped.
+  bool Unlocked(const std::string& pdf);
   void ConvertPages(Guard& g, const std::string& pdf, const DocumentPages& pages);
   // The page images of a stopped run that were not converted, from `first` on.
   void DropPages(const std::string& temp, const std::vector<std::string>& names, int first,
@@ -127,6 +132,7 @@ class ConvertRun {
   std::vector<std::string> renamed_;  // the documents whose pages took other names, said at the end
   std::vector<std::string> notes_;    // the documents with nothing to do, said at the end
   Choices choices_;
+  std::string runPassword_;  // the password, or the one the user gave during this run
 };
 
 }  // namespace rastelle

@@ -6,11 +6,13 @@
 #include <map>
 
 #include "base/Conversions.h"
+#include "base/Errors.h"
 #include "base/FileNames.h"
 #include "base/PathSeparator.h"
 #include "convert/ConvertRun.h"
 #include "platform/Documents.h"
 #include "platform/Files.h"
+#include "platform/Ui.h"
 #include "support/PathHelpers.h"
 
 namespace rastelle {
@@ -48,7 +50,7 @@ std::string ConvertRun::SameNames() {
     if (names.hasPage() || output.multipage) continue;
     int count = 0;
     try {
-      count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, password) : 0;
+      count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, runPassword_) : 0;
     } catch (const Failure&) {
       continue;  // a document that cannot be read says so when its turn comes
     }
@@ -114,7 +116,7 @@ std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string
   const bool skip = output.existing == ExistingFiles::Skip;
   if (!choices_.range && !choices_.names && !skip) return pages;
   try {
-    pages.count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, password) : 0;
+    pages.count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, runPassword_) : 0;
   } catch (const Failure&) {
     return pages;  // the method says what is wrong with it
   }
@@ -180,6 +182,26 @@ std::string ConvertRun::Placed(const std::string& target) const {
       return Unclaimed(target, onDisk);
   }
   return Unclaimed(target, [](const std::string&) { return false; });
+}
+
+bool ConvertRun::Unlocked(const std::string& pdf) {
+  constexpr int kTries = 3;
+  if (!ctx_.sys.ui.asksForPasswords() || !ctx_.sys.documents) return true;
+  for (int tries = 0;; ++tries) {
+    try {
+      ctx_.sys.documents->pageCount(pdf, runPassword_);
+      return true;
+    } catch (const Failure& f) {
+      // Whatever else is wrong with the document, its method says.
+      if (!IsPasswordFailure(f.description)) return true;
+    }
+    if (tries == kTries) return false;
+    const std::string text =
+        tries == 0 ? FileNameOnly(pdf) + " is protected by a password." : std::string("The password is wrong.");
+    const std::optional<std::string> answer = ctx_.sys.ui.askPassword(text, "Password Required");
+    if (!answer) return false;
+    runPassword_ = *answer;
+  }
 }
 
 void ConvertRun::Note(const std::string& text) {

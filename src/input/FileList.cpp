@@ -30,18 +30,20 @@ void FileList::ListView1_MouseDown() { ListMouseDown = true; }
 void FileList::ListView1_ItemClick(int position) {
   list_.setSelectedIndex(position);
   DragItem = list_.selectedIndex();
+  list_.oleDragMode = 0;
+  if (Busy()) return;  // no drag picture: nothing can be dragged now
   try {
     list_.setMouseIcon(ctx_.sys.pictures.loadPointer(ctx_.sys.env.programFolder() + kSep + "drag.ico"));
     list_.setMousePointer(pointer::kCustom);
   } catch (...) {
     list_.setMousePointer(pointer::kArrow);  // without the drag picture the arrow shows
   }
-  list_.oleDragMode = 0;
 }
 
 void FileList::ListView1_MouseMove(const MouseArgs& args) {
   ResetPointer(form_);
-  if (!ListMouseDown) return;
+  // A run reads the entries by position as it goes: while busy the order stays.
+  if (!ListMouseDown || Busy()) return;
   const int hover = list_.HitTest(args.x, args.y);
   const bool valid = DragItem >= 1 && DragItem <= list_.count() && hover >= 1;
   if (!valid || list_.itemText(DragItem) == list_.itemText(hover)) return;

@@ -7,6 +7,7 @@
 #include "platform/Ui.h"
 #include "support/ErrorReport.h"
 #include "support/FileHelpers.h"
+#include "support/Launch.h"
 #include "support/Locations.h"
 #include "support/Messages.h"
 #include "support/PathHelpers.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kCodeRange = 255;
 constexpr char kPathDelimiter = '|';
-constexpr int kShowNormal = 5;
 
 std::string SamplesFolder(Context& ctx) { return ctx.sys.env.programFolder() + kSep + "Samples"; }
 

@@ -4,6 +4,8 @@
 #include "base/Conversions.h"
 #include "base/PathSeparator.h"
 #include "support/ErrorReport.h"
+#include "support/FileHelpers.h"
+#include "support/Launch.h"
 #include "support/Locations.h"
 #include "support/Messages.h"
 #include "support/Settings.h"
@@ -32,6 +34,20 @@ void OutputDestination::PushButton7_Click() {
     g.step(108, [&] { c_.Text1.setText(answer + kSep); });
   else
     g.step(110, [&] { c_.Text1.setText(answer); });
+}
+
+void OutputDestination::OpenOutputFolder() {
+  const std::string folder = c_.Text1.text();
+  if (folder.empty()) {
+    MsgBox(ctx_, "No output folder is chosen.");
+    return;
+  }
+  if (!GetAttrQuiet(ctx_, folder)) {
+    MsgBox(ctx_, "The output folder does not exist:\r\n" + folder);
+    return;
+  }
+  if (GShell(ctx_, "\"" + folder + "\"", kShowNormal, "", "", "open") <= kLastRefusal)
+    MsgBox(ctx_, "The output folder could not be opened: " + ctx_.err.description, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 }  // namespace rastelle

@@ -23,6 +23,8 @@ class OutputDestination {
   void SaveOption_Click();  // Option5 and Option6 share it
   void Text1_Change();
   void PushButton7_Click();
+  // Shows the output folder of the field in the file manager, or says why it cannot.
+  void OpenOutputFolder();
 
   const std::string& lastFolder() const { return lastFolderDot_; }
 

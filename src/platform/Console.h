@@ -3,6 +3,7 @@
 // The dialogs of a run without a window: message boxes become lines, and the run can say a
 // line of its own or show its progress in place.
 
+#include <functional>
 #include <string>
 
 #include "platform/Ui.h"
@@ -15,6 +16,9 @@ class Console : public Ui {
   virtual void line(const std::string& text, bool failure) = 0;
   // Text for other programs on the standard output, never held back by quiet.
   virtual void output(const std::string& text) = 0;
+  // What the run has to say when it is stopped (Ctrl-C, SIGTERM, SIGHUP) before the program
+  // ends; called once, before "Stopped.".
+  virtual void whenStopped(std::function<void()> last) = 0;
   // The in-place progress (nothing where it cannot be shown); an empty text clears it.
   virtual void status(const std::string& text) = 0;
   // How many boxes other than "Done." were shown: each one is something that went wrong.

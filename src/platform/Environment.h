@@ -4,8 +4,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rastelle {
+
+// A library the program works with, and the version this system has of it.
+struct LibraryVersion {
+  std::string name;
+  std::string version;  // empty: not found on this system
+  bool operator==(const LibraryVersion&) const = default;
+};
 
 class Environment {
  public:
@@ -19,6 +27,9 @@ class Environment {
   virtual std::string tempFolder() = 0;
   // Ends the program at once: no further event runs, and processes it started are ended.
   virtual void endProgram() = 0;
+  // The libraries that show the window and draw and write the pages, as they are found at
+  // run time; none where nothing is known of them.
+  virtual std::vector<LibraryVersion> libraryVersions() { return {}; }
 };
 
 }  // namespace rastelle

@@ -2,6 +2,7 @@
 #pragma once
 // Dialogs, event pumping and the pointer position: what the program asks of the desktop.
 
+#include <optional>
 #include <string>
 
 namespace rastelle {
@@ -52,6 +53,14 @@ class Ui {
   virtual void sleepMs(int milliseconds) = 0;
   // The mouse pointer's position on the screen, in pixels.
   virtual ScreenPoint cursorPos() = 0;
+
+  // Whether a run can ask its user for a document's password (a window can, a terminal run
+  // takes its password from a file).
+  virtual bool asksForPasswords() const { return false; }
+  // Asks for a password with a masked field, OK and Skip; nothing when the user skips.
+  virtual std::optional<std::string> askPassword(const std::string& /*text*/, const std::string& /*title*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace rastelle

@@ -50,7 +50,7 @@ LaunchResult Launch(Context& ctx, const std::string& file, int showCommand, cons
   } catch (...) {
     result = {};  // a launch that failed outright counts as out of resources
   }
-  if (result.code >= 0 && result.code <= 32) {
+  if (result.code >= 0 && result.code <= kLastRefusal) {
     LaunchFailure f = LaunchFailureFor(result.code);
     ctx.err = {f.number, StripExtension(ctx.app.exeName) + ".GShell", f.description};
   }

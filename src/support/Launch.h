@@ -30,5 +30,7 @@ long ShellAndWait(Context& ctx, const std::string& file, int showCommand, const 
                   std::chrono::milliseconds limit);
 
 inline constexpr int kPollMs = 100;
+inline constexpr int kShowNormal = 5;      // the window of what is opened shows as usual
+inline constexpr long kLastRefusal = 32;   // shell results up to this one are refusals
 
 }  // namespace rastelle

@@ -365,7 +365,8 @@ TEST(CommandLineTest, TermAndHangUpStopARunAsCtrlCDoesAndTakeTheKeeperAlong) {
     SCOPED_TRACE(name);
     fs::remove_all(t.dir.file("out"));
     fs::create_directories(t.dir.file("out"));
-    const pid_t run = t.start({"--convert", "--method", "ghostscript", "--output", "out", "long.pdf", "next.pdf"});
+    const pid_t run = t.start(
+        {"--convert", "--method", "ghostscript", "--report", "run.jsonl", "--output", "out", "long.pdf", "next.pdf"});
     ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.dir.file("out/long-001.bmp")); }));
     ASSERT_FALSE(ProcessesIn(t.workFolders(), "/gskeeper").empty()) << "the keeper renders the next one ahead";
     ::kill(run, signal);
@@ -375,6 +376,9 @@ TEST(CommandLineTest, TermAndHangUpStopARunAsCtrlCDoesAndTakeTheKeeperAlong) {
     for (const std::string& bmp : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + bmp)).valid) << bmp;
     EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
     EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(t.workFolders(), "/gskeeper").empty(); }));
+    const std::string report = test::ReadFile(t.dir.file("run.jsonl"));
+    EXPECT_EQ(report.rfind("{\"input\":\"" + t.dir.file("long.pdf") + "\",\"status\":\"stopped\"", 0), 0u) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << "one whole line: " << report;
   }
 }
 

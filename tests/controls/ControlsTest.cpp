@@ -124,5 +124,51 @@ TEST(ControlTest, ObserversHearEachChangeOnce) {
   EXPECT_EQ(heard, (std::vector<Prop>{Prop::ForeColor, Prop::Enabled}));
 }
 
+TEST(MenuItemTest, AChosenItemFiresOnlyWhileItsMenuAndTheBarAreEnabled) {
+  MenuBar bar{"Bar"};
+  Menu menu{"Menu", &bar, "&File"};
+  MenuItem item{"Item", &menu, "&Quit", "Ctrl+Q", true};
+  int clicks = 0;
+  item.Click = [&] { ++clicks; };
+  std::vector<Prop> heard;
+  item.observe([&](Prop p) { heard.push_back(p); });
+  item.click();
+  EXPECT_EQ(clicks, 1);
+  for (Control* off : std::initializer_list<Control*>{&item, &menu, &bar}) {
+    off->setEnabled(false);
+    item.click();
+    EXPECT_EQ(clicks, 1) << off->name() << " disabled";
+    off->setEnabled(true);
+  }
+  item.click();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(heard, (std::vector<Prop>{Prop::Enabled, Prop::Enabled})) << "only the item's own state is heard";
+  EXPECT_EQ(item.shortcut(), "Ctrl+Q");
+  EXPECT_TRUE(item.beginsGroup());
+  EXPECT_EQ(bar.children(), (std::vector<Control*>{&menu}));
+}
+
+TEST(MenuCaptionTest, TheMarkedLetterAndTheCaptionAsItReads) {
+  struct Case {
+    const char* caption;
+    const char* plain;
+    char letter;
+  };
+  const Case cases[] = {
+      {"&File", "File", 'f'},
+      {"Add &Folder…", "Add Folder…", 'f'},
+      {"S&top", "Stop", 't'},
+      {"Fish && Chips", "Fish & Chips", 0},
+      {"&&A &B", "&A B", 'b'},
+      {"No letter", "No letter", 0},
+      {"Ends in &", "Ends in &", 0},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainCaption(c.caption), c.plain) << c.caption;
+    EXPECT_EQ(MnemonicOf(c.caption), c.letter) << c.caption;
+  }
+}
+
 }  // namespace
 }  // namespace rastelle

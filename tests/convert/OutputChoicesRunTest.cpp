@@ -359,6 +359,40 @@ TEST_P(PasswordTest, AWrongPasswordIsSaidByNameAndTheRunGoesOn) {
   EXPECT_EQ(c.names(c.out).size(), 1u) << "the open one";
 }
 
+// The window asks for a password when a document does not open without one, keeps the one
+// that works for the documents after it, and lets the user skip.
+TEST(PasswordPromptTest, AskedOnceKeptForTheRunTriedThriceAndSkippable) {
+  Conversion c;
+  c.t.ui.asksPasswords = true;
+  const std::string password = "prompted-" + std::to_string(::getpid());
+  ASSERT_TRUE(test::MakeEncryptedPdf(c.dir.file("one.pdf"), 1, password));
+  ASSERT_TRUE(test::MakeEncryptedPdf(c.dir.file("two.pdf"), 1, password));
+  c.f.ListView1.addItem(c.dir.file("one.pdf"));
+  c.f.ListView1.addItem(c.dir.file("two.pdf"));
+  c.pdf("open.pdf", 1);
+  c.t.ui.answerPassword("guess");
+  c.t.ui.answerPassword(password);
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.t.ui.passwordPrompts, (std::vector<std::string>{"Password Required: one.pdf is protected by a password.",
+                                                              "Password Required: The password is wrong."}));
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"one-001.bmp", "open-001.bmp", "two-001.bmp"}));
+  EXPECT_TRUE(c.f.conversion.password.empty()) << "kept for the run alone";
+
+  // The next run asks again; three wrong answers, or Skip, leave the file as one that gave no pages.
+  fs::remove_all(c.out);
+  fs::create_directories(c.out);
+  c.t.ui.passwordPrompts.clear();
+  for (const char* wrong : {"a", "b", "c"}) c.t.ui.answerPassword(wrong);
+  c.t.ui.expectBox("Could not create JPG on " + c.dir.file("one.pdf"));
+  c.t.ui.answerPassword(std::nullopt);
+  c.t.ui.expectBox("Could not create JPG on " + c.dir.file("two.pdf"));
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.t.ui.passwordPrompts.size(), 4u);
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"open-001.bmp"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, PasswordTest, testing::ValuesIn(kMethods),
                          [](const testing::TestParamInfo<Method>& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ class FakeUi : public Ui {
     for (const auto& e : expected_) ADD_FAILURE() << "expected box never shown: " << e.text;
     for (const auto& f : folders_) ADD_FAILURE() << "expected folder picker never shown, answer " << f;
     for (const auto& i : inputs_) ADD_FAILURE() << "expected input box never shown, answer " << i;
+    if (!passwords_.empty()) ADD_FAILURE() << passwords_.size() << " expected password prompts never shown";
     for (const auto& o : opens_) ADD_FAILURE() << "expected file dialog never shown, answer " << o.text;
   }
 
@@ -95,6 +97,19 @@ class FakeUi : public Ui {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   ScreenPoint cursorPos() override { return cursor; }
+  bool asksForPasswords() const override { return asksPasswords; }
+  std::optional<std::string> askPassword(const std::string& text, const std::string& title) override {
+    passwordPrompts.push_back(title + ": " + text);
+    if (passwords_.empty()) {
+      ADD_FAILURE() << "unexpected password prompt: " << text;
+      return std::nullopt;
+    }
+    auto answer = passwords_.front();
+    passwords_.pop_front();
+    return answer;
+  }
+  // The next password prompt answers this (nothing: Skip).
+  void answerPassword(std::optional<std::string> answer) { passwords_.push_back(std::move(answer)); }
 
   struct Input {
     std::string prompt, title, defaultAnswer;
@@ -106,6 +121,8 @@ class FakeUi : public Ui {
   int eventPumps = 0;
   long sleptMs = 0;
   ScreenPoint cursor;
+  bool asksPasswords = false;  // as a window does
+  std::vector<std::string> passwordPrompts;  // "title: text" of each
   std::function<void()> onDoEvents;  // what the user does while the window handles events
 
  private:
@@ -116,6 +133,7 @@ class FakeUi : public Ui {
   std::deque<Expected> expected_;
   std::deque<std::string> folders_;
   std::deque<std::string> inputs_;
+  std::deque<std::optional<std::string>> passwords_;
   struct Open {
     std::string text;
     long failsWith;

@@ -38,11 +38,13 @@ class FakeEnvironment : public Environment {
   std::string programFolder() override { return programDir; }
   std::string tempFolder() override { return temp; }
   void endProgram() override { ++endRequests; }
+  std::vector<LibraryVersion> libraryVersions() override { return libraries; }
 
   std::optional<std::string> desktop = std::string("/home/ann/Desktop");
   std::string programDir = "/nonexistent/program";
   std::string temp = "/nonexistent/temp";
   int endRequests = 0;
+  std::vector<LibraryVersion> libraries;
 };
 
 // A fresh temporary folder, removed with its contents at the end of the test.

@@ -17,49 +17,14 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/Form1.h"
 #include "fakes/Fixtures.h"
-#include "fakes/TestEnvironment.h"
+#include "gui/RealWindow.h"
 #include "platform/qt/LocalNames.h"
-#include "platform/qt/QtSettingsStore.h"
-#include "platform/qt/QtView.h"
-#include "support/Settings.h"
 
 namespace rastelle {
 namespace {
 
-// The real window over the real settings file, with scripted boxes.
-struct Window {
-  test::FakeUi ui;
-  QtSettingsStore store;
-  PosixFiles files;
-  test::FakeEnvironment env;
-  FilePictures pictures;
-  PosixShell shell{BUILD_DIR "/rastelle-cmd"};
-  Components components;
-  Context ctx{Services{ui, store, files, env, pictures, shell, components}};
-  std::unique_ptr<Form1> form;
-  std::unique_ptr<QtView> view;
-
-  Window() {
-    QFile::remove(QtSettingsStore::FileFor(kSettingsApp));
-    AddBuiltInComponents(components, files, {RENDER_PATH, [this] { ui.doEvents(); }});
-    env.programDir = RUNTIME_DIR;
-    form = std::make_unique<Form1>(ctx);
-    form->Form_Load();
-    view = std::make_unique<QtView>(form->allControls(), &form->screen);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-  }
-  template <class W>
-  W* widget(const Control& c) {
-    return qobject_cast<W*>(view->widgetOf(c));
-  }
-  QString storedInFile(const char* key) {
-    QSettings file(QtSettingsStore::FileFor(kSettingsApp), QSettings::IniFormat);
-    return file.value(QString(kSettingsSection) + "/" + key, "<absent>").toString();
-  }
-};
+using Window = test::RealWindow;
 
 TEST(MainWindowTest, ClickingARealRadioButtonReachesTheModelAndTheSettingsFile) {
   Window w;
@@ -78,7 +43,7 @@ TEST(MainWindowTest, ClickingARealRadioButtonReachesTheModelAndTheSettingsFile) 
 
 TEST(MainWindowTest, TheWindowHasItsSizeAndItsControlsTheirPlaces) {
   Window w;
-  EXPECT_EQ(w.view->window()->size(), QSize(536, 657));
+  EXPECT_EQ(w.view->widgetOf(w.form->form)->size(), QSize(536, 657)) << "the client area";
   EXPECT_EQ(w.view->window()->windowTitle(), "Rastelle Studio");
   EXPECT_EQ(w.view->widgetOf(w.form->PushButton2)->geometry(), QRect(8, 589, 520, 27));
   EXPECT_EQ(w.view->widgetOf(w.form->Text1)->geometry(), QRect(16, 20, 378, 23)) << "inside its frame";

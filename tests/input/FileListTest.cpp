@@ -109,6 +109,21 @@ TEST(ReorderTest, ScrollsOnlyAboveAndBelowTheScreenRows) {
   }
 }
 
+// A run reads the entries by position as it goes: while the hourglass shows, a drag moves
+// nothing and shows no drag picture; once it is gone, the same drag goes on.
+TEST(ReorderTest, NothingMovesWhileBusy) {
+  ListWindow w;
+  w.f.form.setMousePointer(pointer::kHourglass);
+  w.press(1);
+  EXPECT_NE(w.f.ListView1.mousePointer(), pointer::kCustom);
+  for (int over : {2, 3}) w.moveOver(over);
+  EXPECT_EQ(w.items(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(w.f.ListView1.lastEnsuredVisible(), 0);
+  w.f.form.setMousePointer(pointer::kDefault);
+  w.moveOver(2);
+  EXPECT_EQ(w.items(), (std::vector<std::string>{"b", "a", "c", "d", "e"}));
+}
+
 TEST(ListPointerTest, TheDragPictureShowsFromTheClickToTheRelease) {
   ListWindow w;
   w.press(1);

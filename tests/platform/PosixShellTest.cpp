@@ -128,5 +128,27 @@ TEST(SpawnTest, AHelperInTheProgramsGroupOutlivesCtrlCButNotItsParent) {
   EXPECT_EQ(WaitForExitUntil(helper, steady_clock::now() + std::chrono::seconds(5)), 128 + SIGKILL);
 }
 
+// A helper asked what it is: its output only when it ends well and in time; a helper that
+// hangs is ended at the limit.
+TEST(SpawnTest, OutputOfIsWhatAProgramPrintsWhenItEndsWell) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::vector<std::string> argv;
+    std::optional<std::string> output;
+  };
+  const Case cases[] = {
+      {{"/bin/sh", "-c", "echo 10.00.0; echo noise >&2"}, "10.00.0\n"},
+      {{"/bin/sh", "-c", "printf ''"}, ""},
+      {{"/bin/sh", "-c", "echo half; exit 3"}, std::nullopt},
+      {{"/nonexistent/gs", "--version"}, std::nullopt},
+      {{"/bin/sh", "-c", "echo early; exec sleep 30"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(OutputOf(c.argv, milliseconds(500)), c.output) << c.argv.back();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.argv.back();
+  }
+}
+
 }  // namespace
 }  // namespace rastelle

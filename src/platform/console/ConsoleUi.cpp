@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/posix/EndSignals.h"
 
@@ -96,6 +97,7 @@ void ConsoleUi::doEvents() {
   // the program before its work is cleared away.
   ::signal(SIGPIPE, SIG_IGN);
   status({});
+  if (whenStopped_) std::exchange(whenStopped_, nullptr)();
   onStop_(stop);
 }
 

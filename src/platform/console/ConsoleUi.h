@@ -30,6 +30,7 @@ class ConsoleUi : public Console {
 
   void line(const std::string& text, bool failure) override;
   void output(const std::string& text) override;
+  void whenStopped(std::function<void()> last) override { whenStopped_ = std::move(last); }
   // The in-place bar on a terminal (nothing otherwise, or when quiet).
   void status(const std::string& text) override;
   int complaints() const override { return complaints_; }
@@ -43,6 +44,7 @@ class ConsoleUi : public Console {
   bool quiet_;
   bool terminal_;
   std::function<void(int)> onStop_;
+  std::function<void()> whenStopped_;
   std::string status_;
   int complaints_ = 0;
   std::vector<std::string> shown_;

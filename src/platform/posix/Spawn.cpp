@@ -2,6 +2,7 @@
 #include "platform/posix/Spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -116,6 +117,45 @@ std::optional<int> WaitForExitUntil(pid_t pid, std::chrono::steady_clock::time_p
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     ::usleep(10'000);
   }
+}
+
+std::optional<std::string> OutputOf(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  Fd reader(out[0]);
+  Fd writer(out[1]);
+  Fd nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));  // its errors are not ours to show
+  SpawnRequest request;
+  request.argv = argv;
+  request.stdoutFd = writer.get();
+  request.stderrFd = nowhere.get();
+  const pid_t pid = Spawn(request);
+  writer.reset();
+  if (pid < 0) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string text;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{reader.get(), POLLIN, 0};
+    const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      ::kill(pid, SIGKILL);
+      WaitForExit(pid);
+      return std::nullopt;
+    }
+    char buffer[4096];
+    const ssize_t n = ReadSome(reader.get(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  const std::optional<int> code = WaitForExitUntil(pid, deadline);
+  if (!code) {
+    ::kill(pid, SIGKILL);
+    WaitForExit(pid);
+  }
+  if (code != 0) return std::nullopt;
+  return text;
 }
 
 int WaitForExit(pid_t pid) {

@@ -38,4 +38,9 @@ std::optional<int> WaitForExitUntil(pid_t pid, std::chrono::steady_clock::time_p
 // The exit code in a wait status.
 int ExitCodeOf(int status);
 
+// What the program prints on its standard output when it ends with 0 within `limit` (its
+// error output is dropped); nothing when it cannot start, fails or takes longer (it is then
+// ended).
+std::optional<std::string> OutputOf(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
+
 }  // namespace rastelle

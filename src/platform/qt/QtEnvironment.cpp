@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <chrono>
 #include <utility>
 
 #include "platform/Shell.h"
+#include "platform/pictures/CodecVersions.h"
 #include "platform/posix/HiddenFiles.h"
+#include "platform/posix/Spawn.h"
 
 namespace rastelle {
 
@@ -21,7 +24,24 @@ constexpr std::pair<int, QStandardPaths::StandardLocation> kSpecialFolders[] = {
     {0x1A, QStandardPaths::AppDataLocation},   {0x27, QStandardPaths::PicturesLocation},
     {0x28, QStandardPaths::HomeLocation},
 };
+
+// A helper's first line of output when asked with --version; empty when it cannot say.
+std::string HelperVersion(const std::string& program) {
+  constexpr std::chrono::seconds kLimit{5};
+  const std::optional<std::string> output = OutputOf({program, "--version"}, kLimit);
+  if (!output) return {};
+  return output->substr(0, output->find('\n'));
+}
+
 }  // namespace
+
+std::vector<LibraryVersion> LibraryVersionsBeside(const std::string& programFolder) {
+  std::vector<LibraryVersion> versions{{"Qt", qVersion()},
+                                       {"poppler", HelperVersion(programFolder + "/rastelle-render")}};
+  for (const LibraryVersion& codec : CodecVersions()) versions.push_back(codec);
+  versions.push_back({"Ghostscript", HelperVersion(programFolder + "/ps/gskeeper")});
+  return versions;
+}
 
 std::optional<std::string> QtEnvironment::specialFolderPath(int folderNumber) {
   for (const auto& [number, location] : kSpecialFolders) {

@@ -10,6 +10,10 @@ namespace rastelle {
 
 class Shell;
 
+// Qt's version and those of the libraries that draw and write pages, with the page renderer
+// and the Ghostscript entry point in `programFolder` asked for theirs (poppler, Ghostscript).
+std::vector<LibraryVersion> LibraryVersionsBeside(const std::string& programFolder);
+
 class QtEnvironment : public Environment {
  public:
   // Processes the shell started end with the program.
@@ -19,6 +23,7 @@ class QtEnvironment : public Environment {
   // Made at the first call (the program's start), removed when the program ends.
   std::string tempFolder() override;
   void endProgram() override { endWith(0); }
+  std::vector<LibraryVersion> libraryVersions() override { return LibraryVersionsBeside(programFolder()); }
   // Ends the program at once with this exit status, taking its work along.
   [[noreturn]] void endWith(int status);
 

@@ -23,9 +23,29 @@ QString DisplayText(const std::string& text) {
   return s;
 }
 
+namespace {
+
+// When a dialog closes, the keyboard goes back to the window it was shown over, also where no
+// window manager gives it back, so that the window's shortcuts work again at once.
+class FocusReturns {
+ public:
+  explicit FocusReturns(QWidget* owner) : owner_(owner) {}
+  ~FocusReturns() {
+    if (owner_ && owner_->isVisible()) owner_->activateWindow();
+  }
+  FocusReturns(const FocusReturns&) = delete;
+  FocusReturns& operator=(const FocusReturns&) = delete;
+
+ private:
+  QPointer<QWidget> owner_;
+};
+
+}  // namespace
+
 MsgResult QtUi::messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
   static const QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Question,
                                              QMessageBox::Warning, QMessageBox::Information};
+  FocusReturns focus(owner_);
   QMessageBox box(kIcons[static_cast<int>(icon)], QString::fromUtf8(title), DisplayText(text), QMessageBox::NoButton,
                   owner_);
   box.setTextFormat(Qt::PlainText);
@@ -53,10 +73,23 @@ MsgResult QtUi::messageBox(const std::string& text, MsgButtons buttons, MsgIcon 
 }
 
 std::string QtUi::inputBox(const std::string& prompt, const std::string& title, const std::string& defaultAnswer) {
+  FocusReturns focus(owner_);
   bool ok = false;
   QString answer = QInputDialog::getText(owner_, QString::fromUtf8(title), DisplayText(prompt), QLineEdit::Normal,
                                          QString::fromUtf8(defaultAnswer), &ok);
   return ok ? answer.toStdString() : std::string{};
+}
+
+std::optional<std::string> QtUi::askPassword(const std::string& text, const std::string& title) {
+  QInputDialog dialog(owner_);
+  dialog.setWindowTitle(QString::fromUtf8(title));
+  dialog.setLabelText(DisplayText(text));
+  dialog.setTextEchoMode(QLineEdit::Password);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Skip"));
+  dialog.setInputMode(QInputDialog::TextInput);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
 }
 
 QString QtFilter(const std::string& filter) {
@@ -83,6 +116,7 @@ std::string SelectionText(const QStringList& files) {
 }
 
 std::string QtUi::showOpen(const OpenFileRequest& request) {
+  FocusReturns focus(owner_);
   QFileDialog dialog(owner_, QString::fromUtf8(request.title), QString(), QtFilter(request.filter));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode((request.flags & openflag::kAllowMultiSelect) ? QFileDialog::ExistingFiles
@@ -95,6 +129,7 @@ std::string QtUi::showOpen(const OpenFileRequest& request) {
 }
 
 std::string QtUi::pickFolder(const std::string& prompt, const std::string& startFolder) {
+  FocusReturns focus(owner_);
   QString folder = QFileDialog::getExistingDirectory(owner_, QString::fromUtf8(prompt), QString::fromUtf8(startFolder),
                                                      QFileDialog::ShowDirsOnly);
   return LocalPath(folder);

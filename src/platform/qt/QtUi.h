@@ -22,6 +22,8 @@ class QtUi : public Ui {
   void doEvents() override;
   void sleepMs(int milliseconds) override;
   ScreenPoint cursorPos() override;
+  bool asksForPasswords() const override { return true; }
+  std::optional<std::string> askPassword(const std::string& text, const std::string& title) override;
 
  private:
   QPointer<QWidget> owner_;

@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -62,6 +64,10 @@ QFont ToQFont(const FontSpec& spec) {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s); }
 
+bool IsMenuPart(ControlKind kind) {
+  return kind == ControlKind::MenuBar || kind == ControlKind::Menu || kind == ControlKind::MenuItem;
+}
+
 // The top-level window: closing it unloads the form.
 class FormWidget : public QWidget {
  public:
@@ -101,8 +107,9 @@ W* As(QWidget* w) {
 
 QtView::QtView(const std::vector<Control*>& controls, Screen* screen) : controls_(controls), screen_(screen) {
   form_ = static_cast<Form*>(controls_.front());
+  window_ = new FormWidget(*form_);
   for (Control* c : controls_) {
-    if (!c->isVisual()) continue;
+    if (!c->isVisual() || IsMenuPart(c->kind())) continue;
     QWidget* parent = c->container() ? widgets_.at(c->container()) : nullptr;
     QWidget* w = create(*c, parent);
     widgets_[c] = w;
@@ -119,8 +126,9 @@ QtView::QtView(const std::vector<Control*>& controls, Screen* screen) : controls
       if (*alive) mirror(*c, p);
     });
   }
-  window_ = widgets_.at(form_);
-  window_->setFixedSize(Px(form_->geometry().width), Px(form_->geometry().height));
+  client_ = widgets_.at(form_);
+  client_->setFixedSize(Px(form_->geometry().width), Px(form_->geometry().height));
+  buildWindow();
   for (Control* c : controls_) {
     if (c->kind() != ControlKind::SkinFramework) continue;
     mirror(*c, Prop::Skin);
@@ -129,9 +137,14 @@ QtView::QtView(const std::vector<Control*>& controls, Screen* screen) : controls
     });
   }
   applyCursor();
-  // Escape belongs to the window, wherever the focus is.
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
-  connect(escape, &QShortcut::activated, this, [this] { userAction(*form_, [&] { form_->keyDown(kEscapeKey); }); });
+  // Escape belongs to the window, wherever the focus is, unless a menu item takes it.
+  const bool menuTakesEscape = std::any_of(actions_.begin(), actions_.end(), [](const auto& action) {
+    return action.second->shortcut() == QKeySequence(Qt::Key_Escape);
+  });
+  if (!menuTakesEscape) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    connect(escape, &QShortcut::activated, this, [this] { userAction(*form_, [&] { form_->keyDown(kEscapeKey); }); });
+  }
   if (screen_) {
     applyScreenPointer();
     screen_->observe([this, alive = alive_] {
@@ -155,6 +168,81 @@ QWidget* QtView::widgetOf(const Control& control) const {
   return it == widgets_.end() ? nullptr : it->second;
 }
 
+QMenu* QtView::menuOf(const Control& menu) const {
+  auto it = menus_.find(&menu);
+  return it == menus_.end() ? nullptr : it->second;
+}
+
+QAction* QtView::actionOf(const Control& item) const {
+  auto it = actions_.find(&item);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+// The menu bar on top; below it the client area, in a scroll area that shows scroll bars
+// only when the window is smaller than the client area.
+void QtView::buildWindow() {
+  auto* layout = new QVBoxLayout(window_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (MenuBar* bar = form_->menuBar()) buildMenus(*bar);
+  scroll_ = new QScrollArea(window_);
+  scroll_->setAccessibleName(QStringLiteral("Window contents"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);  // the tab order is the controls' own
+  scroll_->setWidgetResizable(false);
+  scroll_->setWidget(client_);
+  layout->addWidget(scroll_);
+  window_->installEventFilter(this);
+  // Whatever takes the focus, by key, mnemonic or click, is scrolled into view.
+  connect(qApp, &QApplication::focusChanged, this, [this, alive = alive_](QWidget*, QWidget* now) {
+    if (*alive && now && client_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
+  });
+}
+
+void QtView::buildMenus(MenuBar& bar) {
+  menuBar_ = new QMenuBar(window_);
+  menuBar_->setAccessibleName(QStringLiteral("Menu bar"));
+  static_cast<QVBoxLayout*>(window_->layout())->setMenuBar(menuBar_);
+  for (Control* menuControl : bar.children()) {
+    QMenu* menu = menuBar_->addMenu(Q(menuControl->caption()));
+    menu->setAccessibleName(Q(PlainCaption(menuControl->caption())));
+    menus_[menuControl] = menu;
+    for (Control* itemControl : menuControl->children()) {
+      auto& item = static_cast<MenuItem&>(*itemControl);
+      if (item.beginsGroup()) menu->addSeparator();
+      QAction* action = menu->addAction(Q(item.caption()));
+      if (!item.shortcut().empty())
+        action->setShortcut(QKeySequence::fromString(Q(item.shortcut()), QKeySequence::PortableText));
+      connect(action, &QAction::triggered, this, [this, &item] { userAction(item, [&] { item.click(); }); });
+      actions_[&item] = action;
+    }
+  }
+  std::vector<Control*> parts{&bar};
+  for (Control* menu : bar.children()) {
+    parts.push_back(menu);
+    for (Control* item : menu->children()) parts.push_back(item);
+  }
+  for (Control* c : parts) {
+    mirrorMenu(*c, Prop::Enabled);
+    c->observe([this, c, alive = alive_](Prop p) {
+      if (*alive) mirrorMenu(*c, p);
+    });
+  }
+}
+
+void QtView::mirrorMenu(Control& c, Prop p) {
+  if (p != Prop::Enabled && p != Prop::Caption) return;
+  QAction* action = nullptr;
+  if (QMenu* menu = menuOf(c)) action = menu->menuAction();
+  if (!action) action = actionOf(c);
+  if (!action) {
+    if (c.kind() == ControlKind::MenuBar && menuBar_ && p == Prop::Enabled) menuBar_->setEnabled(c.enabled());
+    return;
+  }
+  if (p == Prop::Enabled) action->setEnabled(c.enabled());
+  if (p == Prop::Caption) action->setText(Q(c.caption()));
+}
+
 template <class F>
 void QtView::userAction(Control& c, F&& action) {
   try {
@@ -167,8 +255,8 @@ void QtView::userAction(Control& c, F&& action) {
 
 QWidget* QtView::create(Control& c, QWidget* parent) {
   switch (c.kind()) {
-    case ControlKind::Form: {
-      auto* w = new FormWidget(static_cast<Form&>(c));
+    case ControlKind::Form: {  // the client area
+      auto* w = new QWidget(parent);
       w->setAutoFillBackground(true);
       return w;
     }
@@ -266,6 +354,10 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
     case ControlKind::CommonDialog:
     case ControlKind::SkinFramework:
       return new QLabel(parent);
+    case ControlKind::MenuBar:
+    case ControlKind::Menu:
+    case ControlKind::MenuItem:
+      break;  // built with the window (buildMenus)
   }
   return new QWidget(parent);
 }
@@ -311,7 +403,7 @@ void QtView::mirror(Control& c, Prop p) {
       }
       return;
     case Prop::Icon:
-      if (&c == form_ && form_->icon()) w->setWindowIcon(QIcon(ToQPixmap(*form_->icon())));
+      if (&c == form_ && form_->icon()) window_->setWindowIcon(QIcon(ToQPixmap(*form_->icon())));
       return;
     default:
       break;
@@ -319,7 +411,7 @@ void QtView::mirror(Control& c, Prop p) {
   if (p == Prop::Caption) fitCaption(c);
   switch (c.kind()) {
     case ControlKind::Form:
-      if (p == Prop::Caption) w->setWindowTitle(Q(c.caption()));
+      if (p == Prop::Caption) window_->setWindowTitle(Q(c.caption()));
       break;
     case ControlKind::PushButton:
       if (p == Prop::Caption) As<QPushButton>(w)->setText(Q(c.caption()));
@@ -559,7 +651,7 @@ bool QtView::listEvent(ListView& list, QEvent* event) {
 }
 
 void QtView::applyCursor() {
-  QWidget* w = widgetOf(*form_);
+  QWidget* w = window_;  // the menu bar's too
   switch (form_->mousePointer()) {
     case pointer::kHourglass:
       w->setCursor(Qt::WaitCursor);
@@ -620,6 +712,11 @@ bool QtView::optionKey(OptionButton& button, QKeyEvent* key) {
 }
 
 bool QtView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    // A window manager frames the window once it is shown: the frame takes room too.
+    if (*alive_ && event->type() == QEvent::Move && frameMargins() != fittedFrame_) fitToScreen();
+    return false;
+  }
   if (auto list = listsByViewport_.find(watched); list != listsByViewport_.end()) return listEvent(*list->second, event);
   if (event->type() == QEvent::KeyPress) {
     auto it = controlsByWidget_.find(watched);
@@ -646,13 +743,48 @@ bool QtView::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+QMargins QtView::frameMargins() const {
+  const QRect outer = window_->frameGeometry(), inner = window_->geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+void QtView::fitToScreen() {
+  QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+  if (screen) fitTo(screen->availableGeometry());
+}
+
+void QtView::fitTo(const QRect& available) {
+  fittedFrame_ = frameMargins();
+  const QSize room = available.size().shrunkBy(fittedFrame_);
+  const int bar = menuBar_ ? menuBar_->sizeHint().height() : 0;
+  const QSize client = client_->size();
+  const int scrollBar = window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+  // A scroll bar that one direction needs takes room from the other.
+  const bool tall = bar + client.height() > room.height();
+  const int width = client.width() + (tall ? scrollBar : 0);
+  const bool wide = width > room.width();
+  const int height = bar + client.height() + (wide ? scrollBar : 0);
+  window_->setFixedSize(std::min(width, room.width()), std::min(height, room.height()));
+
+  QRect outer(window_->pos(), window_->size().grownBy(fittedFrame_));
+  if (outer.right() > available.right()) outer.moveRight(available.right());
+  if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
+  if (outer.left() < available.left()) outer.moveLeft(available.left());
+  if (outer.top() < available.top()) outer.moveTop(available.top());
+  if (outer.topLeft() != window_->pos()) window_->move(outer.topLeft());
+}
+
 void QtView::show() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect available = screen->availableGeometry();
+    fitTo(available);
     QRect frame = window_->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window_->move(frame.topLeft());
+    frame.moveCenter(available.center());
+    window_->move(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
   }
   window_->show();
+  window_->activateWindow();  // the keyboard reaches the menus from the start
   // Laid out and styled now: what a caption and a list's column need is known.
   for (Control* c : controls_) {
     fitCaption(*c);

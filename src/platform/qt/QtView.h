@@ -2,11 +2,18 @@
 #pragma once
 // The window on the screen: one widget per control model, at the model's place, showing
 // the model's state. User actions go to the models' setters; model changes come back
-// with the widgets' signals blocked, so nothing is reported twice.
+// with the widgets' signals blocked, so nothing is reported twice. The form's menu bar, if
+// it has one, sits above its client area, and the client area scrolls on a screen too
+// small for it.
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMargins>
+#include <QMenu>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -24,20 +31,35 @@ class QtView : public QObject {
   explicit QtView(const std::vector<Control*>& controls, Screen* screen = nullptr);
   ~QtView() override;
 
+  // The top-level window: the form's menu bar, if it has one, above its client area.
   QWidget* window() const { return window_; }
+  // The widget of a control; the form's is its client area.
   QWidget* widgetOf(const Control& control) const;
+  QMenuBar* menuBar() const { return menuBar_; }
+  QMenu* menuOf(const Control& menu) const;
+  QAction* actionOf(const Control& item) const;
+  // Scrolls the client area when the window is smaller than it.
+  QScrollArea* scrollArea() const { return scroll_; }
 
   // Called inside a catch block when a user action's handler failed.
   void setFailureHandler(std::function<void(const Control&)> handler) { onFailure_ = std::move(handler); }
 
   // Shows the window, centred on the screen.
   void show();
+  // Sizes the window for a screen's available area and keeps it inside: its designed size
+  // when that fits, else as much of the area as it needs, with the client area scrolling.
+  void fitTo(const QRect& available);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* create(Control& c, QWidget* parent);
+  void buildWindow();
+  void buildMenus(MenuBar& bar);
+  void mirrorMenu(Control& c, Prop p);
+  QMargins frameMargins() const;
+  void fitToScreen();
   void mirror(Control& c, Prop p);
   void applyLook(Control& c);
   void fitCaption(Control& c);
@@ -56,6 +78,12 @@ class QtView : public QObject {
   Screen* screen_ = nullptr;
   bool overridingCursor_ = false;
   QWidget* window_ = nullptr;
+  QWidget* client_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  QMargins fittedFrame_;  // the window frame the last fit allowed for
+  std::map<const Control*, QMenu*> menus_;
+  std::map<const Control*, QAction*> actions_;
   std::map<const Control*, QWidget*> widgets_;
   std::map<const QObject*, Control*> controlsByWidget_;
   std::map<const QObject*, ListView*> listsByViewport_;
