@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's side of a page renderer (rastelle-render): a child process with one
-// document open at a time, asked for a page at a time. The window keeps handling its events while it
-// waits; a renderer that breaks a limit or dies is stopped, and the page fails with a clear
-// text, where the component call that asked for it would have failed.
+// document open at a time, asked for a page at a time. The window keeps handling its events
+// while it waits; a renderer that breaks a limit or dies is stopped, and the page fails with a
+// clear text, where the component call that asked for it would have failed.
 
 #include <sys/types.h>
 
