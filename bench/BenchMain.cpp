@@ -214,7 +214,8 @@ int WholeRun(const std::string& pdf, const RunOptions& options) {
   rusage usage{}, children{};
   ::getrusage(RUSAGE_SELF, &usage);
   ::getrusage(RUSAGE_CHILDREN, &children);  // the page renderers, for the poppler methods
-  std::printf("pages %zu\nseconds %.3f\npeak_mib %.1f\nchild_peak_mib %.1f\nlongest_event_gap_ms %.0f\nrenderers_started %ld\n",
+  std::printf("pages %zu\nseconds %.3f\npeak_mib %.1f\nchild_peak_mib %.1f\nlongest_event_gap_ms %.0f\n"
+              "renderers_started %ld\n",
               written, elapsed, static_cast<double>(usage.ru_maxrss) / 1024.0,
               static_cast<double>(children.ru_maxrss) / 1024.0,
               std::chrono::duration<double, std::milli>(ui.longestGap).count(), RendererProcess::started());

@@ -72,7 +72,8 @@ void PreparePoppler() {
   }
   const std::size_t start = pdf.size();
   pdf += table + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
-  const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+  const std::unique_ptr<poppler::document> document(
+      poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
   if (!document) return;
   const std::unique_ptr<poppler::page> page(document->create_page(0));
   if (!page) return;
