@@ -64,6 +64,8 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
       {{"--convert", "--page-range", "", "a.pdf"}, M::Error, "--page-range"},
       {{"--convert", "--name", "", "a.pdf"}, M::Error, "--name"},
       {{"--convert", "a.pdf", "--report"}, M::Error, "--report"},
+      {{"--convert", "--password-file", "", "a.pdf"}, M::Error, "--password-file"},
+      {{"--password-file", "pw", "a.pdf"}, M::Error, "need --convert"},
       {{"--convert", "--mirror", "--beside-source", "a.pdf"}, M::Error, "cannot be used together"},
   };
   for (const Case& c : cases) {
@@ -282,6 +284,21 @@ TEST(CommandLineTest, OutputChoicesFromTheCommandLine) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_TRUE(t.outputs().empty());
   }
+}
+
+TEST(CommandLineTest, APasswordFromAFileOpensEncryptedDocuments) {
+  Terminal t;
+  ASSERT_TRUE(test::MakeEncryptedPdf(t.dir.file("locked.pdf"), 1, "from a file"));
+  t.dir.write("pw", "from a file\r\nsecond line ignored\n");
+  Outcome o = t.run({"--convert", "--method", "gflax", "--password-file", "pw", "--output", "out", "locked.pdf"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"locked1.bmp"}));
+  o = t.run({"--convert", "--method", "gflax", "--output", "out", "locked.pdf"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("locked.pdf: needs a password"), std::string::npos) << o.err;
+  o = t.run({"--convert", "--password-file", "missing", "--output", "out", "locked.pdf"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "rastelle-studio: the password file missing cannot be read: File not found\n");
 }
 
 TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {
