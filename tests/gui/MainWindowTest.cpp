@@ -143,15 +143,8 @@ TEST(MainWindowTest, NamesShowAsTheyAreAndComeBackAsTheFileSystemSpellsThem) {
 TEST(MainWindowTest, TheRealWindowKeepsTheListWhileARunReadsIt) {
   Window w;
   test::TempDir dir;
-  w.env.programDir = BUILD_DIR;
-  w.env.temp = dir.file("temp");
-  std::filesystem::create_directories(dir.file("temp"));
-  std::filesystem::create_directories(dir.file("out"));
-  w.form->Text1.setText(dir.file("out"));
-  for (const char* name : {"a.pdf", "b.pdf"}) {
-    ASSERT_TRUE(test::MakePdf(dir.file(name), 1));
-    w.form->ListView1.addItem(dir.file(name));
-  }
+  w.readyToRun(dir);
+  if (testing::Test::HasFatalFailure()) return;
   auto* tree = w.widget<QTreeWidget>(w.form->ListView1);
   int presses = 0;
   bool waitCursor = false;

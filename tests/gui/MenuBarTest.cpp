@@ -129,15 +129,8 @@ TEST(MenuBarTest, ShortcutsAndLettersReachTheHandlersFromTheKeyboard) {
 TEST(MenuBarTest, DuringARunTheItemsThatChangeTheListAreDisabledAndTheListStays) {
   Window w;
   test::TempDir dir;
-  w.env.programDir = BUILD_DIR;
-  w.env.temp = dir.file("temp");
-  std::filesystem::create_directories(dir.file("temp"));
-  std::filesystem::create_directories(dir.file("out"));
-  w.form->Text1.setText(dir.file("out"));
-  for (const char* name : {"a.pdf", "b.pdf"}) {
-    ASSERT_TRUE(test::MakePdf(dir.file(name), 1));
-    w.form->ListView1.addItem(dir.file(name));
-  }
+  w.readyToRun(dir);
+  if (testing::Test::HasFatalFailure()) return;
   Activate(w);
   auto* tree = w.widget<QTreeWidget>(w.form->ListView1);
   auto centre = [&](int row) { return tree->visualItemRect(tree->topLevelItem(row)).center(); };

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "app/Form1.h"
+#include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtView.h"
@@ -42,6 +44,18 @@ struct RealWindow {
   template <class W>
   W* widget(const Control& c) {
     return qobject_cast<W*>(view->widgetOf(c));
+  }
+  // Two one-page PDFs in the list of a window whose run writes into `dir`, ready to start.
+  void readyToRun(const test::TempDir& dir) {
+    env.programDir = BUILD_DIR;
+    env.temp = dir.file("temp");
+    std::filesystem::create_directories(dir.file("temp"));
+    std::filesystem::create_directories(dir.file("out"));
+    form->Text1.setText(dir.file("out"));
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+      ASSERT_TRUE(test::MakePdf(dir.file(name), 1));
+      form->ListView1.addItem(dir.file(name));
+    }
   }
   QString storedInFile(const char* key) {
     QSettings file(QtSettingsStore::FileFor(kSettingsApp), QSettings::IniFormat);
