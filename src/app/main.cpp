@@ -33,6 +33,11 @@ using namespace rastelle;
 
 std::string ProgramFile(const char* name) { return QCoreApplication::applicationDirPath().toStdString() + "/" + name; }
 
+// The page renderer, waited for with the window's (or the terminal's) events handled.
+RendererSetup RendererFor(Ui& ui) {
+  return {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }};
+}
+
 bool HasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     if (const char* value = std::getenv(name); value && *value) return true;
@@ -56,8 +61,9 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   ConsoleUi::CatchStopSignals();
   FilePictures pictures;
   Components components;
-  AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
-  RendererDocuments documents({ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
+  const RendererSetup renderer = RendererFor(ui);
+  AddBuiltInComponents(components, files, renderer);
+  RendererDocuments documents(renderer);
   Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
   try {
     env.tempFolder();
@@ -87,8 +93,9 @@ int Window(int argc, char** argv, const CommandLine& line) {
   EndOnSignals([&] { loaded ? loaded->form.unload() : env.endProgram(); });  // as closing the window
   FilePictures pictures;
   Components components;
-  AddBuiltInComponents(components, files, {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
-  RendererDocuments documents({ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }});
+  const RendererSetup renderer = RendererFor(ui);
+  AddBuiltInComponents(components, files, renderer);
+  RendererDocuments documents(renderer);
   Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
   try {
     env.tempFolder();  // made now, taking along the folders of instances that were killed

@@ -41,9 +41,11 @@ void ConvertRun::PushButton2_Click() {
     Run();
   } catch (...) {
     running_ = false;
+    pageCounts_.clear();
     throw;
   }
   running_ = false;
+  pageCounts_.clear();  // the next run reads the documents as they are then
 }
 
 void ConvertRun::Run() {
@@ -63,7 +65,6 @@ void ConvertRun::Run() {
   written_.clear();
   renamed_.clear();
   notes_.clear();
-  runPassword_ = password;
   g.step(106, [&] { c_.form.setMousePointer(pointer::kHourglass); });
   g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.jpg"); });
   if (output.lossless) g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.p?m"); });

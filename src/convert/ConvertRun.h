@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -96,6 +97,9 @@ class ConvertRun {
   // Where an existing file's page goes as the choices say; empty: it is skipped.
   std::string Placed(const std::string& target) const;
   void Note(const std::string& text);
+  // The document's page count, read once a run with the run's password; raises why it
+  // cannot be read.
+  int PageCount(const std::string& pdf);
   // Whether the document opens with the run's password, asking the user for one (three tries)
   // where the window can; false when it was skipped.
   bool Unlocked(const std::string& pdf);
@@ -133,6 +137,7 @@ class ConvertRun {
   std::vector<std::string> notes_;    // the documents with nothing to do, said at the end
   Choices choices_;
   std::string runPassword_;  // the password, or the one the user gave during this run
+  std::map<std::string, int> pageCounts_;  // the documents counted so far in this run
 };
 
 }  // namespace rastelle

@@ -18,6 +18,10 @@
 namespace rastelle {
 
 std::string ConvertRun::RefusedChoices() {
+  // Checked before a run (by the command line) or as it starts: the documents are counted
+  // afresh, with the password the run starts with, and the run keeps their counts.
+  if (!running_) pageCounts_.clear();
+  runPassword_ = password;
   Choices choices;
   choices.output = output;
   if (std::string conflict = ConflictIn(output); !conflict.empty()) return conflict;
@@ -50,7 +54,7 @@ std::string ConvertRun::SameNames() {
     if (names.hasPage() || output.multipage) continue;
     int count = 0;
     try {
-      count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, runPassword_) : 0;
+      count = PageCount(pdf);
     } catch (const Failure&) {
       continue;  // a document that cannot be read says so when its turn comes
     }
@@ -116,7 +120,7 @@ std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string
   const bool skip = output.existing == ExistingFiles::Skip;
   if (!choices_.range && !choices_.names && !skip) return pages;
   try {
-    pages.count = ctx_.sys.documents ? ctx_.sys.documents->pageCount(pdf, runPassword_) : 0;
+    pages.count = PageCount(pdf);
   } catch (const Failure&) {
     return pages;  // the method says what is wrong with it
   }
@@ -184,12 +188,18 @@ std::string ConvertRun::Placed(const std::string& target) const {
   return Unclaimed(target, [](const std::string&) { return false; });
 }
 
+int ConvertRun::PageCount(const std::string& pdf) {
+  if (const auto known = pageCounts_.find(pdf); known != pageCounts_.end()) return known->second;
+  if (!ctx_.sys.documents) return 0;
+  return pageCounts_[pdf] = ctx_.sys.documents->pageCount(pdf, runPassword_);
+}
+
 bool ConvertRun::Unlocked(const std::string& pdf) {
   constexpr int kTries = 3;
   if (!ctx_.sys.ui.asksForPasswords() || !ctx_.sys.documents) return true;
   for (int tries = 0;; ++tries) {
     try {
-      ctx_.sys.documents->pageCount(pdf, runPassword_);
+      PageCount(pdf);
       return true;
     } catch (const Failure& f) {
       // Whatever else is wrong with the document, its method says.
