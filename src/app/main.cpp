@@ -75,19 +75,14 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   return RunConvertCommand(ctx, ui, line);
 }
 
-bool GivesStyle(const CommandLine& line) {
-  if (std::getenv("QT_STYLE_OVERRIDE")) return true;
+// Whether the toolkit's option `name` was given, as "-name value" or "-name=value".
+bool GivesToolkitOption(const CommandLine& line, const std::string& name) {
   return std::any_of(line.toolkit.begin(), line.toolkit.end(),
-                     [](const std::string& a) { return a == "-style" || a.starts_with("-style="); });
-}
-
-bool GivesPlatform(const CommandLine& line) {
-  return std::any_of(line.toolkit.begin(), line.toolkit.end(),
-                     [](const std::string& a) { return a == "-platform" || a.starts_with("-platform="); });
+                     [&](const std::string& a) { return a == name || a.starts_with(name + "="); });
 }
 
 int Window(char* program, const CommandLine& line) {
-  if (!HasDisplay() && !GivesPlatform(line)) {
+  if (!HasDisplay() && !GivesToolkitOption(line, "-platform")) {
     std::cerr << "rastelle-studio: there is no display to open the window on; to convert without a window, use "
                  "--convert (see --help)\n";
     return 1;
@@ -101,7 +96,8 @@ int Window(char* program, const CommandLine& line) {
   // Docks and task bars find the desktop entry by this name (the window's class matches its
   // StartupWMClass).
   QGuiApplication::setDesktopFileName(QStringLiteral(RASTELLE_APP_ID));
-  if (!GivesStyle(line)) QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // Fusion draws the window alike on every desktop, unless the user asks for another style.
+  if (!GivesToolkitOption(line, "-style")) QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
   QtUi ui;
   QtSettingsStore store;
