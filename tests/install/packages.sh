@@ -9,7 +9,9 @@ need() {
   [ -z "$missing" ] && return 0
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  # Another test may be installing at the same time: wait for its lock.
+  apt="$SUDO apt-get -o DPkg::Lock::Timeout=600 -qq"
   # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null ||
-    { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null; }
+  DEBIAN_FRONTEND=noninteractive $apt install -y --no-install-recommends $missing >/dev/null ||
+    { $apt update && DEBIAN_FRONTEND=noninteractive $apt install -y --no-install-recommends $missing >/dev/null; }
 }
