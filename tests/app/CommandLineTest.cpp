@@ -557,32 +557,48 @@ TEST(CommandLineTest, CtrlCStopsAGflAxRunWithoutThePageRendererFailingFirst) {
   EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
 }
 
-// A file-size limit (ulimit -f) smaller than a page's bitmap, not than its JPEG.
+// A file-size limit (ulimit -f) smaller than a page's bitmap, not than its JPEG; and smaller
+// than a document piped in, which is held to it like any file.
 TEST(CommandLineTest, AFileSizeLimitFailsEachBitmapWithAReportAndTheRunEndsCleanly) {
   Terminal t;
   t.pdf("two.pdf", 2);
-  std::vector<std::string> args{BUILD_DIR "/rastelle-studio", "--convert", "--method", "ghostscript",
-                                "--output", "out", "two.pdf"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int err = ::open(t.dir.file("run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const pid_t run = ::fork();
-  if (run == 0) {
-    const struct rlimit small {10'000'000, 10'000'000};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    ::dup2(err, 2);
-    if (::chdir(t.dir.path().c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+  t.dir.write("long-input", std::string(12'000'000, '%'));
+  struct Case {
+    std::string document;  // a file of the folder, or "-" for the standard input
+    std::string input;     // what the standard input reads
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"two.pdf", "two.pdf", {"File too large (Rastelle2021/08/31.Form1.PushButton2_Click, line 170)\n", "Done.\n"}},
+      {"-", "long-input", {"-: the standard input cannot be read: File too large\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    std::vector<std::string> args{BUILD_DIR "/rastelle-studio", "--convert", "--method", "ghostscript",
+                                  "--output", "out", c.document};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int err = ::open(t.dir.file("run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int in = ::open(t.dir.file(c.input).c_str(), O_RDONLY | O_CLOEXEC);
+    const pid_t run = ::fork();
+    if (run == 0) {
+      const struct rlimit small {10'000'000, 10'000'000};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      ::dup2(err, 2);
+      ::dup2(in, 0);
+      if (::chdir(t.dir.path().c_str()) != 0) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(err);
+    ::close(in);
+    const Outcome o = t.finish(run);
+    EXPECT_EQ(o.status, 1) << o.err;
+    for (const std::string& line : c.lines) EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+    EXPECT_TRUE(t.outputs().empty()) << "no bitmap cut short, no hidden file";
+    EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
   }
-  ::close(err);
-  const Outcome o = t.finish(run);
-  EXPECT_EQ(o.status, 1) << o.err;
-  for (const char* line : {"File too large (Rastelle2021/08/31.Form1.PushButton2_Click, line 170)\n", "Done.\n"})
-    EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
-  EXPECT_TRUE(t.outputs().empty()) << "no bitmap cut short, no hidden file";
-  EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
 }
 
 // The toolkit's own options reach it: here the platform, which needs no display.
