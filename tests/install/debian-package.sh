@@ -27,7 +27,11 @@ for needed in ghostscript xdg-utils fonts-liberation2 libqt6widgets6 libpoppler-
 done
 
 # Errors, warnings and information alike: each is fixed or overridden with its reason.
-said=$(lintian -EvIL +pedantic --tag-display-limit 0 "$deb" 2>/dev/null | grep -v '^N: ' || true)
+said=$(lintian -EvIL +pedantic --show-overrides --tag-display-limit 0 "$deb" 2>"$root/lintian.err") ||
+  fail "lintian: $said $(cat "$root/lintian.err")"
+# The overridden tags show that it read the package.
+case $said in *"O: rastelle-studio: executable-in-usr-lib"*) ;; *) fail "lintian read no package: $said" ;; esac
+said=$(printf '%s\n' "$said" | grep -v '^[NO]: ' || true)
 [ -z "$said" ] || fail "lintian: $said"
 
 dpkg-deb -x "$deb" "$root/extracted"
