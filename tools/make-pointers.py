@@ -3,8 +3,8 @@
 """Draws the program's pointer and icon files: the hand cursor, the drag icon and the
 application icon. Run from the repository root; writes runtime/HAND-M.CUR,
 runtime/drag.ico, src/platform/pictures/rastelle.ico (the window's icon) and the same icon
-for the desktop: data/icons/<size>/com.example.RastelleStudio.png and, drawn with the same
-shapes, data/icons/scalable/com.example.RastelleStudio.svg."""
+for the desktop: data/icons/<size>/com.example.rastellestudio.png and, drawn with the same
+shapes, data/icons/scalable/com.example.rastellestudio.svg."""
 import os
 import struct
 import zlib
@@ -171,7 +171,7 @@ def svg():
 write("runtime/HAND-M.CUR", 2, [(from_art(HAND), 9, 2)])
 write("runtime/drag.ico", 1, [(from_art(DRAG, top=6), 0, 0)])
 write("src/platform/pictures/rastelle.ico", 1, [(app_icon(32), 0, 0), (app_icon(48), 0, 0)])
-ICON = "com.example.RastelleStudio"
+ICON = "com.example.rastellestudio"
 for size in (16, 24, 32, 48, 64, 128, 256):
     os.makedirs("data/icons/%d" % size, exist_ok=True)
     with open("data/icons/%d/%s.png" % (size, ICON), "wb") as f:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -30,6 +31,18 @@ std::optional<long> WholeNumber(const std::string& text, long min, long max) {
   return value;
 }
 
+// Short options and the long ones they stand for; "-oDIR" is "-o DIR".
+const std::map<char, std::string> kShortOptions = {
+    {'o', "--output"}, {'m', "--method"}, {'q', "--quiet"}, {'h', "--help"}, {'V', "--version"}};
+
+// The window toolkit's own options, handed to it when the window opens; true: takes a value.
+const std::map<std::string, bool> kToolkitOptions = {
+    {"-style", true},          {"-stylesheet", true},   {"-platform", true},     {"-platformpluginpath", true},
+    {"-platformtheme", true},  {"-plugin", true},       {"-display", true},      {"-geometry", true},
+    {"-qwindowgeometry", true}, {"-qwindowicon", true}, {"-qwindowtitle", true}, {"-title", true},
+    {"-icon", true},           {"-name", true},         {"-session", true},      {"-reverse", false},
+    {"-widgetcount", false},   {"-nograb", false},      {"-dograb", false},      {"-sync", false}};
+
 CommandLine Refuse(std::string why) {
   CommandLine line;
   line.mode = CommandLine::Mode::Error;
@@ -42,71 +55,105 @@ CommandLine Refuse(std::string why) {
 std::string VersionText() { return std::string("rastelle-studio ") + RASTELLE_VERSION; }
 
 std::string UsageText() {
-  return "Usage: rastelle-studio [FILE|FOLDER]...\n"
-         "       rastelle-studio --convert [OPTION]... FILE|FOLDER...\n"
+  return "Usage: rastelle-studio [WINDOW-OPTION]... [FILE|FOLDER]...\n"
+         "       rastelle-studio --convert [OPTION]... FILE|FOLDER|-...\n"
          "\n"
          "Turns PDF files into BMP images, one image per page.\n"
          "\n"
          "Without --convert the window opens, with the files and folders given added to its\n"
-         "list as if they had been dropped on it.\n"
+         "list as if they had been dropped on it. It takes the toolkit's own options too, such\n"
+         "as -style Fusion or -platform offscreen.\n"
          "\n"
          "With --convert the files are converted without a window. A folder adds the PDF\n"
-         "files of its whole tree. Options not given take the window's saved settings; a\n"
-         "command-line run never changes them.\n"
-         "  --method M          ghostscript, bw (black and white), acrobat or gflax\n"
-         "  --quality N         JPEG quality of the rendering, 0 to 100\n"
-         "  --first-page-only   only the first page of each file\n"
-         "  --all-pages         every page (undoes a saved \"first page only\")\n"
-         "  --pages N           pages to convert with gflax, 1 to 32767\n"
-         "  --resolution DPI    resolution of gflax, 1 to 100000; of the other methods,\n"
-         "                      10 to 2400 (ghostscript and bw render at 300 without it)\n"
-         "  --output DIR        write the BMP files into DIR\n"
-         "  --beside-source     write the BMP files next to each PDF\n"
-         "  --quiet             report only what went wrong\n"
+         "files of its whole tree; - reads one PDF from the standard input (its pages are\n"
+         "named as those of stdin.pdf). Options not given take the window's saved settings; a\n"
+         "command-line run never changes them. An option's value comes after it (--output\n"
+         "DIR) or after an equals sign (--output=DIR); -- ends the options.\n"
+         "  -m, --method=M        ghostscript, bw (black and white), acrobat or gflax\n"
+         "                          -m bw\n"
+         "      --quality=N       JPEG quality of the rendering, 0 to 100 (ghostscript, gflax)\n"
+         "                          --quality 90\n"
+         "      --first-page-only only the first page of each file (ghostscript, bw)\n"
+         "      --all-pages       every page (undoes a saved \"first page only\")\n"
+         "      --pages=N         pages to convert with gflax, 1 to 32767\n"
+         "                          --pages 3\n"
+         "      --resolution=DPI  resolution of gflax, 1 to 100000; of the other methods,\n"
+         "                        10 to 2400 (ghostscript and bw render at 300 without it)\n"
+         "                          --resolution 150\n"
+         "  -o, --output=DIR      write the BMP files into DIR\n"
+         "                          -o ~/images\n"
+         "      --beside-source   write the BMP files next to each PDF\n"
+         "  -q, --quiet           report only what went wrong\n"
+         "      --ignore-settings the built-in defaults for every option not given, not the\n"
+         "                        window's saved settings\n"
+         "An option given that the chosen method does not read is named in a warning.\n"
          "\n"
          "How the pages are written (without these, as BMP files named after each page):\n"
-         "  --format F          bmp, png, tiff or jpeg (the renderer's own JPEG, as it is)\n"
-         "                        --format png\n"
-         "  --multipage         one TIFF file per PDF, every page in it\n"
-         "                        --format tiff --multipage\n"
-         "  --depth D           24 (colour), 8 (grey), 1 (black and white) or auto (the\n"
-         "                      smallest that holds the page exactly)\n"
-         "                        --depth auto\n"
-         "  --lossless          pages exactly as the renderer drew them, not through a JPEG\n"
-         "                        --lossless --format png\n"
-         "  --smooth            text and line art anti-aliased (ghostscript and bw)\n"
-         "  --page-range LIST   only these pages: numbers and spans, last, odd, even\n"
-         "                        --page-range 1-3,7,10-\n"
-         "  --name TEMPLATE     file names from {name}, {page}, {page:0N}, {pages}, {method}\n"
-         "                        --name 'scan_{page:04}'\n"
-         "  --existing E        replace (files already there), skip (keeps them and renders\n"
-         "                      only the missing pages: resumes a stopped run) or keep-both\n"
-         "                        --existing skip\n"
-         "  --mirror            repeat the subfolders of a folder given under --output\n"
-         "                        --mirror --output ~/images ~/archive\n"
-         "  --report FILE       a JSON line per PDF as the run goes (- for standard output)\n"
-         "                        --report run.jsonl\n"
-         "  --password-file F   open encrypted PDFs with the password on the first line of F\n"
-         "                      (never on a command line, where every user could read it)\n"
-         "                        --password-file ~/.archive-password\n"
+         "      --format=F        bmp, png, tiff or jpeg (the renderer's own JPEG, as it is)\n"
+         "                          --format png\n"
+         "      --multipage       one TIFF file per PDF, every page in it\n"
+         "                          --format tiff --multipage\n"
+         "      --depth=D         24 (colour), 8 (grey), 1 (black and white) or auto (the\n"
+         "                        smallest that holds the page exactly)\n"
+         "                          --depth auto\n"
+         "      --lossless        pages exactly as the renderer drew them, not through a JPEG\n"
+         "                          --lossless --format png\n"
+         "      --smooth          text and line art anti-aliased (ghostscript and bw)\n"
+         "      --page-range=LIST only these pages: numbers and spans, last, odd, even\n"
+         "                          --page-range 1-3,7,10-\n"
+         "      --name=TEMPLATE   file names from {name}, {page}, {page:0N}, {pages}, {method}\n"
+         "                          --name 'scan_{page:04}'\n"
+         "      --existing=E      replace (files already there), skip (keeps them and renders\n"
+         "                        only the missing pages: resumes a stopped run) or keep-both\n"
+         "                          --existing skip\n"
+         "      --mirror          repeat the subfolders of a folder given under --output\n"
+         "                          --mirror --output ~/images ~/archive\n"
+         "      --report=FILE     a JSON line per PDF as the run goes (- for standard output)\n"
+         "                          --report run.jsonl\n"
+         "      --password-file=F open encrypted PDFs with the password on the first line of F\n"
+         "                        (never on a command line, where every user could read it)\n"
+         "                          --password-file ~/.archive-password\n"
          "\n"
-         "  --help              show this help and exit\n"
-         "  --version           show the version and exit\n"
+         "  -h, --help            show this help and exit\n"
+         "  -V, --version         show the version and exit\n"
          "\n"
          "Exit status: 0 every file converted, 1 a file failed or an error was reported,\n"
-         "2 wrong usage, 130 stopped with Ctrl-C, 143 by SIGTERM, 129 by SIGHUP.\n";
+         "2 wrong usage, 130 stopped with Ctrl-C, 143 by SIGTERM, 129 by SIGHUP.\n"
+         "See rastelle-studio(1) for each method's page names and resolution.\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   bool convert = false, optionsEnd = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    std::string a = args[i];
     if (optionsEnd || a.empty() || a.front() != '-' || a == "-") {
       line.inputs.push_back(a);
       continue;
     }
+    if (const auto toolkit = kToolkitOptions.find(a.substr(0, a.find('='))); toolkit != kToolkitOptions.end()) {
+      line.toolkit.push_back(a);
+      if (toolkit->second && a.find('=') == std::string::npos) {
+        if (i + 1 >= args.size()) return Refuse(a + " takes a value");
+        line.toolkit.push_back(args[++i]);
+      }
+      continue;
+    }
+    // "--name=value", and "-oDIR" or "-o DIR" for "--output DIR".
+    std::optional<std::string> attached;
+    if (a.starts_with("--")) {
+      if (const std::size_t equals = a.find('='); equals != std::string::npos) {
+        attached = a.substr(equals + 1);
+        a.resize(equals);
+      }
+    } else if (const auto name = kShortOptions.find(a[1]); name != kShortOptions.end()) {
+      if (a.size() > 2) attached = a.substr(2);
+      a = name->second;
+    }
+    bool taken = false;
     auto value = [&](std::string& out) {
+      taken = true;
+      if (attached) return out = *attached, true;
       if (i + 1 >= args.size()) return false;
       out = args[++i];
       return true;
@@ -114,7 +161,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     std::string v;
     if (a == "--") {
       optionsEnd = true;
-    } else if (a == "--help" || a == "-h") {
+    } else if (a == "--help") {
       line.mode = CommandLine::Mode::Help;
       return line;
     } else if (a == "--version") {
@@ -122,12 +169,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return line;
     } else if (a == "--convert") {
       convert = true;
-    } else if (a == "--quiet" || a == "-q") {
+    } else if (a == "--quiet") {
       line.quiet = true;
     } else if (a == "--first-page-only") {
       line.firstPageOnly = 1;
     } else if (a == "--all-pages") {
       line.firstPageOnly = 0;
+    } else if (a == "--ignore-settings") {
+      line.ignoreSettings = true;
     } else if (a == "--beside-source") {
       line.besideSource = true;
     } else if (a == "--method") {
@@ -174,17 +223,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v) || v.empty()) return Refuse("--output takes a folder");
       line.output = v;
     } else {
-      return Refuse("unknown option " + a);
+      return Refuse("unknown option " + args[i]);
     }
+    if (attached && !taken) return Refuse(a + " takes no value");
   }
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
                               line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
-                              line.lossless || line.smooth || line.mirror;
+                              line.lossless || line.smooth || line.mirror || line.ignoreSettings;
+  const auto standardInput = std::count(line.inputs.begin(), line.inputs.end(), "-");
   if (!convert) {
     if (convertOptions) return Refuse("conversion options need --convert");
+    if (standardInput) return Refuse("- (the standard input) needs --convert");
     return line;
   }
+  if (!line.toolkit.empty()) return Refuse(line.toolkit.front() + " is an option of the window, which --convert does not open");
+  if (standardInput > 1) return Refuse("- (the standard input) can be read only once");
+  if (standardInput && line.besideSource)
+    return Refuse("- (the standard input) has no folder to write beside: choose one with --output DIR");
   if (line.output && line.besideSource) return Refuse("--output and --beside-source cannot be used together");
   if (line.mirror && line.besideSource) return Refuse("--mirror and --beside-source cannot be used together");
   if (line.inputs.empty()) return Refuse("nothing to convert: give PDF files or folders");

@@ -15,7 +15,8 @@ struct CommandLine {
   enum class Mode { Window, Help, Version, Convert, Error };
   Mode mode = Mode::Window;
   std::string error;                // what is wrong with the arguments (Mode::Error)
-  std::vector<std::string> inputs;  // files and folders, in the order given
+  std::vector<std::string> inputs;  // files and folders, in the order given; "-" the standard input
+  std::vector<std::string> toolkit;  // the window toolkit's own options (-style Fusion), as given
 
   // Conversion options; what is not given keeps its saved setting.
   std::optional<std::string> method;  // "1" to "4", the stored method codes
@@ -26,6 +27,7 @@ struct CommandLine {
   std::optional<std::string> output;
   bool besideSource = false;
   bool quiet = false;
+  bool ignoreSettings = false;  // the built-in defaults stand for every option not given
 
   // Output choices; what is not given keeps its saved setting.
   std::optional<ImageFormat> format;

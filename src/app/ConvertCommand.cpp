@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ConvertCommand.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 #include "app/RunReport.h"
 #include "base/PathSeparator.h"
 #include "input/AddFolder.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "support/FileHelpers.h"
 #include "support/PathHelpers.h"
@@ -83,11 +85,71 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   return {};
 }
 
+// The options that only some methods read.
+struct MethodOption {
+  enum class Also { Nothing, GivesWayToPageRange, MeansAJpeg };
+  const char* name;
+  bool (*given)(const CommandLine&);
+  std::vector<MethodKind> readers;
+  Also also = Also::Nothing;
+};
+
+using K = MethodKind;
+using Also = MethodOption::Also;
+const MethodOption kMethodOptions[] = {
+    {"--quality", [](const CommandLine& l) { return l.quality.has_value(); }, {K::Ghostscript, K::GflAx}, Also::MeansAJpeg},
+    {"--pages", [](const CommandLine& l) { return l.pages.has_value(); }, {K::GflAx}, Also::GivesWayToPageRange},
+    {"--first-page-only", [](const CommandLine& l) { return l.firstPageOnly == 1; }, {K::Ghostscript, K::BlackWhite},
+     Also::GivesWayToPageRange},
+    {"--all-pages", [](const CommandLine& l) { return l.firstPageOnly == 0; },
+     {K::Ghostscript, K::BlackWhite, K::Acrobat}, Also::GivesWayToPageRange},
+    {"--smooth", [](const CommandLine& l) { return l.smooth; }, {K::Ghostscript, K::BlackWhite}},
+};
+
+// Why the run will not read the option; empty when it will.
+std::string WhyUnread(const MethodOption& option, const ConvertRun& run) {
+  const OutputChoices& output = run.output;
+  if (option.also == Also::GivesWayToPageRange && !output.pageRange.empty())
+    return "the page range " + output.pageRange + " chooses the pages";
+  if (option.also == Also::MeansAJpeg && output.lossless) return "lossless pages are not made through a JPEG";
+  if (std::find(option.readers.begin(), option.readers.end(), run.Method()) == option.readers.end())
+    return "the " + run.MethodName() + " method does not read it";
+  return {};
+}
+
+void WarnOfUnreadOptions(Console& console, const CommandLine& line, const ConvertRun& run) {
+  for (const MethodOption& option : kMethodOptions)
+    if (option.given(line))
+      if (const std::string why = WhyUnread(option, run); !why.empty())
+        console.line("rastelle-studio: warning: " + std::string(option.name) + " has no effect: " + why, true);
+}
+
+// Reads the standard input into the private work folder as "stdin.pdf"; its path, or empty
+// when it could not.
+std::string SaveStandardInput(Context& ctx, Console& console) {
+  try {
+    const std::string folder = ctx.sys.env.tempFolder() + kSep + "input";
+    ctx.sys.files.makeFolder(folder);
+    const std::string pdf = folder + kSep + "stdin.pdf";
+    console.saveInput(pdf);
+    return pdf;
+  } catch (const Failure& f) {
+    console.line("-: the standard input cannot be read: " + f.description, true);
+    return {};
+  }
+}
+
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
 // it is. Returns false when an argument gave nothing.
 bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line) {
   bool all = true;
   for (const std::string& input : line.inputs) {
+    if (input == "-") {
+      const std::string pdf = SaveStandardInput(ctx, console);
+      if (!pdf.empty()) form.fileList.Append(pdf);
+      all = all && !pdf.empty();
+      continue;
+    }
     const std::string path = WithoutTrailingSeparators(ctx.sys.files.absolutePath(input));
     if (GetAttrQuiet(ctx, path)) {
       std::vector<std::string> folders{path == "/" ? path : path + "/"};
@@ -139,6 +201,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line) {
     console.line("rastelle-studio: " + refused, true);
     return kExitUsage;
   }
+  WarnOfUnreadOptions(console, line, form.conversion);
   bool failed = !AddInputs(ctx, form, console, line);
   if (form.ListView1.count() == 0) return kExitFailed;
   if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {

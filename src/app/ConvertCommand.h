@@ -11,18 +11,20 @@
 namespace rastelle {
 
 // Reads the settings and never writes them: a command-line run leaves the window's settings
-// as they are, also when several run at once.
+// as they are, also when several run at once. `defaultsOnly`: every key reads as never saved.
 class ReadOnlySettings : public SettingsStore {
  public:
-  explicit ReadOnlySettings(SettingsStore& store) : store_(store) {}
+  explicit ReadOnlySettings(SettingsStore& store, bool defaultsOnly = false)
+      : store_(store), defaultsOnly_(defaultsOnly) {}
   std::string read(const std::string& app, const std::string& section, const std::string& key,
                    const std::string& defaultValue) override {
-    return store_.read(app, section, key, defaultValue);
+    return defaultsOnly_ ? defaultValue : store_.read(app, section, key, defaultValue);
   }
   void write(const std::string&, const std::string&, const std::string&, const std::string&) override {}
 
  private:
   SettingsStore& store_;
+  bool defaultsOnly_;
 };
 
 inline constexpr int kExitConverted = 0;

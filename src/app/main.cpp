@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStyleFactory>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -49,7 +50,7 @@ bool HasDisplay() {
 int Convert(int argc, char** argv, const CommandLine& line) {
   QCoreApplication app(argc, argv);
   QtSettingsStore settings;
-  ReadOnlySettings store(settings);
+  ReadOnlySettings store(settings, line.ignoreSettings);
   PosixFiles files;
   PosixShell shell(ProgramFile("rastelle-cmd"));
   KeeperHints hints;
@@ -74,14 +75,29 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   return RunConvertCommand(ctx, ui, line);
 }
 
-int Window(int argc, char** argv, const CommandLine& line) {
-  if (!HasDisplay()) {
+// Whether the toolkit's option `name` was given, as "-name value" or "-name=value".
+bool GivesToolkitOption(const CommandLine& line, const std::string& name) {
+  return std::any_of(line.toolkit.begin(), line.toolkit.end(),
+                     [&](const std::string& a) { return a == name || a.starts_with(name + "="); });
+}
+
+int Window(char* program, const CommandLine& line) {
+  if (!HasDisplay() && !GivesToolkitOption(line, "-platform")) {
     std::cerr << "rastelle-studio: there is no display to open the window on; to convert without a window, use "
                  "--convert (see --help)\n";
     return 1;
   }
-  QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // The toolkit sees its own options only: the files are the program's.
+  std::vector<char*> toolkit{program};
+  for (const std::string& option : line.toolkit) toolkit.push_back(const_cast<char*>(option.c_str()));
+  toolkit.push_back(nullptr);
+  int count = static_cast<int>(toolkit.size()) - 1;
+  QApplication app(count, toolkit.data());
+  // Docks and task bars find the desktop entry by this name (the window's class matches its
+  // StartupWMClass).
+  QGuiApplication::setDesktopFileName(QStringLiteral(RASTELLE_APP_ID));
+  // Fusion draws the window alike on every desktop, unless the user asks for another style.
+  if (!GivesToolkitOption(line, "-style")) QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
   QtUi ui;
   QtSettingsStore store;
@@ -140,5 +156,5 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Window:
       break;
   }
-  return Window(argc, argv, line);
+  return Window(argv[0], line);
 }

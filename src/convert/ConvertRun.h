@@ -61,6 +61,9 @@ class ConvertRun {
   // converts nothing more, deletes the page images it has not converted and says "Stopped.".
   void AskToStop();
   PdfMethods& methods() { return methods_; }
+  // The method of the option chosen, and its name in templates ("ghostscript", ...).
+  MethodKind Method() const;
+  std::string MethodName() const;
 
  private:
   // The choices and their parsed parts for one run.
@@ -76,9 +79,6 @@ class ConvertRun {
   };
 
   void Run();
-  // The method of the option chosen, and its name in templates ("ghostscript", ...).
-  MethodKind Method() const;
-  std::string MethodName() const;
   // The resolution the chosen method renders at; 0 when it does not say.
   int RenderedDpi() const;
   // Two documents, or two pages of one, that a name template would give the same name.

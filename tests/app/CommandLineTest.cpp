@@ -67,6 +67,23 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
       {{"--convert", "--password-file", "", "a.pdf"}, M::Error, "--password-file"},
       {{"--password-file", "pw", "a.pdf"}, M::Error, "need --convert"},
       {{"--convert", "--mirror", "--beside-source", "a.pdf"}, M::Error, "cannot be used together"},
+      {{"-h"}, M::Help, ""},
+      {{"-V"}, M::Version, ""},
+      {{"-x"}, M::Error, "unknown option -x"},
+      {{"--frobnicate=1"}, M::Error, "unknown option --frobnicate=1"},
+      {{"--convert", "--quiet=yes", "a.pdf"}, M::Error, "--quiet takes no value"},
+      {{"--convert", "-qV", "a.pdf"}, M::Error, "--quiet takes no value"},
+      {{"--convert", "--output=", "a.pdf"}, M::Error, "--output takes a folder"},
+      {{"--convert", "--quality=", "a.pdf"}, M::Error, "--quality"},
+      {{"-style", "Fusion", "-platform=offscreen", "-reverse", "a.pdf"}, M::Window, ""},
+      {{"a.pdf", "-style"}, M::Error, "-style takes a value"},
+      {{"--convert", "-style", "Fusion", "a.pdf"}, M::Error, "-style is an option of the window"},
+      {{"--convert", "-"}, M::Convert, ""},
+      {{"-"}, M::Error, "- (the standard input) needs --convert"},
+      {{"--convert", "-", "a.pdf", "-"}, M::Error, "only once"},
+      {{"--convert", "--beside-source", "-"}, M::Error, "no folder to write beside"},
+      {{"--convert", "--ignore-settings", "a.pdf"}, M::Convert, ""},
+      {{"--ignore-settings", "a.pdf"}, M::Error, "need --convert"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
@@ -76,6 +93,47 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
   const CommandLine line = ParseCommandLine({"--convert", "--method", "gflax", "--", "--output", "-x.pdf"});
   EXPECT_EQ(line.method, "4");
   EXPECT_EQ(line.inputs, (std::vector<std::string>{"--output", "-x.pdf"}));
+}
+
+// Every field of a parsed command line, to compare two spellings of it.
+std::string Fields(const CommandLine& l) {
+  return testing::PrintToString(std::make_tuple(static_cast<int>(l.mode), l.error, l.inputs, l.toolkit, l.method,
+                                                l.quality, l.firstPageOnly, l.pages, l.resolution, l.output)) +
+         testing::PrintToString(std::make_tuple(l.besideSource, l.quiet, l.ignoreSettings, l.format, l.depth,
+                                                l.existing, l.pageRange, l.nameTemplate, l.report, l.passwordFile)) +
+         testing::PrintToString(std::make_tuple(l.multipage, l.lossless, l.smooth, l.mirror));
+}
+
+TEST(ParseCommandLineTest, AValueAfterAnEqualsSignOrAShortOptionIsTheSameAsTheNextArgument) {
+  const std::vector<std::vector<std::string>> spellings[] = {
+      {{"--output", "out"}, {"--output=out"}, {"-o", "out"}, {"-oout"}},
+      {{"--method", "bw"}, {"--method=bw"}, {"-m", "bw"}, {"-mbw"}},
+      {{"--quiet"}, {"-q"}},
+      {{"--quality", "7"}, {"--quality=7"}},
+      {{"--pages", "3"}, {"--pages=3"}},
+      {{"--resolution", "72"}, {"--resolution=72"}},
+      {{"--format", "png"}, {"--format=png"}},
+      {{"--depth", "auto"}, {"--depth=auto"}},
+      {{"--existing", "skip"}, {"--existing=skip"}},
+      {{"--page-range", "1-3"}, {"--page-range=1-3"}},
+      {{"--name", "a={page}"}, {"--name=a={page}"}},
+      {{"--report", "-"}, {"--report=-"}},
+      {{"--password-file", "pw"}, {"--password-file=pw"}},
+  };
+  for (const auto& group : spellings) {
+    auto parse = [](const std::vector<std::string>& option) {
+      std::vector<std::string> args{"--convert"};
+      args.insert(args.end(), option.begin(), option.end());
+      args.push_back("a.pdf");
+      return ParseCommandLine(args);
+    };
+    const CommandLine first = parse(group.front());
+    EXPECT_EQ(first.mode, CommandLine::Mode::Convert) << first.error;
+    for (const auto& other : group) EXPECT_EQ(Fields(parse(other)), Fields(first)) << testing::PrintToString(other);
+  }
+  const CommandLine window = ParseCommandLine({"-style", "Fusion", "a.pdf", "-platform=offscreen", "-reverse", "b"});
+  EXPECT_EQ(window.toolkit, (std::vector<std::string>{"-style", "Fusion", "-platform=offscreen", "-reverse"}));
+  EXPECT_EQ(window.inputs, (std::vector<std::string>{"a.pdf", "b"}));
 }
 
 struct Outcome {
@@ -102,9 +160,13 @@ struct Terminal {
   std::string workFolders() const { return dir.file("tmp/rastelle-studio-" + std::to_string(::geteuid())); }
   // ownGroup: as a shell with job control starts it, so that the terminal's Ctrl-C can be
   // sent to the whole group.
-  pid_t start(std::vector<std::string> args, const std::string& name = "run", bool ownGroup = false) {
+  // input: a file of the folder given as the standard input.
+  pid_t start(std::vector<std::string> args, const std::string& name = "run", bool ownGroup = false,
+              const std::string& input = "") {
     args.insert(args.begin(), BUILD_DIR "/rastelle-studio");
     SpawnRequest request{args, dir.path(), ownGroup};
+    const int in = input.empty() ? -1 : ::open(dir.file(input).c_str(), O_RDONLY | O_CLOEXEC);
+    request.stdinFd = in;
     const int out = ::open(dir.file(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(dir.file(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     request.stdoutFd = out;
@@ -112,6 +174,7 @@ struct Terminal {
     const pid_t pid = Spawn(request);
     ::close(out);
     ::close(err);
+    if (in >= 0) ::close(in);
     return pid;
   }
   Outcome finish(pid_t pid, const std::string& name = "run") {
@@ -148,6 +211,9 @@ TEST(CommandLineTest, HelpVersionAndBadUsageNeedNoDisplay) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: rastelle-studio", ""},
       {{"--version"}, 0, "rastelle-studio 1.", ""},
+      {{"-h"}, 0, "  -o, --output=DIR", ""},
+      {{"-V"}, 0, "rastelle-studio 1.", ""},
+      {{"--convert", "-platform", "offscreen", "x.pdf"}, 2, "", "-platform is an option of the window"},
       {{"--nonsense"}, 2, "", "unknown option --nonsense\nTry 'rastelle-studio --help'"},
       {{"--convert"}, 2, "", "nothing to convert"},
       {{"--convert", "--quality", "300", "x.pdf"}, 2, "", "--quality takes"},
@@ -233,7 +299,81 @@ TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsThey
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_TRUE(fs::exists(t.dir.file("report-001.bmp")));
   EXPECT_FALSE(fs::exists(t.dir.file("report-002.bmp")));
+  fs::remove_all(t.dir.file("out"));
+  fs::create_directories(t.dir.file("out"));
+  o = t.run({"--convert", "--ignore-settings", "--output=out", "--resolution=30", "report.pdf"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"report-001.bmp", "report-002.bmp", "report-003.bmp"}))
+      << "Ghostscript, every page, as never saved";
   EXPECT_EQ(test::ReadFile(t.dir.file("config/Harrowind.ini")), settings);
+}
+
+// A document piped in is read into the work folder and named as stdin.pdf would be; what is
+// not a document says so, and nothing of it stays behind.
+TEST(CommandLineTest, ADocumentFromTheStandardInput) {
+  Terminal t;
+  t.pdf("report.pdf", 2);
+  t.dir.write("junk", "not a PDF at all");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::vector<std::string> pages;
+    std::string err;  // a part of it
+  };
+  const Case cases[] = {
+      {{"--method", "ghostscript", "--resolution", "30"}, "report.pdf", 0, {"stdin-001.bmp", "stdin-002.bmp"}, "Done."},
+      {{"--method", "gflax", "--pages", "1", "--resolution", "30"}, "report.pdf", 0, {"stdin1.bmp"}, "Done."},
+      {{"--method", "gflax", "--pages", "1"}, "junk", 1, {}, "stdin.pdf is not a readable PDF document"},
+      {{"--method", "ghostscript"}, "", 1, {}, "-: the standard input cannot be read: it is empty\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    fs::remove_all(t.dir.file("out"));
+    fs::create_directories(t.dir.file("out"));
+    std::vector<std::string> args{"--convert", "-o", "out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    const Outcome o = t.finish(t.start(args, "run", false, c.input));
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(t.outputs(), c.pages);
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no copy left in the work folder";
+  }
+}
+
+// Options that the chosen method does not read get one warning each; the run goes on.
+TEST(CommandLineTest, AnOptionTheMethodDoesNotReadIsNamed) {
+  Terminal t;
+  t.pdf("two.pdf", 2);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> warnings;
+  };
+  const std::string w = "rastelle-studio: warning: ";
+  const Case cases[] = {
+      {{"-m", "ghostscript", "--quality", "50", "--first-page-only", "--smooth"}, {}},
+      {{"-m", "ghostscript", "--pages", "2"}, {w + "--pages has no effect: the ghostscript method does not read it"}},
+      {{"-m", "gflax", "--pages", "1", "--smooth", "--first-page-only"},
+       {w + "--first-page-only has no effect: the gflax method does not read it",
+        w + "--smooth has no effect: the gflax method does not read it"}},
+      {{"-m", "bw", "--quality", "50"}, {w + "--quality has no effect: the bw method does not read it"}},
+      {{"-m", "ghostscript", "--quality", "50", "--lossless"},
+       {w + "--quality has no effect: lossless pages are not made through a JPEG"}},
+      {{"-m", "ghostscript", "--all-pages", "--page-range", "2"},
+       {w + "--all-pages has no effect: the page range 2 chooses the pages"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--convert", "--quiet", "--resolution=30", "-o", "out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("two.pdf");
+    const Outcome o = t.run(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string expected;
+    for (const std::string& warning : c.warnings) expected += warning + "\n";
+    EXPECT_EQ(o.err, expected) << testing::PrintToString(c.args);
+  }
+  EXPECT_FALSE(t.outputs().empty());
 }
 
 // What archives need: other formats, the pages asked for under names of a pattern, folders
@@ -417,32 +557,62 @@ TEST(CommandLineTest, CtrlCStopsAGflAxRunWithoutThePageRendererFailingFirst) {
   EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
 }
 
-// A file-size limit (ulimit -f) smaller than a page's bitmap, not than its JPEG.
+// A file-size limit (ulimit -f) smaller than a page's bitmap, not than its JPEG; and smaller
+// than a document piped in, which is held to it like any file.
 TEST(CommandLineTest, AFileSizeLimitFailsEachBitmapWithAReportAndTheRunEndsCleanly) {
   Terminal t;
   t.pdf("two.pdf", 2);
-  std::vector<std::string> args{BUILD_DIR "/rastelle-studio", "--convert", "--method", "ghostscript",
-                                "--output", "out", "two.pdf"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int err = ::open(t.dir.file("run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const pid_t run = ::fork();
-  if (run == 0) {
-    const struct rlimit small {10'000'000, 10'000'000};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    ::dup2(err, 2);
-    if (::chdir(t.dir.path().c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+  t.dir.write("long-input", std::string(12'000'000, '%'));
+  struct Case {
+    std::string document;  // a file of the folder, or "-" for the standard input
+    std::string input;     // what the standard input reads
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"two.pdf", "two.pdf", {"File too large (Rastelle2021/08/31.Form1.PushButton2_Click, line 170)\n", "Done.\n"}},
+      {"-", "long-input", {"-: the standard input cannot be read: File too large\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    std::vector<std::string> args{BUILD_DIR "/rastelle-studio", "--convert", "--method", "ghostscript",
+                                  "--output", "out", c.document};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int err = ::open(t.dir.file("run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int in = ::open(t.dir.file(c.input).c_str(), O_RDONLY | O_CLOEXEC);
+    const pid_t run = ::fork();
+    if (run == 0) {
+      const struct rlimit small {10'000'000, 10'000'000};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      ::dup2(err, 2);
+      ::dup2(in, 0);
+      if (::chdir(t.dir.path().c_str()) != 0) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(err);
+    ::close(in);
+    const Outcome o = t.finish(run);
+    EXPECT_EQ(o.status, 1) << o.err;
+    for (const std::string& line : c.lines) EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+    EXPECT_TRUE(t.outputs().empty()) << "no bitmap cut short, no hidden file";
+    EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
   }
-  ::close(err);
-  const Outcome o = t.finish(run);
-  EXPECT_EQ(o.status, 1) << o.err;
-  for (const char* line : {"File too large (Rastelle2021/08/31.Form1.PushButton2_Click, line 170)\n", "Done.\n"})
-    EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
-  EXPECT_TRUE(t.outputs().empty()) << "no bitmap cut short, no hidden file";
-  EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
+}
+
+// The toolkit's own options reach it: here the platform, which needs no display.
+TEST(WindowEndTest, TheToolkitsOwnOptionsOpenTheWindow) {
+  Terminal t;
+  const pid_t window = t.start({"-platform", "offscreen", "-style=Fusion", "-reverse"});
+  const bool opened = Within(std::chrono::seconds(20), [&] {
+    std::error_code ec;
+    return fs::exists(t.workFolders(), ec) && !fs::is_empty(t.workFolders(), ec);
+  });
+  ::kill(window, SIGTERM);
+  const Outcome o = t.finish(window);
+  EXPECT_TRUE(opened) << o.err;
+  EXPECT_EQ(o.status, 0) << o.err;
 }
 
 // A session that ends (logout) or a kill: the window goes as when it is closed, and its work

@@ -96,7 +96,9 @@ class FullDiskTest : public testing::TestWithParam<Method> {};
 TEST_P(FullDiskTest, PagesThatDoNotFitAreAFullDiskNamingTheFolder) {
   test::TempDir made;
   const std::string pdf = made.file("long.pdf");
-  ASSERT_TRUE(MakeBusyPdf(pdf, 12));
+  // Enough pages that the room is clearly short of them, whatever the size of the converter
+  // (with twelve, a converter's second copy made up for the missing two thirds within kilobytes).
+  ASSERT_TRUE(MakeBusyPdf(pdf, 24));
   const std::uintmax_t pages = PageBytes(pdf, made.file("scratch"));
   const std::uintmax_t program = FolderBytes(std::string(BUILD_DIR "/") + GetParam().folder);
   // Room for the converter twice (it is copied afresh while its keeper still runs the old

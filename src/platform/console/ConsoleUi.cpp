@@ -9,7 +9,10 @@
 #include <thread>
 #include <utility>
 
+#include "base/Errors.h"
 #include "platform/posix/EndSignals.h"
+#include "platform/posix/HiddenFiles.h"
+#include "platform/posix/SystemErrors.h"
 
 namespace rastelle {
 
@@ -81,6 +84,27 @@ MsgResult ConsoleUi::messageBox(const std::string& text, MsgButtons buttons, Msg
 
 bool ConsoleUi::said(const std::string& text) const {
   return std::find(shown_.begin(), shown_.end(), text) != shown_.end();
+}
+
+void ConsoleUi::saveInput(const std::string& path) {
+  // A terminal would wait for someone to type a document.
+  if (::isatty(0) == 1) Raise(Err::PathFileAccess, "it is a terminal, not a PDF document");
+  PendingFile out(path, ".rastelle-input-");
+  std::vector<char> buffer(1 << 20);
+  bool empty = true;
+  for (;;) {
+    const ssize_t n = ::read(0, buffer.data(), buffer.size());
+    if (n == 0 || out.error() != 0) break;
+    if (n < 0 && errno == EINTR) {
+      doEvents();  // Ctrl-C while a slow pipe fills
+      continue;
+    }
+    if (n < 0) throw FailureFromErrno(errno, "-");
+    out.write(buffer.data(), static_cast<std::size_t>(n));
+    empty = false;
+  }
+  if (empty) Raise(Err::PathFileAccess, "it is empty");
+  if (const int error = out.commit(0600); error != 0) throw FailureFromErrno(error, path);
 }
 
 std::string ConsoleUi::inputBox(const std::string&, const std::string&, const std::string& defaultAnswer) {

@@ -35,6 +35,7 @@ class ConsoleUi : public Console {
   void status(const std::string& text) override;
   int complaints() const override { return complaints_; }
   bool said(const std::string& text) const override;
+  void saveInput(const std::string& path) override;
 
   // Makes Ctrl-C (SIGINT) and the signals that end a program a request to stop that doEvents
   // notices.

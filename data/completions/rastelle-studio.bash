@@ -1,0 +1,48 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# bash completion for rastelle-studio
+
+_rastelle_studio() {
+  local cur prev words cword split
+  _init_completion -s || return
+
+  case $prev in
+    -m | --method)
+      COMPREPLY=($(compgen -W 'ghostscript bw acrobat gflax' -- "$cur"))
+      return ;;
+    --format)
+      COMPREPLY=($(compgen -W 'bmp png tiff jpeg' -- "$cur"))
+      return ;;
+    --depth)
+      COMPREPLY=($(compgen -W '24 8 1 auto' -- "$cur"))
+      return ;;
+    --existing)
+      COMPREPLY=($(compgen -W 'replace skip keep-both' -- "$cur"))
+      return ;;
+    -o | --output)
+      _filedir -d
+      return ;;
+    --report | --password-file)
+      _filedir
+      return ;;
+    --quality | --pages | --resolution | --page-range | --name)
+      return ;;
+    -style)
+      COMPREPLY=($(compgen -W 'Fusion Windows' -- "$cur"))
+      return ;;
+    -platform)
+      COMPREPLY=($(compgen -W 'xcb wayland offscreen' -- "$cur"))
+      return ;;
+  esac
+  $split && return
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '--convert --method= --quality= --first-page-only --all-pages --pages=
+      --resolution= --output= --beside-source --quiet --ignore-settings --format= --multipage --depth=
+      --lossless --smooth --page-range= --name= --existing= --mirror --report= --password-file= --help
+      --version -m -o -q -h -V -style -platform' -- "$cur"))
+    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    return
+  fi
+  _filedir '@(pdf|PDF)'
+}
+complete -F _rastelle_studio rastelle-studio
