@@ -20,6 +20,7 @@ class ReadOnlySettings : public SettingsStore {
     return store_.read(app, section, key, defaultValue);
   }
   void write(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+  void removeSection(const std::string&, const std::string&) override {}
 
  private:
   SettingsStore& store_;
