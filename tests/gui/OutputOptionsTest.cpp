@@ -140,8 +140,10 @@ TEST(OutputOptionsTest, ThePreviewDrawsInTheRendererChildAndPagesThroughTheDocum
   EXPECT_FALSE(d.dialog.previousButton()->isEnabled());
   ASSERT_TRUE(d.dialog.nextButton()->isEnabled());
   QTest::mouseClick(d.dialog.nextButton(), Qt::LeftButton);
+  EXPECT_EQ(d.dialog.titleLabel()->text(), "Drawing page 2…");
+  EXPECT_TRUE(d.pictureShown()) << "page 1 stays until page 2 is there";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.presenter.preview().status.empty(); }, 30000));
   EXPECT_EQ(d.dialog.titleLabel()->text(), "three.pdf, page 2 of 3");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.pictureShown(); }, 30000));
   EXPECT_EQ(d.presenter.drawing()->page, 2);
 
   d.type(OutputField::NameTemplate, "{name} {page} of {pages}");

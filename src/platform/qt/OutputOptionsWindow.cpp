@@ -316,7 +316,8 @@ void OutputOptionsWindow::GrowToContent() {
 
 void OutputOptionsWindow::ShowPreview() {
   const PreviewShown& shown = presenter_.preview();
-  if (shown.picture && shown.status.empty()) {
+  // The last picture stays while the next is drawn: the page does not flash at every key.
+  if (shown.picture) {
     const qreal ratio = window()->windowHandle() ? window()->windowHandle()->devicePixelRatio() : devicePixelRatioF();
     picture_->setPixmap(FittedPixmap(*shown.picture, picture_->contentsRect().size(), ratio));
   } else {
@@ -324,7 +325,7 @@ void OutputOptionsWindow::ShowPreview() {
     picture_->setText(Text(shown.status));
   }
   picture_->setAccessibleDescription(Text(shown.status.empty() ? shown.title : shown.status));
-  title_->setText(Text(shown.title));
+  title_->setText(Text(shown.picture && !shown.status.empty() ? shown.status : shown.title));
   sizes_->setText(Text(shown.sizes));
   previous_->setEnabled(shown.canGoBack);
   next_->setEnabled(shown.canGoOn);
