@@ -324,6 +324,7 @@ class ListView : public Control {
   int HitTest(double x, double y) const { return hitTest ? hitTest(x, y) : 0; }
   // Scrolls the item at the position into view.
   void ensureVisible(int position);
+  int lastEnsuredVisible() const { return lastEnsuredVisible_; }
 
   // A tip of its own for an item, where the program gives one (else the list's tip shows).
   struct ItemTip {
@@ -333,7 +334,6 @@ class ListView : public Control {
   std::function<ItemTip(int position)> itemTip;
   // A tip shown may be out of date (its picture came): it is asked for again.
   void renewItemTips() { changed(Prop::ItemTip); }
-  int lastEnsuredVisible() const { return lastEnsuredVisible_; }
 
   std::function<void(const MouseArgs&)> MouseDown;
   std::function<void(const MouseArgs&)> MouseUp;

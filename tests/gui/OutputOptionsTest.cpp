@@ -232,6 +232,8 @@ TEST(OutputOptionsTest, HoveringAListItemShowsItsFirstPageCountAndSizeDrawnOnce)
   auto* text = w.view->itemTip()->findChild<QLabel*>("ItemTipText");
   auto* picture = w.view->itemTip()->findChild<QLabel*>("ItemTipPicture");
   EXPECT_EQ(text->text(), "letter.pdf\nDrawing the first page…");
+  EXPECT_EQ(w.view->itemTip()->findChild<QLabel*>("ItemTipHint")->text().toStdString(), w.form->ListView1.toolTip())
+      << "the list's own tip stays with it";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->pixmap().isNull(); }, 30000));
   EXPECT_EQ(text->text(), "letter.pdf\n2 pages, 216 × 279 mm (Letter)");
   EXPECT_EQ(viewport->cursor().shape(), pointer) << "the list's own pointer stays";

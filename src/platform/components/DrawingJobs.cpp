@@ -2,7 +2,6 @@
 #include "platform/components/DrawingJobs.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
 
 #include "base/Errors.h"
@@ -158,8 +156,10 @@ class RendererJob : public Job {
         if (!pages) renderer_->refuseAnswer(What());
         pages_ = *pages;
         if (!request_) return Done();
-        if (request_->page > pages_)
-          return Done(Fail("it has only " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages")));
+        if (request_->page > pages_) {
+          Fail("it has only " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages"));
+          return Done();
+        }
         Ask({"load", std::to_string(request_->page), std::to_string(request_->dotsPerInch)}, State::Loading);
         return false;
       }
@@ -185,7 +185,7 @@ class RendererJob : public Job {
     Restart();
   }
   // The renderer goes back to the pool, the document forgotten.
-  bool Done(bool = true) {
+  bool Done() {
     renderer_.reset();
     return true;
   }

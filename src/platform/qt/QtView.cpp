@@ -674,6 +674,8 @@ bool QtView::listEvent(ListView& list, QEvent* event) {
 }
 
 void QtView::showItemTip(ListView& list, int position, QPoint where) {
+  constexpr int kTipPictureSide = 160;
+  constexpr int kTipHintWidth = 300;
   if (position < 1 || position > list.count()) return hideItemTip();
   ListView::ItemTip tip;
   userAction(list, [&] { tip = list.itemTip(position); });
@@ -691,18 +693,29 @@ void QtView::showItemTip(ListView& list, int position, QPoint where) {
     tipText_ = new QLabel;
     tipText_->setObjectName(QStringLiteral("ItemTipText"));
     tipText_->setTextFormat(Qt::PlainText);
+    // The list's own tip keeps its place under the item's: it says how the list is used.
+    tipHint_ = new QLabel;
+    tipHint_->setObjectName(QStringLiteral("ItemTipHint"));
+    tipHint_->setTextFormat(Qt::PlainText);
+    tipHint_->setWordWrap(true);
+    tipHint_->setFixedWidth(kTipHintWidth);
     layout->addWidget(tipPicture_, 0, Qt::AlignHCenter);
     layout->addWidget(tipText_);
+    layout->addWidget(tipHint_);
   }
   tipList_ = &list;
   tipPosition_ = position;
-  constexpr int kTipPictureSide = 160;
   const qreal ratio = window_->devicePixelRatioF();
   tipPicture_->setPixmap(tip.picture ? FittedPixmap(*tip.picture, {kTipPictureSide, kTipPictureSide}, ratio) : QPixmap());
   tipPicture_->setVisible(tip.picture != nullptr);
   tipText_->setText(Q(tip.text));
+  tipHint_->setText(Q(list.toolTip()));
+  tipHint_->setVisible(!list.toolTip().empty());
   itemTip_->setAccessibleName(Q(tip.text));
   itemTip_->adjustSize();
+  const QRect screen = window_->screen()->availableGeometry();
+  where.setX(std::max(screen.left(), std::min(where.x(), screen.right() + 1 - itemTip_->width())));
+  where.setY(std::max(screen.top(), std::min(where.y(), screen.bottom() + 1 - itemTip_->height())));
   itemTip_->move(where);
   itemTip_->show();
 }

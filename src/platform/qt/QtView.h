@@ -99,6 +99,7 @@ class QtView : public QObject {
   QFrame* itemTip_ = nullptr;
   QLabel* tipPicture_ = nullptr;
   QLabel* tipText_ = nullptr;
+  QLabel* tipHint_ = nullptr;
   ListView* tipList_ = nullptr;
   int tipPosition_ = 0;
 };
