@@ -311,7 +311,9 @@ QSize OutputOptionsWindow::WantedSize() const {
 void OutputOptionsWindow::GrowToContent() {
   const QSize room = screen()->availableGeometry().size() - (frameGeometry().size() - geometry().size());
   const QSize grown = size().expandedTo(WantedSize().boundedTo(room));
-  if (grown != size()) resize(grown);
+  if (grown == size()) return;
+  resize(grown);
+  KeepOnScreen(false);
 }
 
 void OutputOptionsWindow::ShowPreview() {
@@ -345,14 +347,22 @@ void OutputOptionsWindow::FitToScreen() {
   const int height = std::clamp(available.height() - 260, kLeastPictureHeight, kPictureHeight);
   picture_->setFixedSize(height * kPictureWidth / kPictureHeight, height);
   content_->adjustSize();
+  layout()->activate();
   const QSize frame = frameGeometry().size() - geometry().size();
   resize(WantedSize().boundedTo(available.size() - frame));
+  KeepOnScreen(true);
+}
+
+void OutputOptionsWindow::KeepOnScreen(bool centred) {
+  const QScreen* screen = (parentWidget() ? parentWidget()->screen() : this->screen());
+  const QRect available = screen->availableGeometry();
   // Over the window, but wholly on the screen (move places the frame's corner).
-  QRect placed(QPoint(), size() + frame);
-  placed.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center() : available.center());
+  QRect placed(frameGeometry().topLeft(), frameGeometry().size());
+  if (centred)
+    placed.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center() : available.center());
   placed.moveLeft(std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() + 1 - placed.width())));
   placed.moveTop(std::clamp(placed.top(), available.top(), std::max(available.top(), available.bottom() + 1 - placed.height())));
-  move(placed.topLeft());
+  if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
 }
 
 void OutputOptionsWindow::showEvent(QShowEvent* event) {

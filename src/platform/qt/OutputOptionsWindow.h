@@ -52,6 +52,8 @@ class OutputOptionsWindow : public QDialog {
   void TellPictureBox();
   // Sized and placed to fit the screen's free area, with the page's box as large as it allows.
   void FitToScreen();
+  // Moved where it is wholly on the screen; `centred`: over the window first.
+  void KeepOnScreen(bool centred);
   // Larger when the content grew (a problem is told), as far as the screen allows.
   void GrowToContent();
   QSize WantedSize() const;
