@@ -82,6 +82,7 @@ class MemoryStore : public SettingsStore {
     return d;
   }
   void write(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+  void removeSection(const std::string&, const std::string&) override {}
 };
 
 class BenchEnvironment : public Environment {

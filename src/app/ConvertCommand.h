@@ -21,6 +21,7 @@ class ReadOnlySettings : public SettingsStore {
     return defaultsOnly_ ? defaultValue : store_.read(app, section, key, defaultValue);
   }
   void write(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+  void removeSection(const std::string&, const std::string&) override {}
 
  private:
   SettingsStore& store_;

@@ -5,6 +5,7 @@
 #include "base/Conversions.h"
 #include "base/Errors.h"
 #include "base/PathSeparator.h"
+#include "options/OutputOptionsDialog.h"
 #include "options/OutputSettings.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
@@ -45,7 +46,15 @@ Form1::Form1(Context& context) : ctx(context) {
   WireEvents();
   WireMenus();
   conversion.foundIn = [this](const std::string& pdf) { return fileList.FoundIn(pdf); };
+  ListView1.itemTip = [this](int position) {
+    const FirstPageTip tip = firstPageTips.tipFor(ListView1.itemText(position));
+    return ListView::ItemTip{tip.picture, tip.text};
+  };
+  firstPageTips.ready = [this](const std::string&) { ListView1.renewItemTips(); };
+  SetOutputOptionsHandler([this] { ShowOutputOptions(); });
 }
+
+void Form1::ShowOutputOptions() { rastelle::ShowOutputOptions(ctx, conversion, ListView1, Slider2.value()); }
 
 std::vector<Control*> Form1::allControls() {
   std::vector<Control*> out;

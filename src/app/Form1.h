@@ -11,6 +11,7 @@
 #include "input/AddFiles.h"
 #include "input/AddFolder.h"
 #include "input/FileList.h"
+#include "input/FirstPageTips.h"
 #include "input/SampleFiles.h"
 #include "options/ConversionOptions.h"
 #include "options/OutputDestination.h"
@@ -41,7 +42,10 @@ class Form1 {
   // Every control, the window first, in the order of the table below.
   std::vector<Control*> allControls();
 
-  // What "Output Options…" opens; the item stays disabled until there is one.
+  // The Output Options dialog, over the window.
+  void ShowOutputOptions();
+  // What "Output Options…" opens (the dialog, unless a test says otherwise); the item is
+  // disabled while there is none.
   void SetOutputOptionsHandler(std::function<void()> handler);
   // A run or a folder scan is going on: the list and the options must stay as they are.
   bool Busy() const;
@@ -109,6 +113,7 @@ class Form1 {
   AddFiles addFiles{ctx, CommonDialog1, fileList};
   AddFolder addFolder{ctx, form, fileList};
   SampleFiles samples{ctx, ListView1, fileList};
+  FirstPageTips firstPageTips{ctx};
   ConvertRun conversion{ctx, {form, screen, ListView1, Text1, Option1, Option2, Option3, Option4, Option5, Option6,
                               ProgressBar1, Image1, Check5, Slider2, Combo_Resolution, Txt_Pages}};
 

@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 
@@ -23,6 +24,7 @@
 #include "platform/posix/PosixShell.h"
 #include "platform/qt/EndRequests.h"
 #include "platform/qt/QtEnvironment.h"
+#include "platform/qt/QtPageDrawings.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtUi.h"
 #include "platform/qt/QtView.h"
@@ -37,6 +39,13 @@ std::string ProgramFile(const char* name) { return QCoreApplication::application
 // The page renderer, waited for with the window's (or the terminal's) events handled.
 RendererSetup RendererFor(Ui& ui) {
   return {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }};
+}
+
+// The pages drawn for a look before converting go into a folder of the private work folder.
+std::string DrawingFolder(Environment& env) {
+  const std::string folder = env.tempFolder() + "/drawings";
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
 bool HasDisplay() {
@@ -112,7 +121,9 @@ int Window(char* program, const CommandLine& line) {
   const RendererSetup renderer = RendererFor(ui);
   AddBuiltInComponents(components, files, renderer);
   RendererDocuments documents(renderer);
-  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
+  QtPageDrawings drawings(DrawingSetup{RendererPool::Shared(renderer.program), ProgramFile("ps/gswin32c"),
+                                       [&env] { return DrawingFolder(env); }});
+  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents, &drawings});
   try {
     env.tempFolder();  // made now, taking along the folders of instances that were killed
   } catch (const Failure&) {

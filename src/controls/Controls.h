@@ -56,7 +56,7 @@ enum class ControlKind {
 // Which part of a control's state changed; the view refreshes that part.
 enum class Prop {
   Enabled, Caption, Text, Value, BackColor, ForeColor, Font, MousePointer, MouseIcon,
-  Items, Selection, Columns, ToolTip, Icon, Skin, Range, Scroll,
+  Items, Selection, Columns, ToolTip, Icon, Skin, Range, Scroll, ItemTip,
 };
 
 // Data dragged over or dropped on a control.
@@ -325,6 +325,15 @@ class ListView : public Control {
   // Scrolls the item at the position into view.
   void ensureVisible(int position);
   int lastEnsuredVisible() const { return lastEnsuredVisible_; }
+
+  // A tip of its own for an item, where the program gives one (else the list's tip shows).
+  struct ItemTip {
+    Picture picture;
+    std::string text;
+  };
+  std::function<ItemTip(int position)> itemTip;
+  // A tip shown may be out of date (its picture came): it is asked for again.
+  void renewItemTips() { changed(Prop::ItemTip); }
 
   std::function<void(const MouseArgs&)> MouseDown;
   std::function<void(const MouseArgs&)> MouseUp;

@@ -65,6 +65,13 @@ class ConvertRun {
   MethodKind Method() const;
   std::string MethodName() const;
 
+  // What a run with `choices` makes of a document of `count` pages, for a look before
+  // converting: the pages it converts, the resolution it renders them at (the Acrobat
+  // stand-in's own when the choices leave it), and the file a page is written to.
+  std::vector<int> PagesFor(const OutputChoices& choices, int count) const;
+  int DpiFor(const OutputChoices& choices) const;
+  std::string PageFileFor(const OutputChoices& choices, const std::string& pdf, int page, int pages) const;
+
  private:
   // The choices and their parsed parts for one run.
   struct Choices {
@@ -90,10 +97,13 @@ class ConvertRun {
   std::vector<int> MethodPages(int count) const;
   // The folder a page of `pdf` goes into; with `make`, the folders the choices repeat are made.
   std::string OutputFolder(const std::string& pdf, bool make) const;
+  std::string OutputFolderFor(bool mirror, const std::string& pdf, bool make) const;
   // The name of a page's file, from the template or the page image's name.
   std::string OutputName(const std::string& pdf, const std::string& image, int page, int pages) const;
   // The file a document's pages go into when they share one.
   std::string BookName(const std::string& pdf, int pages) const;
+  std::string NameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf, const std::string& image,
+                      int page, int pages) const;
   // Where an existing file's page goes as the choices say; empty: it is skipped.
   std::string Placed(const std::string& target) const;
   void Note(const std::string& text);

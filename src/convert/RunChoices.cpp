@@ -151,9 +151,13 @@ std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string
 }
 
 std::string ConvertRun::OutputFolder(const std::string& pdf, bool make) const {
+  return OutputFolderFor(output.mirrorFolders, pdf, make);
+}
+
+std::string ConvertRun::OutputFolderFor(bool mirror, const std::string& pdf, bool make) const {
   if (c_.Option6.value()) return FolderOnly(pdf);
   std::string folder = c_.Text1.text() + kSep;
-  if (!output.mirrorFolders || !foundIn) return folder;
+  if (!mirror || !foundIn) return folder;
   for (const std::string& part : SplitText(foundIn(pdf), kSep)) {
     if (part.empty()) continue;
     folder += part + kSep;
@@ -163,9 +167,14 @@ std::string ConvertRun::OutputFolder(const std::string& pdf, bool make) const {
 }
 
 std::string ConvertRun::OutputName(const std::string& pdf, const std::string& image, int page, int pages) const {
-  const std::string extension = FormatExtension(output.page.format);
-  if (!choices_.names) return FileNameOnly(StripExtension(image)) + extension;
-  return FitName(choices_.names->expand({NameStem(pdf), page, pages, MethodName()}), extension);
+  return NameFor(choices_.names ? &*choices_.names : nullptr, output.page.format, pdf, image, page, pages);
+}
+
+std::string ConvertRun::NameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf,
+                                const std::string& image, int page, int pages) const {
+  const std::string extension = FormatExtension(format);
+  if (!names) return FileNameOnly(StripExtension(image)) + extension;
+  return FitName(names->expand({NameStem(pdf), page, pages, MethodName()}), extension);
 }
 
 std::string ConvertRun::BookName(const std::string& pdf, int pages) const {
@@ -219,6 +228,43 @@ void ConvertRun::Note(const std::string& text) {
     watcher.nothingToDo(text);
   else
     notes_.push_back(text);
+}
+
+}  // namespace rastelle
+
+namespace rastelle {
+
+std::vector<int> ConvertRun::PagesFor(const OutputChoices& choices, int count) const {
+  std::string error;
+  if (const auto range = choices.pageRange.empty() ? std::nullopt : PageRange::Parse(choices.pageRange, error))
+    return range->pagesOf(count);
+  return MethodPages(count);
+}
+
+int ConvertRun::DpiFor(const OutputChoices& choices) const {
+  constexpr int kAcrobatOwn = 150;
+  if (Method() == MethodKind::Acrobat) return choices.resolution ? choices.resolution : kAcrobatOwn;
+  if (Method() == MethodKind::GflAx) {
+    try {
+      return static_cast<int>(LeadingNumber(c_.Combo_Resolution.text()));
+    } catch (const Failure&) {
+      return 0;
+    }
+  }
+  return choices.resolution ? choices.resolution : kBatchResolution;
+}
+
+std::string ConvertRun::PageFileFor(const OutputChoices& choices, const std::string& pdf, int page, int pages) const {
+  std::string error;
+  const auto names = choices.nameTemplate.empty() ? std::nullopt : NameTemplate::Parse(choices.nameTemplate, error);
+  const std::string folder = OutputFolderFor(choices.mirrorFolders, pdf, false);
+  if (choices.multipage) {
+    const std::string extension = FormatExtension(choices.page.format);
+    const std::string book = names ? names->expand({NameStem(pdf), 1, pages, MethodName()}) : NameStem(pdf);
+    return CollapseBackslashes(folder + FitName(book, extension));
+  }
+  const std::string image = PageImageOf(Method(), NameStem(pdf), page, choices.lossless);
+  return CollapseBackslashes(folder + NameFor(names ? &*names : nullptr, choices.page.format, pdf, image, page, pages));
 }
 
 }  // namespace rastelle

@@ -14,6 +14,8 @@ class SettingsStore {
                            const std::string& defaultValue) = 0;
   virtual void write(const std::string& app, const std::string& section, const std::string& key,
                      const std::string& value) = 0;
+  // Every key of the section gone.
+  virtual void removeSection(const std::string& app, const std::string& section) = 0;
 };
 
 }  // namespace rastelle

@@ -7,6 +7,8 @@
 
 namespace rastelle {
 
+class OutputOptionsPresenter;
+
 enum class MsgButtons { OK, OKCancel, YesNo };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgResult { OK = 1, Cancel = 2, Yes = 6, No = 7 };
@@ -61,6 +63,8 @@ class Ui {
   virtual std::optional<std::string> askPassword(const std::string& /*text*/, const std::string& /*title*/) {
     return std::nullopt;
   }
+  // The Output Options dialog, modal, until OK or Cancel; true after OK.
+  virtual bool showOutputOptions(OutputOptionsPresenter& /*presenter*/) { return false; }
 };
 
 }  // namespace rastelle

@@ -119,8 +119,10 @@ TEST(MenuTest, DuringARunOnlyStopAndTheHarmlessItemsWork) {
   c.f.mnuStop.click();  // nothing to ask
 }
 
-TEST(MenuTest, OutputOptionsWaitsForItsDialog) {
+TEST(MenuTest, OutputOptionsIsDisabledWithoutItsDialog) {
   MenuWindow w;
+  EXPECT_TRUE(w.f.mnuOutputOptions.enabled()) << "the window's own dialog";
+  w.f.SetOutputOptionsHandler({});
   EXPECT_FALSE(w.f.mnuOutputOptions.enabled());
   w.f.mnuOutputOptions.click();
   int opened = 0;

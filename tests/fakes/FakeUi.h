@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "platform/OutputOptionsView.h"
 #include "platform/Ui.h"
 
 namespace rastelle::test {
@@ -107,6 +108,15 @@ class FakeUi : public Ui {
     auto answer = passwords_.front();
     passwords_.pop_front();
     return answer;
+  }
+  // What the Output Options dialog does when it is shown; unset: it is not expected.
+  std::function<bool(OutputOptionsPresenter&)> onOutputOptions;
+  bool showOutputOptions(OutputOptionsPresenter& presenter) override {
+    if (!onOutputOptions) {
+      ADD_FAILURE() << "unexpected Output Options dialog";
+      return false;
+    }
+    return onOutputOptions(presenter);
   }
   // The next password prompt answers this (nothing: Skip).
   void answerPassword(std::optional<std::string> answer) { passwords_.push_back(std::move(answer)); }

@@ -22,6 +22,18 @@ class MemorySettings : public SettingsStore {
     values_[{app, section, key}] = value;
     ++writes;
   }
+  void removeSection(const std::string& app, const std::string& section) override {
+    std::erase_if(values_, [&](const auto& entry) {
+      return std::get<0>(entry.first) == app && std::get<1>(entry.first) == section;
+    });
+    ++writes;
+  }
+  // Whether any key of the section is there.
+  bool hasSection(const std::string& app, const std::string& section) const {
+    for (const auto& entry : values_)
+      if (std::get<0>(entry.first) == app && std::get<1>(entry.first) == section) return true;
+    return false;
+  }
 
   // The program's own section.
   void set(const std::string& key, const std::string& value) { values_[{kSettingsApp, kSettingsSection, key}] = value; }

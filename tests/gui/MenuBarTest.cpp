@@ -65,7 +65,7 @@ TEST(MenuBarTest, TheMenusHaveTheirItemsKeysAndNames) {
   int separators = 0;
   for (QAction* action : file->actions()) separators += action->isSeparator();
   EXPECT_EQ(separators, 2);
-  EXPECT_FALSE(w.view->actionOf(w.form->mnuOutputOptions)->isEnabled()) << "no dialog yet";
+  EXPECT_TRUE(w.view->actionOf(w.form->mnuOutputOptions)->isEnabled()) << "its dialog is there";
   EXPECT_FALSE(w.view->actionOf(w.form->mnuStop)->isEnabled()) << "no run";
 
   EXPECT_FALSE(bar->accessibleName().isEmpty());

@@ -12,6 +12,7 @@
 #include "app/Form1.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/qt/QtPageDrawings.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtView.h"
 #include "support/Settings.h"
@@ -27,7 +28,10 @@ struct RealWindow {
   FilePictures pictures;
   PosixShell shell{BUILD_DIR "/rastelle-cmd"};
   Components components;
-  Context ctx{Services{ui, store, files, env, pictures, shell, components}};
+  test::TempDir drawingFolder;
+  QtPageDrawings drawings{DrawingSetup{RendererPool::Shared(RENDER_PATH), BUILD_DIR "/ps/gswin32c",
+                                       [this] { return drawingFolder.path(); }}};
+  Context ctx{Services{ui, store, files, env, pictures, shell, components, nullptr, nullptr, &drawings}};
   std::unique_ptr<Form1> form;
   std::unique_ptr<QtView> view;
 

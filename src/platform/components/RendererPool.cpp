@@ -48,6 +48,19 @@ std::shared_ptr<RendererProcess> RendererPool::take(const std::function<void()>&
   return renderer;
 }
 
+std::shared_ptr<RendererProcess> RendererPool::takeReady(const std::string& what) {
+  std::erase_if(waiting_, [](const auto& r) { return !r->running() || r->memoryLimit() != RendererMemoryLimit(); });
+  const auto ready = std::find_if(waiting_.begin(), waiting_.end(), [](const auto& r) { return r->answerArrived(); });
+  if (ready == waiting_.end()) {
+    if (waiting_.empty()) waiting_.push_back(std::make_unique<RendererProcess>(RendererSetup{program_, {}}));
+    return nullptr;
+  }
+  std::unique_ptr<RendererProcess> renderer = std::move(*ready);
+  waiting_.erase(ready);
+  renderer->settle(what);
+  return lend(std::move(renderer));
+}
+
 std::shared_ptr<RendererProcess> RendererPool::lend(std::unique_ptr<RendererProcess> renderer) {
   ++lent_;
   startSpare();

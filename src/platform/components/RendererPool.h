@@ -31,6 +31,9 @@ class RendererPool : public std::enable_shared_from_this<RendererPool> {
   // window work with `pump` while it waits, and comes back here when its last holder lets
   // it go. `what` names the work in a failure; fails as starting a renderer fails.
   std::shared_ptr<RendererProcess> take(const std::function<void()>& pump, const std::string& what);
+  // The same without waiting: a renderer whose greeting or close has come, or nothing yet
+  // (one is then started, if none is on its way).
+  std::shared_ptr<RendererProcess> takeReady(const std::string& what);
 
  private:
   void giveBack(std::unique_ptr<RendererProcess> renderer);

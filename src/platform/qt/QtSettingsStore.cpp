@@ -55,4 +55,10 @@ void QtSettingsStore::write(const std::string& app, const std::string& section, 
   s.sync();
 }
 
+void QtSettingsStore::removeSection(const std::string& app, const std::string& section) {
+  QSettings& s = settingsFor(app);
+  s.remove(QString::fromStdString(section));
+  s.sync();
+}
+
 }  // namespace rastelle

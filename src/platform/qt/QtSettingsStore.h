@@ -18,6 +18,7 @@ class QtSettingsStore : public SettingsStore {
                    const std::string& defaultValue) override;
   void write(const std::string& app, const std::string& section, const std::string& key,
              const std::string& value) override;
+  void removeSection(const std::string& app, const std::string& section) override;
 
   static QString FileFor(const std::string& app);
 

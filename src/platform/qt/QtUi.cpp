@@ -11,6 +11,7 @@
 
 #include "base/Errors.h"
 #include "platform/qt/LocalNames.h"
+#include "platform/qt/OutputOptionsWindow.h"
 
 namespace rastelle {
 
@@ -90,6 +91,12 @@ std::optional<std::string> QtUi::askPassword(const std::string& text, const std:
   dialog.setInputMode(QInputDialog::TextInput);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdString();
+}
+
+bool QtUi::showOutputOptions(OutputOptionsPresenter& presenter) {
+  FocusReturns focus(owner_);
+  OutputOptionsWindow dialog(presenter, owner_);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 QString QtFilter(const std::string& filter) {

@@ -24,6 +24,7 @@ class QtUi : public Ui {
   ScreenPoint cursorPos() override;
   bool asksForPasswords() const override { return true; }
   std::optional<std::string> askPassword(const std::string& text, const std::string& title) override;
+  bool showOutputOptions(OutputOptionsPresenter& presenter) override;
 
  private:
   QPointer<QWidget> owner_;

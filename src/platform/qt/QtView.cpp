@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +28,7 @@
 
 #include "base/PathSeparator.h"
 #include "platform/qt/LocalNames.h"
+#include "platform/qt/QtBitmaps.h"
 #include "platform/qt/QtPictures.h"
 
 namespace rastelle {
@@ -390,6 +392,9 @@ void QtView::mirror(Control& c, Prop p) {
     case Prop::ToolTip:
       w->setToolTip(Q(c.toolTip()));
       return;
+    case Prop::ItemTip:
+      if (itemTip_ && itemTip_->isVisible() && tipList_ == &c) showItemTip(*tipList_, tipPosition_, itemTip_->pos());
+      return;
     case Prop::MousePointer:
     case Prop::MouseIcon:
       if (&c == form_) applyCursor();
@@ -597,6 +602,7 @@ bool QtView::listEvent(ListView& list, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
+      hideItemTip();
       tree->setFocus(Qt::MouseFocusReason);
       const MouseArgs args = ArgsOf(e->position(), e->buttons() | e->button(), e->modifiers());
       const int position = list.HitTest(args.x, args.y);
@@ -608,6 +614,8 @@ bool QtView::listEvent(ListView& list, QEvent* event) {
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
+      const MouseArgs args = ArgsOf(e->position(), e->buttons(), e->modifiers());
+      if (itemTip_ && itemTip_->isVisible() && list.HitTest(args.x, args.y) != tipPosition_) hideItemTip();
       userAction(list, [&] { list.mouseMove(ArgsOf(e->position(), e->buttons(), e->modifiers())); });
       return true;
     }
@@ -626,6 +634,21 @@ bool QtView::listEvent(ListView& list, QEvent* event) {
       });
       return true;
     }
+    case QEvent::ToolTip: {
+      auto* e = static_cast<QHelpEvent*>(event);
+      const MouseArgs args = ArgsOf(e->pos(), {}, {});
+      const int position = list.itemTip ? list.HitTest(args.x, args.y) : 0;
+      if (!position) {
+        hideItemTip();
+        return false;  // the list's own tip
+      }
+      showItemTip(list, position, e->globalPos() + QPoint(12, 16));
+      return true;
+    }
+    case QEvent::Leave:
+    case QEvent::Wheel:
+      hideItemTip();
+      return false;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* e = static_cast<QDragMoveEvent*>(event);
@@ -648,6 +671,59 @@ bool QtView::listEvent(ListView& list, QEvent* event) {
     default:
       return false;
   }
+}
+
+void QtView::showItemTip(ListView& list, int position, QPoint where) {
+  constexpr int kTipPictureSide = 160;
+  constexpr int kTipHintWidth = 300;
+  if (position < 1 || position > list.count()) return hideItemTip();
+  ListView::ItemTip tip;
+  userAction(list, [&] { tip = list.itemTip(position); });
+  if (!itemTip_) {
+    itemTip_ = new QFrame(window_, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
+    itemTip_->setObjectName(QStringLiteral("ItemTip"));
+    itemTip_->setFrameShape(QFrame::Box);
+    itemTip_->setPalette(QToolTip::palette());
+    itemTip_->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(itemTip_);
+    layout->setContentsMargins(6, 6, 6, 6);
+    tipPicture_ = new QLabel;
+    tipPicture_->setObjectName(QStringLiteral("ItemTipPicture"));
+    tipPicture_->setAlignment(Qt::AlignCenter);
+    tipText_ = new QLabel;
+    tipText_->setObjectName(QStringLiteral("ItemTipText"));
+    tipText_->setTextFormat(Qt::PlainText);
+    // The list's own tip keeps its place under the item's: it says how the list is used.
+    tipHint_ = new QLabel;
+    tipHint_->setObjectName(QStringLiteral("ItemTipHint"));
+    tipHint_->setTextFormat(Qt::PlainText);
+    tipHint_->setWordWrap(true);
+    tipHint_->setFixedWidth(kTipHintWidth);
+    layout->addWidget(tipPicture_, 0, Qt::AlignHCenter);
+    layout->addWidget(tipText_);
+    layout->addWidget(tipHint_);
+  }
+  tipList_ = &list;
+  tipPosition_ = position;
+  const qreal ratio = window_->devicePixelRatioF();
+  tipPicture_->setPixmap(tip.picture ? FittedPixmap(*tip.picture, {kTipPictureSide, kTipPictureSide}, ratio) : QPixmap());
+  tipPicture_->setVisible(tip.picture != nullptr);
+  tipText_->setText(Q(tip.text));
+  tipHint_->setText(Q(list.toolTip()));
+  tipHint_->setVisible(!list.toolTip().empty());
+  itemTip_->setAccessibleName(Q(tip.text));
+  itemTip_->adjustSize();
+  const QRect screen = window_->screen()->availableGeometry();
+  where.setX(std::max(screen.left(), std::min(where.x(), screen.right() + 1 - itemTip_->width())));
+  where.setY(std::max(screen.top(), std::min(where.y(), screen.bottom() + 1 - itemTip_->height())));
+  itemTip_->move(where);
+  itemTip_->show();
+}
+
+void QtView::hideItemTip() {
+  if (itemTip_) itemTip_->hide();
+  tipList_ = nullptr;
+  tipPosition_ = 0;
 }
 
 void QtView::applyCursor() {

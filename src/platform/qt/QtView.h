@@ -7,6 +7,8 @@
 // small for it.
 
 #include <QAction>
+#include <QFrame>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMargins>
 #include <QMenu>
@@ -40,6 +42,8 @@ class QtView : public QObject {
   QAction* actionOf(const Control& item) const;
   // Scrolls the client area when the window is smaller than it.
   QScrollArea* scrollArea() const { return scroll_; }
+  // The tip of a list item with its picture, while one is shown.
+  QWidget* itemTip() const { return itemTip_ && itemTip_->isVisible() ? itemTip_ : nullptr; }
 
   // Called inside a catch block when a user action's handler failed.
   void setFailureHandler(std::function<void(const Control&)> handler) { onFailure_ = std::move(handler); }
@@ -72,6 +76,9 @@ class QtView : public QObject {
   void userAction(Control& c, F&& action);
   bool listEvent(ListView& list, QEvent* event);
   void mirrorListPointer(ListView& list);
+  // The tip of a list's item with its picture, at a point of the screen.
+  void showItemTip(ListView& list, int position, QPoint where);
+  void hideItemTip();
 
   std::vector<Control*> controls_;
   Form* form_ = nullptr;
@@ -89,6 +96,12 @@ class QtView : public QObject {
   std::map<const QObject*, ListView*> listsByViewport_;
   std::function<void(const Control&)> onFailure_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QFrame* itemTip_ = nullptr;
+  QLabel* tipPicture_ = nullptr;
+  QLabel* tipText_ = nullptr;
+  QLabel* tipHint_ = nullptr;
+  ListView* tipList_ = nullptr;
+  int tipPosition_ = 0;
 };
 
 }  // namespace rastelle

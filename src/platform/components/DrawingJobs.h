@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Pages drawn and counted for a look before converting, a step at a time: each step only
+// looks whether the child has answered and asks the next thing, so the window never waits.
+// The page renderer comes from the program's pool; Ghostscript pages from gswin32c, within
+// the limits of every converter. A job that is dropped stops its child.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/PageDrawings.h"
+#include "platform/components/RendererPool.h"
+
+namespace rastelle {
+
+class DrawingJob {
+ public:
+  virtual ~DrawingJob() = default;
+  // Does what can be done without waiting; true when the job has ended and may deliver.
+  virtual bool step() = 0;
+  // Calls the job's answer, once.
+  virtual void deliver() = 0;
+};
+
+struct DrawingSetup {
+  std::shared_ptr<RendererPool> renderers;
+  std::string ghostscript;                 // gswin32c
+  std::function<std::string()> folder;     // a private folder for the pages Ghostscript leaves
+};
+
+std::unique_ptr<DrawingJob> MakeDrawingJob(const DrawingSetup& setup, const PageDrawingRequest& request,
+                                           PageDrawings::Drawn done);
+std::unique_ptr<DrawingJob> MakeCountingJob(const DrawingSetup& setup, const std::string& pdf,
+                                            PageDrawings::Counted done);
+
+// The drawing as the run would write it: the picture at the depth asked, the written page's
+// size in pixels at the output resolution and its bytes in the format asked (exact for a
+// bitmap, the picture's own bytes scaled up for the other formats). `scratch` is a folder
+// for a file measured there.
+PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, const std::string& scratch);
+
+}  // namespace rastelle

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Drawings and counts moved on by the window's event loop: a timer gives each a step while
+// any is going, and none ever waits for its child.
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "platform/PageDrawings.h"
+#include "platform/components/DrawingJobs.h"
+
+namespace rastelle {
+
+class QtPageDrawings : public PageDrawings {
+ public:
+  explicit QtPageDrawings(DrawingSetup setup);
+  std::unique_ptr<PendingDrawing> draw(const PageDrawingRequest& request, Drawn done) override;
+  std::unique_ptr<PendingDrawing> count(const std::string& pdf, Counted done) override;
+  // Jobs going on now.
+  std::size_t going() const;
+
+ private:
+  std::unique_ptr<PendingDrawing> Add(std::unique_ptr<DrawingJob> job);
+  void Tick();
+
+  DrawingSetup setup_;
+  QTimer timer_;
+  std::vector<std::weak_ptr<DrawingJob>> jobs_;
+};
+
+}  // namespace rastelle

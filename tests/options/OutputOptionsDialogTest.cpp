@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "options/OutputOptionsDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Form1.h"
+#include "fakes/FakeDrawings.h"
+#include "fakes/TestEnvironment.h"
+#include "options/OutputSettings.h"
+#include "support/Settings.h"
+
+namespace rastelle {
+namespace {
+
+// The started window, with drawings the test answers, and its Output Options dialog.
+struct Dialog {
+  test::TestServices t;
+  test::FakeDrawings drawings;
+  Context ctx{Services{t.ui, t.store, t.files, t.env, t.pictures, t.shell, t.components, &t.hints, &t.documents,
+                       &drawings}};
+  Form1 f{ctx};
+  std::unique_ptr<OutputOptionsDialog> d;
+
+  explicit Dialog(std::vector<std::string> files = {"/docs/report.pdf"}) {
+    f.Form_Load();
+    for (const std::string& file : files) f.ListView1.addItem(file);
+  }
+  OutputOptionsDialog& open() {
+    d = std::make_unique<OutputOptionsDialog>(ctx, f.conversion, f.ListView1, f.Slider2.value());
+    return *d;
+  }
+  void edit(const std::function<void(OutputOptionsFields&)>& change) {
+    OutputOptionsFields fields = d->fields();
+    change(fields);
+    d->edit(fields);
+  }
+  std::string stored(const char* key) { return t.store.read(kSettingsApp, kOutputSection, key, "<absent>"); }
+};
+
+struct BadInput {
+  const char* what;
+  std::function<void(OutputOptionsFields&)> bad, mended;
+  OutputField field;
+};
+
+// Each bad value is named at its own field and keeps OK from storing anything until mended.
+TEST(OutputOptionsDialogTest, BadInputIsShownAtItsFieldAndNothingIsStoredUntilItIsMended) {
+  const BadInput cases[] = {
+      {"resolution below the least", [](auto& f) { f.resolution = "5"; }, [](auto& f) { f.resolution = "50"; },
+       OutputField::Resolution},
+      {"resolution above the most", [](auto& f) { f.resolution = "2401"; }, [](auto& f) { f.resolution = "2400"; },
+       OutputField::Resolution},
+      {"resolution not a number", [](auto& f) { f.resolution = "72dpi"; }, [](auto& f) { f.resolution.clear(); },
+       OutputField::Resolution},
+      {"backward range", [](auto& f) { f.pageRange = "5-3"; }, [](auto& f) { f.pageRange = "3-5"; },
+       OutputField::PageRange},
+      {"range of words", [](auto& f) { f.pageRange = "abc"; }, [](auto& f) { f.pageRange = "odd"; },
+       OutputField::PageRange},
+      {"unknown field", [](auto& f) { f.nameTemplate = "{title}"; }, [](auto& f) { f.nameTemplate = "{name}"; },
+       OutputField::NameTemplate},
+      {"folder in a name", [](auto& f) { f.nameTemplate = "a/{page}"; }, [](auto& f) { f.nameTemplate = "a_{page}"; },
+       OutputField::NameTemplate},
+      {"one name for several pages",
+       [](auto& f) {
+         f.pageRange = "1-3";
+         f.nameTemplate = "cover";
+       },
+       [](auto& f) { f.pageRange = "1"; }, OutputField::NameTemplate},
+      {"a page number in one file of all pages",
+       [](auto& f) {
+         f.format = "tiff";
+         f.multipage = true;
+         f.nameTemplate = "{name}-{page}";
+       },
+       [](auto& f) { f.nameTemplate = "{name}"; }, OutputField::NameTemplate},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog w;
+    OutputOptionsDialog& d = w.open();
+    w.edit(c.bad);
+    EXPECT_FALSE(d.acceptable());
+    EXPECT_FALSE(d.problemAt(c.field).empty());
+    for (OutputField other : {OutputField::Format, OutputField::Depth, OutputField::Resolution, OutputField::PageRange,
+                              OutputField::NameTemplate, OutputField::Existing})
+      if (other != c.field) {
+        EXPECT_EQ(d.problemAt(other), "");
+      }
+    const int writes = w.t.store.writes;
+    d.accept();
+    EXPECT_EQ(w.t.store.writes, writes) << "OK stored bad input";
+    w.edit(c.mended);
+    EXPECT_TRUE(d.acceptable()) << d.problemAt(c.field);
+    EXPECT_EQ(d.problemAt(c.field), "");
+    d.accept();
+    EXPECT_NE(w.stored("Format"), "<absent>");
+  }
+}
+
+TEST(OutputOptionsDialogTest, OkStoresEveryChoiceForTheWindowsRunsAndCancelStoresNothing) {
+  Dialog w;
+  w.t.store.write(kSettingsApp, kSettingsSection, "Option", "2");
+  OutputOptionsDialog& d = w.open();
+  const auto choose = [](OutputOptionsFields& f) {
+    f.format = "tiff";
+    f.multipage = true;
+    f.depth = "auto";
+    f.lossless = true;
+    f.smooth = true;
+    f.resolution = "150";
+    f.pageRange = "2-";
+    f.nameTemplate = "{name}_{method}";
+    f.existing = "keep-both";
+    f.mirrorFolders = true;
+  };
+  w.edit(choose);
+  ASSERT_TRUE(d.acceptable());
+  const int writes = w.t.store.writes;
+  d.close();  // Cancel
+  EXPECT_EQ(w.t.store.writes, writes);
+  EXPECT_EQ(w.f.conversion.output, OutputChoices{});
+
+  w.open();
+  w.edit(choose);
+  w.d->accept();
+  const std::pair<const char*, const char*> expected[] = {
+      {"Format", "tiff"},       {"Multipage", "True"},        {"Depth", "auto"},     {"Lossless", "True"},
+      {"Smooth", "True"},       {"Resolution", "150"},        {"PageRange", "2-"},   {"NameTemplate", "{name}_{method}"},
+      {"Existing", "keep-both"}, {"MirrorFolders", "True"}};
+  for (const auto& [key, value] : expected) EXPECT_EQ(w.stored(key), value) << key;
+  std::vector<std::string> problems;
+  EXPECT_EQ(w.f.conversion.output, LoadOutputChoices(w.ctx, problems)) << "the next run uses what was stored";
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(w.t.store.read(kSettingsApp, kSettingsSection, "Option", ""), "2") << "the window's own settings";
+
+  // Opened again, the dialog shows what is stored.
+  w.open();
+  OutputOptionsFields shown;
+  choose(shown);
+  EXPECT_EQ(w.d->fields(), shown);
+}
+
+TEST(OutputOptionsDialogTest, RestoreDefaultsEmptiesTheGroupAndTheFields) {
+  Dialog w;
+  w.t.store.write(kSettingsApp, kOutputSection, "Format", "png");
+  w.t.store.write(kSettingsApp, kOutputSection, "Depth", "8");
+  w.t.store.write(kSettingsApp, kSettingsSection, "Option", "2");
+  std::vector<std::string> problems;
+  w.f.conversion.output = LoadOutputChoices(w.ctx, problems);
+  OutputOptionsDialog& d = w.open();
+  EXPECT_EQ(d.fields().format, "png");
+  d.restoreDefaults();
+  EXPECT_FALSE(w.t.store.hasSection(kSettingsApp, kOutputSection));
+  EXPECT_TRUE(w.t.store.hasSection(kSettingsApp, kSettingsSection));
+  EXPECT_EQ(d.fields(), OutputOptionsFields{});
+  EXPECT_EQ(w.f.conversion.output, OutputChoices{});
+}
+
+// Formats whose pages cannot have a choice clear it, so a box that cannot be changed never
+// keeps OK disabled.
+TEST(OutputOptionsDialogTest, ChoicesAFormatCannotHaveAreClearedWithIt) {
+  Dialog w;
+  OutputOptionsDialog& d = w.open();
+  w.edit([](auto& f) {
+    f.format = "tiff";
+    f.multipage = true;
+    f.lossless = true;
+    f.depth = "1";
+  });
+  EXPECT_TRUE(d.applies(OutputField::Multipage));
+  w.edit([](auto& f) { f.format = "jpeg"; });
+  EXPECT_FALSE(d.applies(OutputField::Multipage));
+  EXPECT_FALSE(d.applies(OutputField::Lossless));
+  EXPECT_FALSE(d.applies(OutputField::Depth));
+  EXPECT_FALSE(d.fields().multipage);
+  EXPECT_FALSE(d.fields().lossless);
+  EXPECT_EQ(d.fields().depth, "");
+  EXPECT_TRUE(d.acceptable());
+}
+
+TEST(OutputOptionsDialogTest, TheNameOfPageOneOfTheSelectedFileFollowsTheTemplateAsItIsTyped) {
+  struct Case {
+    const char* format;
+    const char* name;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"bmp", "", "second-001.bmp"},  // the Ghostscript method's own
+      {"png", "{name}_{page:04}", "second_0001.png"},
+      {"tiff", "scan {page} of {pages} ({method})", "scan 1 of 7 (ghostscript).tif"},
+      {"bmp", "{bogus", ""},
+  };
+  Dialog w({"/docs/first.pdf", "/docs/second.pdf"});
+  w.f.ListView1.setSelectedIndex(2);
+  OutputOptionsDialog& d = w.open();
+  ASSERT_EQ(w.drawings.answerCount(7), "/docs/second.pdf") << "the selected file is counted first";
+  for (const Case& c : cases) {
+    w.edit([&](auto& f) {
+      f.format = c.format;
+      f.nameTemplate = c.name;
+    });
+    EXPECT_EQ(d.nameShown(), c.shown) << c.name;
+  }
+}
+
+TEST(OutputOptionsDialogTest, ThePreviewAsksTheChosenMethodsRendererForTheFirstChosenPage) {
+  struct Case {
+    const char* what;
+    OptionButton Form1::*method;
+    std::function<void(OutputOptionsFields&)> choose;
+    PageDrawer drawer;
+    bool blackAndWhite;
+    int page;
+    int outputDpi;
+    PageOutput output;
+    int previewDpi;  // fills the box, dividing the output's resolution where one near does
+  };
+  const Case cases[] = {
+      {"Ghostscript at its own resolution", &Form1::Option2, [](auto&) {}, PageDrawer::Ghostscript, false, 1, 300, {}, 30},
+      {"black and white, pages 3 on, grey", &Form1::Option3,
+       [](auto& f) {
+         f.pageRange = "3-";
+         f.depth = "8";
+         f.format = "png";
+       },
+       PageDrawer::Ghostscript, true, 3, 300, {ImageFormat::Png, 8}, 30},
+      {"Acrobat at its own resolution, the last page", &Form1::Option1, [](auto& f) { f.pageRange = "last"; },
+       PageDrawer::Renderer, false, 5, 150, {}, 30},
+      {"Acrobat at a chosen resolution, 1 bit", &Form1::Option1,
+       [](auto& f) {
+         f.resolution = "600";
+         f.depth = "1";
+       },
+       PageDrawer::Renderer, false, 1, 600, {ImageFormat::Bmp, 1}, 30},
+      {"GflAx at its own box", &Form1::Option4, [](auto& f) { f.pageRange = "even"; }, PageDrawer::Renderer, false, 2,
+       144, {}, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog w;
+    (w.f.*c.method).setValue(true);
+    OutputOptionsDialog& d = w.open();
+    d.setPictureBox(340, 440);
+    w.edit(c.choose);
+    w.drawings.answerCount(5);
+    const test::FakeDrawings::Asked* asked = w.drawings.drawing();
+    ASSERT_TRUE(asked);
+    const PageDrawingRequest& r = asked->request;
+    EXPECT_EQ(r.pdf, "/docs/report.pdf");
+    EXPECT_EQ(r.drawer, c.drawer);
+    EXPECT_EQ(r.blackAndWhite, c.blackAndWhite);
+    EXPECT_EQ(r.page, c.page);
+    EXPECT_EQ(r.outputDotsPerInch, c.outputDpi);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.quality, w.f.Slider2.value());
+    EXPECT_EQ(r.dotsPerInch, c.previewDpi);
+    EXPECT_EQ(d.preview().title, "report.pdf, page " + std::to_string(c.page) + " of 5");
+  }
+}
+
+TEST(OutputOptionsDialogTest, ADrawingForChoicesThatChangedIsDroppedAndTheNewOneAsked) {
+  Dialog w;
+  OutputOptionsDialog& d = w.open();
+  w.drawings.answerCount(3);
+  ASSERT_EQ(w.drawings.drawings.size(), 1u);
+  EXPECT_EQ(d.preview().status, "Drawing page 1…");
+
+  w.edit([](auto& f) { f.existing = "skip"; });  // the picture stays the same
+  EXPECT_EQ(w.drawings.drawings.size(), 1u);
+  EXPECT_TRUE(w.drawings.drawings[0]->going());
+
+  w.edit([](auto& f) { f.depth = "1"; });
+  ASSERT_EQ(w.drawings.drawings.size(), 2u);
+  EXPECT_TRUE(w.drawings.drawings[0]->dropped);
+  EXPECT_EQ(w.drawings.drawings[1]->request.output.depth, 1);
+
+  w.edit([](auto& f) { f.pageRange = "2"; });
+  EXPECT_TRUE(w.drawings.drawings[1]->dropped);
+  EXPECT_EQ(w.drawings.drawing()->request.page, 2);
+  EXPECT_EQ(w.drawings.going(), 1) << "one drawing at a time";
+
+  w.drawings.answerDrawing(100, 130, 4000);
+  EXPECT_TRUE(d.preview().picture);
+  EXPECT_EQ(d.preview().status, "");
+  d.close();
+  EXPECT_EQ(w.drawings.going(), 0);
+}
+
+TEST(OutputOptionsDialogTest, AFileThatCannotBeDrawnSaysWhyInsteadOfAPicture) {
+  struct Case {
+    const char* what;
+    std::function<void(Dialog&)> answer;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"cannot be counted", [](Dialog& w) { w.drawings.answerCount(0, "report.pdf: needs a password"); },
+       "Preview unavailable: report.pdf: needs a password"},
+      {"cannot be drawn",
+       [](Dialog& w) {
+         w.drawings.answerCount(2);
+         w.drawings.failDrawing("it took longer than 120 seconds");
+       },
+       "Preview unavailable: it took longer than 120 seconds"},
+      {"none of the pages chosen",
+       [](Dialog& w) {
+         w.edit([](auto& f) { f.pageRange = "9-"; });
+         w.drawings.answerCount(2);
+       },
+       "Preview unavailable: none of the pages 9- (it has 2 pages)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog w;
+    w.open();
+    c.answer(w);
+    EXPECT_EQ(w.d->preview().status, c.status);
+    EXPECT_FALSE(w.d->preview().picture);
+    EXPECT_TRUE(w.d->acceptable()) << "a file that cannot be shown does not keep the choices from being stored";
+  }
+}
+
+TEST(OutputOptionsDialogTest, TheArrowsGoThroughTheChosenPagesOnly) {
+  Dialog w;
+  OutputOptionsDialog& d = w.open();
+  w.edit([](auto& f) { f.pageRange = "2,4,5"; });
+  w.drawings.answerCount(6);
+  EXPECT_EQ(w.drawings.drawing()->request.page, 2);
+  EXPECT_FALSE(d.preview().canGoBack);
+  EXPECT_TRUE(d.preview().canGoOn);
+  d.nextPage();
+  d.nextPage();
+  EXPECT_EQ(w.drawings.drawing()->request.page, 5);
+  EXPECT_FALSE(d.preview().canGoOn);
+  d.nextPage();  // past the last: stays
+  EXPECT_EQ(w.drawings.drawing()->request.page, 5);
+  d.previousPage();
+  EXPECT_EQ(w.drawings.drawing()->request.page, 4);
+  EXPECT_EQ(d.preview().title, "report.pdf, page 4 of 6");
+}
+
+TEST(OutputOptionsDialogTest, TheSizesTellTheWrittenPageAndEstimateTheWholeListFromCountedPages) {
+  Dialog w({"/docs/a.pdf", "/docs/b.pdf", "/docs/locked.pdf"});
+  OutputOptionsDialog& d = w.open();
+  w.edit([](auto& f) { f.pageRange = "2-"; });
+  w.drawings.answerCount(4);  // a.pdf: pages 2 to 4
+  w.drawings.answerDrawing(120, 160, 2 * 1024 * 1024);
+  EXPECT_EQ(d.preview().sizes,
+            "240 × 320 pixels, 2.0 MB a page as BMP\nThe list: about 6.0 MB for 3 pages in 1 file, still counting…");
+  w.drawings.answerCount(2);  // b.pdf: page 2
+  w.drawings.answerCount(0, "needs a password");
+  EXPECT_EQ(d.preview().sizes,
+            "240 × 320 pixels, 2.0 MB a page as BMP\nThe list: about 8.0 MB for 4 pages in 2 files (1 file cannot be "
+            "read)");
+  EXPECT_EQ(w.drawings.counts.size(), 3u) << "each file is counted once";
+  w.edit([](auto& f) { f.pageRange = "1"; });  // the counts are kept
+  EXPECT_EQ(w.drawings.counts.size(), 3u);
+}
+
+TEST(OutputOptionsDialogTest, AnEmptyListAsksForNothing) {
+  Dialog w(std::vector<std::string>{});
+  OutputOptionsDialog& d = w.open();
+  EXPECT_EQ(d.preview().status, "Add a PDF file to the list to see a preview.");
+  EXPECT_EQ(d.nameShown(), "");
+  EXPECT_EQ(w.drawings.going(), 0);
+}
+
+TEST(OutputOptionsDialogTest, TheMenuItemOpensTheDialogOverTheWindow) {
+  Dialog w;
+  bool shown = false;
+  w.t.ui.onOutputOptions = [&](OutputOptionsPresenter& p) {
+    shown = true;
+    OutputOptionsFields f = p.fields();
+    f.format = "png";
+    p.edit(f);
+    p.accept();
+    return true;
+  };
+  EXPECT_TRUE(w.f.mnuOutputOptions.enabled());
+  w.f.mnuOutputOptions.click();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(w.f.conversion.output.page.format, ImageFormat::Png);
+  EXPECT_EQ(w.drawings.going(), 0) << "nothing draws for a closed dialog";
+}
+
+}  // namespace
+}  // namespace rastelle

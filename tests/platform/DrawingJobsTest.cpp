@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/components/DrawingJobs.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "fakes/Fixtures.h"
+#include "fakes/TestEnvironment.h"
+#include "platform/pictures/Depths.h"
+
+namespace rastelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Drawings {
+  test::TempDir dir;
+  DrawingSetup setup{std::make_shared<RendererPool>(RENDER_PATH), BUILD_DIR "/ps/gswin32c", [this] {
+                       std::filesystem::create_directories(dir.file("drawings"));
+                       return dir.file("drawings");
+                     }};
+};
+
+// Steps the job as the window's timer would, until it ends.
+void RunToEnd(DrawingJob& job) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!job.step()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job never ended";
+    std::this_thread::sleep_for(5ms);
+  }
+  job.deliver();
+}
+
+PageDrawing Draw(const DrawingSetup& setup, const PageDrawingRequest& request) {
+  PageDrawing drawn;
+  const auto job = MakeDrawingJob(setup, request, [&](const PageDrawing& d) { drawn = d; });
+  RunToEnd(*job);
+  return drawn;
+}
+
+int MiddleGrey(const Bitmap& page) {
+  const std::uint8_t* row = page.pixels + page.stride * static_cast<std::size_t>(page.height / 2);
+  switch (page.bits) {
+    case 24:
+      return row[3 * (page.width / 2) + 1];
+    case 8:
+      return row[page.width / 2];
+    default:
+      return (row[page.width / 16] >> (7 - page.width / 2 % 8)) & 1 ? 255 : 0;
+  }
+}
+
+std::set<int> GreyLevels(const Bitmap& page) {
+  std::set<int> levels;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) levels.insert(page.pixels[page.stride * static_cast<std::size_t>(y) + x]);
+  return levels;
+}
+
+// The children of this process that run `program`.
+int ChildrenRunning(const std::string& program) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    long parent = 0;
+    if (!(stat >> pid >> name >> state >> parent)) continue;
+    if (parent == ::getpid() && name == "(" + program + ")" && state != "Z") ++n;
+  }
+  return n;
+}
+
+struct Drawer {
+  const char* what;
+  PageDrawer drawer;
+  bool blackAndWhite;
+};
+const Drawer kDrawers[] = {{"renderer", PageDrawer::Renderer, false},
+                           {"Ghostscript", PageDrawer::Ghostscript, false},
+                           {"Ghostscript in black and white", PageDrawer::Ghostscript, true}};
+
+TEST(DrawingJobsTest, EachDrawerDrawsTheAskedPageAtTheDepthAskedAndMeasuresTheWrittenPage) {
+  Drawings w;
+  const std::string pdf = w.dir.file("grey.pdf");
+  ASSERT_TRUE(test::MakeGreyPagesPdf(pdf, 3));
+  struct Depth {
+    int asked, bits;
+    std::uint64_t bmpBytes;  // of the page at 300 dpi: 2550 × 3300 pixels
+  };
+  const Depth depths[] = {{24, 24, 54 + 7652ull * 3300}, {8, 8, 54 + 1024 + 2552ull * 3300}, {1, 1, 54 + 8 + 320ull * 3300}};
+  for (const Drawer& d : kDrawers)
+    for (const Depth& depth : depths) {
+      SCOPED_TRACE(std::string(d.what) + " at " + std::to_string(depth.asked) + " bits");
+      PageDrawingRequest request;
+      request.pdf = pdf;
+      request.page = 3;
+      request.dotsPerInch = 20;
+      request.outputDotsPerInch = 300;
+      request.drawer = d.drawer;
+      request.blackAndWhite = d.blackAndWhite;
+      request.output.depth = depth.asked;
+      const PageDrawing drawn = Draw(w.setup, request);
+      ASSERT_EQ(drawn.failure, "");
+      ASSERT_TRUE(drawn.picture);
+      EXPECT_EQ(drawn.picture->bits, depth.bits);
+      EXPECT_EQ(drawn.picture->width, 170);
+      EXPECT_EQ(drawn.picture->height, 220);
+      EXPECT_EQ(drawn.outputWidth, 2550);
+      EXPECT_EQ(drawn.outputHeight, 3300);
+      EXPECT_EQ(drawn.outputBytes, depth.bmpBytes);
+      // Page 3 of 3 is lighter than the middle grey: black and white makes it white.
+      const int grey = test::GreyOfPage(3, 3);
+      const int expected = d.blackAndWhite || depth.bits == 1 ? 255 : grey;
+      EXPECT_NEAR(MiddleGrey(*drawn.picture), expected, 3);
+      EXPECT_EQ(drawn.pages, d.drawer == PageDrawer::Renderer ? 3 : 0);
+    }
+}
+
+TEST(DrawingJobsTest, BlackAndWhitePagesComeAsTheMethodWritesThem) {
+  Drawings w;
+  const std::string pdf = w.dir.file("text.pdf");
+  ASSERT_TRUE(test::MakePdf(pdf, 1));
+  PageDrawingRequest request;
+  request.pdf = pdf;
+  request.dotsPerInch = 30;
+  request.drawer = PageDrawer::Ghostscript;
+  request.blackAndWhite = true;
+  const PageDrawing drawn = Draw(w.setup, request);
+  ASSERT_TRUE(drawn.picture) << drawn.failure;
+  EXPECT_EQ(drawn.picture->bits, 8) << "grey pages with a palette, as the method's bitmaps";
+  EXPECT_EQ(GreyLevels(*drawn.picture), (std::set<int>{0, 255}));
+}
+
+TEST(DrawingJobsTest, CompressedFormatsAreEstimatedFromThePictureScaledToTheWrittenSize) {
+  Drawings w;
+  const std::string pdf = w.dir.file("text.pdf");
+  ASSERT_TRUE(test::MakePdf(pdf, 1));
+  PageDrawingRequest request;
+  request.pdf = pdf;
+  request.dotsPerInch = 30;
+  request.outputDotsPerInch = 60;
+  std::uint64_t bytes[3] = {};
+  int i = 0;
+  for (ImageFormat format : {ImageFormat::Png, ImageFormat::Tiff, ImageFormat::Jpeg}) {
+    request.output.format = format;
+    const PageDrawing drawn = Draw(w.setup, request);
+    ASSERT_TRUE(drawn.picture) << drawn.failure;
+    bytes[i++] = drawn.outputBytes;
+    const std::uint64_t bitmap = 54 + StrideFor(drawn.outputWidth, 24) * drawn.outputHeight;
+    EXPECT_GT(drawn.outputBytes, 0u);
+    EXPECT_LT(drawn.outputBytes, bitmap) << "a mostly white page compresses";
+  }
+  EXPECT_NE(bytes[0], bytes[2]);
+  EXPECT_TRUE(std::filesystem::is_empty(w.dir.file("drawings"))) << "nothing left behind";
+}
+
+TEST(DrawingJobsTest, CountsAndFailuresSayWhatTheyFound) {
+  Drawings w;
+  const std::string pdf = w.dir.file("three.pdf");
+  ASSERT_TRUE(test::MakePdf(pdf, 3));
+  w.dir.write("broken.pdf", "not a PDF at all");
+  ASSERT_TRUE(test::MakeEncryptedPdf(w.dir.file("locked.pdf"), 1));
+
+  int pages = -1;
+  std::string failure = "unset";
+  auto count = MakeCountingJob(w.setup, pdf, [&](int p, const std::string& f) { pages = p, failure = f; });
+  RunToEnd(*count);
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(failure, "");
+
+  for (const char* file : {"broken.pdf", "locked.pdf"}) {
+    auto job = MakeCountingJob(w.setup, w.dir.file(file), [&](int p, const std::string& f) { pages = p, failure = f; });
+    RunToEnd(*job);
+    EXPECT_NE(failure, "") << file;
+  }
+  for (const Drawer& d : kDrawers) {
+    PageDrawingRequest request;
+    request.pdf = w.dir.file("broken.pdf");
+    request.drawer = d.drawer;
+    request.blackAndWhite = d.blackAndWhite;
+    EXPECT_NE(Draw(w.setup, request).failure, "") << d.what;
+  }
+  PageDrawingRequest beyond;
+  beyond.pdf = pdf;
+  beyond.page = 4;
+  EXPECT_EQ(Draw(w.setup, beyond).failure, "it has only 3 pages");
+}
+
+// A page that never ends drawing ends at the page time limit, and a drawing dropped halfway
+// leaves no child behind.
+TEST(DrawingJobsTest, DrawingsAreBoundedByTheRenderersLimitsAndDroppingOneStopsItsChild) {
+  test::ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", "1");
+  test::ScopedEnv memory("RASTELLE_MEMORY_MB", "100000000");  // no room for a spare renderer
+  Drawings w;
+  const std::string endless = w.dir.file("endless.pdf");
+  test::MakeNestedFormsPdf(endless);
+  for (const Drawer& d : kDrawers) {
+    SCOPED_TRACE(d.what);
+    PageDrawingRequest request;
+    request.pdf = endless;
+    request.dotsPerInch = 30;
+    request.drawer = d.drawer;
+    request.blackAndWhite = d.blackAndWhite;
+    const auto started = std::chrono::steady_clock::now();
+    const PageDrawing drawn = Draw(w.setup, request);
+    EXPECT_NE(drawn.failure, "");
+    EXPECT_FALSE(drawn.picture);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+  }
+
+  for (const Drawer& d : kDrawers) {
+    SCOPED_TRACE(d.what);
+    const char* program = d.drawer == PageDrawer::Renderer ? "rastelle-render" : "gswin32c";
+    test::ScopedEnv longer("RASTELLE_PAGE_SECONDS", "60");
+    PageDrawingRequest request;
+    request.pdf = endless;
+    request.dotsPerInch = 30;
+    request.drawer = d.drawer;
+    request.blackAndWhite = d.blackAndWhite;
+    bool answered = false;
+    auto job = MakeDrawingJob(w.setup, request, [&](const PageDrawing&) { answered = true; });
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_FALSE(job->step());
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(ChildrenRunning(program), 1);
+    job.reset();
+    EXPECT_EQ(ChildrenRunning(program), 0);
+    EXPECT_FALSE(answered);
+  }
+}
+
+}  // namespace
+}  // namespace rastelle
