@@ -4,6 +4,7 @@
 // line of its own or show its progress in place.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Ui.h"
@@ -25,6 +26,11 @@ class Console : public Ui {
   virtual int complaints() const = 0;
   // True when a box with exactly this text was shown.
   virtual bool said(const std::string& text) const = 0;
+  // Boxes with exactly this text are no longer shown (a worker leaves "Done." to its run).
+  virtual void holdBack(const std::string& text) = 0;
+  // The standard input up to the next `end` (not included); nothing at its end. Stop
+  // signals are handled while it waits.
+  virtual std::optional<std::string> input(char end) = 0;
 };
 
 }  // namespace rastelle
