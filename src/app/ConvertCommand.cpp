@@ -145,11 +145,10 @@ int JobsFor(Console& console, const CommandLine& line, Workers& workers, int uni
   const std::uint64_t free = workers.availableMemory(), each = workers.rendererLimit();
   if (free > 0 && each > 0 && static_cast<std::uint64_t>(jobs) * each > free) {
     jobs = static_cast<int>(std::max<std::uint64_t>(1, free / each));
-    if (line.jobs)
-      console.line("rastelle-studio: " + std::to_string(jobs) + (jobs == 1 ? " job" : " jobs") + ", not " +
+    console.line("rastelle-studio: " + std::to_string(jobs) + (jobs == 1 ? " job" : " jobs") + ", not " +
                        std::to_string(wanted) + ": each may take " + std::to_string(each >> 20) + " MB, and " +
-                       std::to_string(free >> 20) + " MB are free",
-                   false);
+                     std::to_string(free >> 20) + " MB are free",
+                 false);
   }
   return std::max(1, jobs);
 }

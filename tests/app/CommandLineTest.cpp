@@ -583,6 +583,19 @@ TEST(ParallelRunTest, ARunKilledMidwayIsFinishedBySkippingWhatItWrote) {
       << o.err;
 }
 
+// Renderers may each take the memory limit: no more jobs start than the free memory holds so.
+TEST(ParallelRunTest, FewerJobsRunWhenTheirRenderersWouldNotFitInFreeMemory) {
+  Terminal t;
+  ScopedEnv memory("RASTELLE_MEMORY_MB", "100000000");
+  t.pdf("a.pdf", 1);
+  t.pdf("b.pdf", 1);
+  const Outcome o = t.run({"--convert", "--method", "gflax", "--resolution", "10", "--jobs", "4", "--output", "out",
+                           "a.pdf", "b.pdf"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("rastelle-studio: 1 job, not 4: each may take 100000000 MB, and "), std::string::npos) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"a1.bmp", "b1.bmp"}));
+}
+
 // Slices of one archive, run anywhere, convert each document exactly once: the slice of a
 // document follows its path below the folder given, not where that folder is mounted.
 TEST(ParallelRunTest, ShardsCoverEveryDocumentOnceWhereverTheArchiveLies) {
