@@ -175,6 +175,20 @@ std::vector<std::vector<int>> Units(Form1& form) {
   return units;
 }
 
+// Groups that follow each other joined into units of a few documents, so that a worker's
+// Ghostscript renders the next document while it writes this one; small enough that the
+// workers still finish close together.
+std::vector<std::vector<int>> Batched(const std::vector<std::vector<int>>& groups, int files, int jobs) {
+  constexpr int kUnitsPerWorker = 4, kMostPerUnit = 8;
+  const std::size_t size = static_cast<std::size_t>(std::clamp(files / (jobs * kUnitsPerWorker), 1, kMostPerUnit));
+  std::vector<std::vector<int>> units;
+  for (const std::vector<int>& group : groups) {
+    if (units.empty() || units.back().size() >= size) units.emplace_back();
+    units.back().insert(units.back().end(), group.begin(), group.end());
+  }
+  return units;
+}
+
 // One unit as a worker reads it: "i/n", where the file was found, the path; an empty field ends it.
 std::string UnitRecord(Form1& form, const std::vector<int>& unit) {
   const std::string files = std::to_string(form.ListView1.count());
@@ -373,10 +387,10 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   }
   reporting = &*report;
 
-  const std::vector<std::vector<int>> units = Units(form);
-  const int jobs = workers ? JobsFor(console, line, *workers, static_cast<int>(units.size())) : 1;
+  const std::vector<std::vector<int>> groups = Units(form);
+  const int jobs = workers ? JobsFor(console, line, *workers, static_cast<int>(groups.size())) : 1;
   const int files = form.ListView1.count();
-  const bool all = jobs > 1 ? ConvertInWorkers(console, form, *report, line, *workers, units, jobs)
+  const bool all = jobs > 1 ? ConvertInWorkers(console, form, *report, line, *workers, Batched(groups, files, jobs), jobs)
                             : ConvertListed(console, form, *report, line, [&](int i) { return std::pair(i, files); });
   if (!all) failed = true;
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
