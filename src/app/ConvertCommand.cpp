@@ -189,6 +189,21 @@ std::vector<std::vector<int>> Batched(const std::vector<std::vector<int>>& group
   return units;
 }
 
+// The units in the order they are handed out: the largest first, so that no worker is left
+// with a long document while the others have finished.
+std::vector<std::vector<int>> LargestFirst(Context& ctx, Form1& form, std::vector<std::vector<int>> units) {
+  std::vector<std::pair<std::uint64_t, std::size_t>> sizes;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    std::uint64_t bytes = 0;
+    for (const int i : units[u]) bytes += ctx.sys.files.size(form.ListView1.itemText(i));
+    sizes.emplace_back(bytes, u);
+  }
+  std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::vector<int>> ordered;
+  for (const auto& [bytes, u] : sizes) ordered.push_back(std::move(units[u]));
+  return ordered;
+}
+
 // One unit as a worker reads it: "i/n", where the file was found, the path; an empty field ends it.
 std::string UnitRecord(Form1& form, const std::vector<int>& unit) {
   const std::string files = std::to_string(form.ListView1.count());
@@ -390,7 +405,8 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   const std::vector<std::vector<int>> groups = Units(form);
   const int jobs = workers ? JobsFor(console, line, *workers, static_cast<int>(groups.size())) : 1;
   const int files = form.ListView1.count();
-  const bool all = jobs > 1 ? ConvertInWorkers(console, form, *report, line, *workers, Batched(groups, files, jobs), jobs)
+  const bool all = jobs > 1 ? ConvertInWorkers(console, form, *report, line, *workers,
+                                               LargestFirst(ctx, form, Batched(groups, files, jobs)), jobs)
                             : ConvertListed(console, form, *report, line, [&](int i) { return std::pair(i, files); });
   if (!all) failed = true;
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
