@@ -311,7 +311,7 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
   std::vector<std::string> args = line.args;
   args.insert(args.begin(), "--worker");
   std::size_t nextUnit = 0;
-  bool all = true;
+  bool all = true, stopping = false;
   auto feed = [&](int worker) {
     if (nextUnit < units.size())
       workers.send(worker, UnitRecord(form, units[nextUnit++]));
@@ -330,6 +330,10 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
   auto relay = [&](const Workers::Event& event) {
     if (event.ended) {
       if (event.status != 0) all = false;
+      if (event.status > kExitUsage && !stopping)  // killed, or crashed: its documents at hand have no line
+        console.line("rastelle-studio: a worker ended with status " + std::to_string(event.status) +
+                         "; --existing skip finishes what it left",
+                     true);
     } else if (event.line == kWorkerReady) {
       feed(event.worker);
     } else {
@@ -337,6 +341,7 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
     }
   };
   console.whenStopped([&] {
+    stopping = true;
     workers.stopAll(std::chrono::milliseconds(900));
     while (const std::optional<Workers::Event> event = workers.next(std::chrono::milliseconds(0))) relay(*event);
   });

@@ -533,6 +533,7 @@ TEST(ParallelRunTest, CtrlCStopsEveryJobAtOnceAndLeavesOnlyWholePages) {
   ASSERT_EQ(status, 130) << "stopped within a second or so";
   const Outcome o = t.finish(run);
   EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("a worker ended"), std::string::npos) << "workers it stopped are no news: " << o.err;
   EXPECT_TRUE(Within(std::chrono::seconds(2), [&] { return ProcessesIn(t.dir.path(), "/rastelle-studio").empty(); }));
   EXPECT_LT(t.outputs().size(), 80u);
   for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
@@ -581,6 +582,33 @@ TEST(ParallelRunTest, ARunKilledMidwayIsFinishedBySkippingWhatItWrote) {
                        std::to_string(whole.size() - before.size()) + " pages"),
             std::string::npos)
       << o.err;
+}
+
+// A worker killed from outside (the system short of memory, a careless kill): the others
+// finish the rest, the run fails and says how to finish what it left.
+TEST(ParallelRunTest, AWorkerKilledFromOutsideFailsTheRunAndTheOthersGoOn) {
+  Terminal t;
+  for (int i = 1; i <= 6; ++i) t.pdf("tree/doc" + std::to_string(i) + ".pdf", 12);
+  const std::vector<std::string> args{"--convert", "--method", "ghostscript", "--jobs", "2", "--existing", "skip",
+                                      "--output", "out", "tree"};
+  const pid_t run = t.start(args);
+  std::vector<pid_t> workers;
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] {
+    workers = ProcessesIn(t.dir.path(), "/rastelle-studio");
+    std::erase(workers, run);
+    return workers.size() == 2 && !t.outputs().empty();
+  }));
+  ::kill(workers.front(), SIGKILL);
+  const Outcome o = t.finish(run);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("rastelle-studio: a worker ended with status 137; --existing skip finishes what it left"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("Summary: "), std::string::npos) << o.err;
+  for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
+  const Outcome again = t.run(args);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(t.outputs().size(), 72u);
 }
 
 // Renderers may each take the memory limit: no more jobs start than the free memory holds so.
