@@ -186,7 +186,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!n) return Refuse("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs));
       line.jobs = static_cast<int>(*n);
     } else if (a == "--shard") {
-      if (!value(v) || !(line.shard = ShardFromText(v))) return Refuse("--shard takes K/N, the K-th of N slices, such as 2/4");
+      if (!value(v) || !(line.shard = ShardFromText(v)))
+        return Refuse("--shard takes K/N, the K-th of N slices, such as 2/4");
     } else if (a == "--worker") {
       line.worker = true;
     } else if (a == "--output") {

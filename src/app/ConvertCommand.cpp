@@ -146,7 +146,7 @@ int JobsFor(Console& console, const CommandLine& line, Workers& workers, int uni
   if (free > 0 && each > 0 && static_cast<std::uint64_t>(jobs) * each > free) {
     jobs = static_cast<int>(std::max<std::uint64_t>(1, free / each));
     console.line("rastelle-studio: " + std::to_string(jobs) + (jobs == 1 ? " job" : " jobs") + ", not " +
-                       std::to_string(wanted) + ": each may take " + std::to_string(each >> 20) + " MB, and " +
+                     std::to_string(wanted) + ": each may take " + std::to_string(each >> 20) + " MB, and " +
                      std::to_string(free >> 20) + " MB are free",
                  false);
   }
@@ -377,7 +377,8 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   form.Form_Load();
   if (!line.worker)
     for (const std::string& problem : form.outputSettingProblems)
-      console.line("rastelle-studio: the saved output setting " + problem + " makes no sense; its default is used", false);
+      console.line("rastelle-studio: the saved output setting " + problem + " makes no sense; its default is used",
+                   false);
   if (const std::string refused = ApplyOptions(ctx, form, line); !refused.empty()) {
     console.line("rastelle-studio: " + refused, true);
     return kExitUsage;

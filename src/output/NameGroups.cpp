@@ -43,8 +43,10 @@ std::vector<int> GroupsSharingNames(const std::vector<std::string>& stems) {
   }
   std::vector<int> numbers(stems.size());
   std::unordered_map<int, int> numberOfRoot;
-  for (std::size_t i = 0; i < stems.size(); ++i)
-    numbers[i] = numberOfRoot.emplace(groups.root(static_cast<int>(i)), static_cast<int>(numberOfRoot.size())).first->second;
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    const int root = groups.root(static_cast<int>(i));
+    numbers[i] = numberOfRoot.emplace(root, static_cast<int>(numberOfRoot.size())).first->second;
+  }
   return numbers;
 }
 

@@ -317,8 +317,9 @@ TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {
   Terminal t;
   t.pdf("two.pdf", 2);
   t.pdf("three.pdf", 3);
-  const Outcome o = t.run({"--convert", "--method", "gflax", "--pages", "500", "--resolution", "30", "--output", "out",
-                           "two.pdf", "three.pdf"});
+  // One at a time: the reports in list order.
+  const Outcome o = t.run({"--convert", "--jobs", "1", "--method", "gflax", "--pages", "500", "--resolution", "30",
+                           "--output", "out", "two.pdf", "three.pdf"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(t.outputs(), (std::vector<std::string>{"three1.bmp", "three2.bmp", "three3.bmp", "two1.bmp", "two2.bmp"}));
   std::string reports;
@@ -562,7 +563,8 @@ TEST(ParallelRunTest, ARunKilledMidwayIsFinishedBySkippingWhatItWrote) {
   t.finish(run);
   ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(t.dir.path(), "/rastelle-studio").empty(); }));
   std::map<std::string, fs::file_time_type> before;
-  for (const auto& e : fs::directory_iterator(t.dir.file("out"))) before[e.path().filename().string()] = e.last_write_time();
+  for (const auto& e : fs::directory_iterator(t.dir.file("out")))
+    before[e.path().filename().string()] = e.last_write_time();
   ASSERT_LT(before.size(), whole.size()) << "killed midway";
   const std::string firstReport = test::ReadFile(t.dir.file("first.jsonl"));
   const int done = ReportLines(firstReport, "converted");
@@ -652,7 +654,8 @@ TEST(ParallelRunTest, ShardsCoverEveryDocumentOnceWhereverTheArchiveLies) {
     }
   }
   EXPECT_EQ(sliceOf[0].size(), all.size()) << "every document in some slice";
-  for (const auto& [name, slices] : sliceOf[0]) EXPECT_TRUE(slices == 2 || slices == 4 || slices == 8) << name << " once";
+  for (const auto& [name, slices] : sliceOf[0])
+    EXPECT_TRUE(slices == 2 || slices == 4 || slices == 8) << name << " once";
   EXPECT_TRUE(sliceOf[0] == sliceOf[1]) << "the same slices after the archive moved";
   std::set<int> used;
   for (const auto& [name, slice] : sliceOf[0]) used.insert(slice);

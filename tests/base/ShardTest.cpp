@@ -32,7 +32,8 @@ TEST(ShardTest, SlicesCoverEveryPathOnceEvenlyAndStably) {
       ++sizes[shard];
     }
     EXPECT_EQ(static_cast<int>(sizes.size()), count);
-    for (const auto& [shard, size] : sizes) EXPECT_NEAR(size, 4000 / count, 4000 / count / 5) << shard << " of " << count;
+    for (const auto& [shard, size] : sizes)
+      EXPECT_NEAR(size, 4000 / count, 4000 / count / 5) << shard << " of " << count;
   }
   const std::pair<const char*, int> fixed[] = {{"a.pdf", 1}, {"2024/report.pdf", 1}, {"scan0001.pdf", 4},
                                                {"scan0002.pdf", 3}, {"b.pdf", 2}};

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, checks the layout, validates the desktop
 # files as installed, and converts a sample PDF with the installed copy, started through
-# its bin/ link from another working folder, with no display.
+# its bin/ link from another working folder, with no display; then both samples side by side.
 set -eu
 build=$1
 root=$(mktemp -d)
@@ -26,4 +26,11 @@ cd "$root/elsewhere"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/runtime" \
   ../prefix/bin/rastelle-studio --convert --quiet --output "$root/out" "$folder/Samples/Rastelle Welcome.pdf"
 [ -s "$root/out/Rastelle Welcome-001.bmp" ] || { echo "no page from the installed copy"; exit 1; }
+# Its workers are copies of the installed program, not of the link.
+rm -f "$root"/out/*
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/runtime" \
+  ../prefix/bin/rastelle-studio --convert --quiet --jobs 2 --output "$root/out" "$folder/Samples"
+for page in "Rastelle Welcome-001.bmp" "Colour Plates-001.bmp"; do
+  [ -s "$root/out/$page" ] || { echo "no $page from the installed copy's two jobs"; exit 1; }
+done
 echo "1 passed, 0 failed"
