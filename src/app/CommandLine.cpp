@@ -43,6 +43,8 @@ const std::map<std::string, bool> kToolkitOptions = {
     {"-icon", true},           {"-name", true},         {"-session", true},      {"-reverse", false},
     {"-widgetcount", false},   {"-nograb", false},      {"-dograb", false},      {"-sync", false}};
 
+constexpr long kMaxJobs = 1024;
+
 CommandLine Refuse(std::string why) {
   CommandLine line;
   line.mode = CommandLine::Mode::Error;
@@ -113,6 +115,15 @@ std::string UsageText() {
          "      --password-file=F open encrypted PDFs with the password on the first line of F\n"
          "                        (never on a command line, where every user could read it)\n"
          "                          --password-file ~/.archive-password\n"
+         "\n"
+         "Archives too big for one run:\n"
+         "      --jobs=N          convert N PDFs at once (default: the cores this process may\n"
+         "                        use; fewer when N renderers would not fit in free memory)\n"
+         "                          --jobs 1\n"
+         "      --shard=K/N       only the K-th of N slices of the PDFs, chosen by each PDF's\n"
+         "                        path below the folder given: N runs on any machines convert\n"
+         "                        every PDF once\n"
+         "                          --shard 2/4 --existing skip --report shard2.jsonl\n"
          "\n"
          "  -h, --help            show this help and exit\n"
          "  -V, --version         show the version and exit\n"
@@ -219,6 +230,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.smooth = true;
     } else if (a == "--mirror") {
       line.mirror = true;
+    } else if (a == "--jobs") {
+      const auto n = value(v) ? WholeNumber(v, 1, kMaxJobs) : std::nullopt;
+      if (!n) return Refuse("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs));
+      line.jobs = static_cast<int>(*n);
+    } else if (a == "--shard") {
+      if (!value(v) || !(line.shard = ShardFromText(v)))
+        return Refuse("--shard takes K/N, the K-th of N slices, such as 2/4");
+    } else if (a == "--worker") {
+      line.worker = true;
     } else if (a == "--output") {
       if (!value(v) || v.empty()) return Refuse("--output takes a folder");
       line.output = v;
@@ -230,7 +250,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
                               line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
-                              line.lossless || line.smooth || line.mirror || line.ignoreSettings;
+                              line.lossless || line.smooth || line.mirror || line.ignoreSettings ||
+                              line.jobs || line.shard;
   const auto standardInput = std::count(line.inputs.begin(), line.inputs.end(), "-");
   if (!convert) {
     if (convertOptions) return Refuse("conversion options need --convert");
@@ -245,6 +266,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (line.mirror && line.besideSource) return Refuse("--mirror and --beside-source cannot be used together");
   if (line.inputs.empty()) return Refuse("nothing to convert: give PDF files or folders");
   line.mode = CommandLine::Mode::Convert;
+  line.args = args;
   return line;
 }
 

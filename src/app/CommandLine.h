@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Shard.h"
 #include "output/OutputChoices.h"
 
 namespace rastelle {
@@ -38,6 +39,13 @@ struct CommandLine {
   std::optional<std::string> report;  // a file for the report's lines; "-" the standard output
   std::optional<std::string> passwordFile;  // the documents' password is its first line
   bool multipage = false, lossless = false, smooth = false, mirror = false;
+
+  // How the run is spread: documents at once, the slice of the inputs this run takes.
+  std::optional<int> jobs;
+  std::optional<Shard> shard;
+  // A copy started by a run to convert the documents it is fed on its standard input.
+  bool worker = false;
+  std::vector<std::string> args;  // as given, for the workers
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -2,14 +2,19 @@
 #include "app/ConvertCommand.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "app/Form1.h"
 #include "app/RunReport.h"
 #include "base/PathSeparator.h"
+#include "base/Shard.h"
 #include "input/AddFolder.h"
+#include "output/NameGroups.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "support/FileHelpers.h"
@@ -85,6 +90,17 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   return {};
 }
 
+// The documents an argument gave that belong to the slice `shard` asks for, by their path
+// below the argument (a file given by itself: its name).
+void KeepShard(Form1& form, const std::string& argument, int from, const Shard& shard) {
+  const std::string below = argument == "/" ? argument : argument + "/";
+  for (int i = form.ListView1.count(); i > from; --i) {
+    const std::string& pdf = form.ListView1.itemText(i);
+    const std::string relative = pdf.starts_with(below) ? pdf.substr(below.size()) : FileNameOnly(pdf);
+    if (ShardOf(relative, shard.count) != shard.index) form.ListView1.removeItem(i);
+  }
+}
+
 // The options that only some methods read.
 struct MethodOption {
   enum class Also { Nothing, GivesWayToPageRange, MeansAJpeg };
@@ -140,7 +156,7 @@ std::string SaveStandardInput(Context& ctx, Console& console) {
 }
 
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
-// it is. Returns false when an argument gave nothing.
+// it is, keeping only the slice asked for. Returns false when an argument gave nothing.
 bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line) {
   bool all = true;
   for (const std::string& input : line.inputs) {
@@ -151,10 +167,10 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
       continue;
     }
     const std::string path = WithoutTrailingSeparators(ctx.sys.files.absolutePath(input));
+    const int before = form.ListView1.count();
     if (GetAttrQuiet(ctx, path)) {
       std::vector<std::string> folders{path == "/" ? path : path + "/"};
       GetSubDirectories2016(ctx, folders, true);
-      const int before = form.ListView1.count();
       AppendFolderFiles(ctx, form.fileList, folders, "*.pdf", nullptr);
       if (form.ListView1.count() == before) {
         console.line(input + ": no PDF files in this folder", true);
@@ -169,6 +185,7 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
       console.line(input + ": no such file", true);
       all = false;
     }
+    if (line.shard) KeepShard(form, path, before, *line.shard);
   }
   return all;
 }
@@ -181,62 +198,114 @@ std::string Bar(int file, int files, const std::string& pdf, int pages) {
          std::to_string(pages) + (pages == 1 ? " page" : " pages");
 }
 
-}  // namespace
+// How many documents go at once: as asked (or one per core), but never more renderers than
+// the free memory holds at their limit each, nor more than there are groups of documents.
+int JobsFor(Console& console, const CommandLine& line, Workers& workers, int units) {
+  const int wanted = line.jobs.value_or(workers.usableCores());
+  int jobs = std::min(wanted, units);
+  const std::uint64_t free = workers.availableMemory(), each = workers.rendererLimit();
+  if (free > 0 && each > 0 && static_cast<std::uint64_t>(jobs) * each > free) {
+    jobs = static_cast<int>(std::max<std::uint64_t>(1, free / each));
+    console.line("rastelle-studio: " + std::to_string(jobs) + (jobs == 1 ? " job" : " jobs") + ", not " +
+                     std::to_string(wanted) + ": each may take " + std::to_string(each >> 20) + " MB, and " +
+                     std::to_string(free >> 20) + " MB are free",
+                 false);
+  }
+  return std::max(1, jobs);
+}
 
-int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line) {
-  int reports = 0;
-  std::optional<RunReport> report;
-  ctx.reportSink = [&](const Failure& failure, std::string_view location, int at) {
-    ++reports;
-    if (report) report->failed(failure.description);
-    console.line("error " + std::to_string(failure.number) + ": " + failure.description + " (" + std::string(location) +
-                     ", line " + std::to_string(at) + ")",
-                 true);
-  };
-  Form1 form(ctx);
-  form.Form_Load();
-  for (const std::string& problem : form.outputSettingProblems)
-    console.line("rastelle-studio: the saved output setting " + problem + " makes no sense; its default is used", false);
-  if (const std::string refused = ApplyOptions(ctx, form, line); !refused.empty()) {
-    console.line("rastelle-studio: " + refused, true);
-    return kExitUsage;
+// The documents of the list in groups that go to one worker each, in list order: those whose
+// pages could take each other's names stay together, so they are named as one run names them.
+std::vector<std::vector<int>> Units(Form1& form) {
+  const OutputChoices& output = form.conversion.output;
+  const int files = form.ListView1.count();
+  std::vector<int> group(static_cast<std::size_t>(files));
+  if (!output.nameTemplate.empty()) {
+    // The run refused names that meet, unless a later file takes the next free name.
+    if (output.existing != ExistingFiles::KeepBoth) std::iota(group.begin(), group.end(), 0);
+  } else {
+    std::vector<std::string> stems;
+    for (int i = 1; i <= files; ++i) stems.push_back(NameStem(form.ListView1.itemText(i)));
+    group = GroupsSharingNames(stems);
   }
-  WarnOfUnreadOptions(console, line, form.conversion);
-  bool failed = !AddInputs(ctx, form, console, line);
-  if (form.ListView1.count() == 0) return kExitFailed;
-  if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
-    console.line("rastelle-studio: " + refused, true);
-    return kExitUsage;
+  std::vector<std::vector<int>> units;
+  for (int i = 0; i < files; ++i) {
+    if (group[i] >= static_cast<int>(units.size())) units.resize(group[i] + 1);
+    units[group[i]].push_back(i + 1);
   }
-  if (line.report) {
-    try {
-      report.emplace(ctx, console, *line.report);
-    } catch (const Failure& f) {
-      console.line("rastelle-studio: the report " + *line.report + " cannot be written: " + f.description, true);
-      return kExitUsage;
-    }
-  }
+  return units;
+}
 
+// Groups that follow each other joined into units of a few documents, so that a worker's
+// Ghostscript renders the next document while it writes this one; small enough that the
+// workers still finish close together.
+std::vector<std::vector<int>> Batched(const std::vector<std::vector<int>>& groups, int files, int jobs) {
+  constexpr int kUnitsPerWorker = 4, kMostPerUnit = 8;
+  const std::size_t size = static_cast<std::size_t>(std::clamp(files / (jobs * kUnitsPerWorker), 1, kMostPerUnit));
+  std::vector<std::vector<int>> units;
+  for (const std::vector<int>& group : groups) {
+    if (units.empty() || units.back().size() >= size) units.emplace_back();
+    units.back().insert(units.back().end(), group.begin(), group.end());
+  }
+  return units;
+}
+
+// The units in the order they are handed out: the largest first, so that no worker is left
+// with a long document while the others have finished.
+std::vector<std::vector<int>> LargestFirst(Context& ctx, Form1& form, std::vector<std::vector<int>> units) {
+  std::vector<std::pair<std::uint64_t, std::size_t>> sizes;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    std::uint64_t bytes = 0;
+    for (const int i : units[u]) bytes += ctx.sys.files.size(form.ListView1.itemText(i));
+    sizes.emplace_back(bytes, u);
+  }
+  std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::vector<int>> ordered;
+  for (const auto& [bytes, u] : sizes) ordered.push_back(std::move(units[u]));
+  return ordered;
+}
+
+// One unit as a worker reads it: "i/n", where the file was found, the path; an empty field ends it.
+std::string UnitRecord(Form1& form, const std::vector<int>& unit) {
+  const std::string files = std::to_string(form.ListView1.count());
+  std::string record;
+  for (const int i : unit) {
+    const std::string& pdf = form.ListView1.itemText(i);
+    for (const std::string& field : {std::to_string(i) + "/" + files, form.fileList.FoundIn(pdf), pdf})
+      record += field + '\0';
+  }
+  return record + '\0';
+}
+
+constexpr const char* kWorkerReady = "ready";
+
+// The list converted in the watched run of the window's models, the terminal told as it goes.
+// `number` gives a listed file's place in the whole run ("3/50").
+bool ConvertListed(Console& console, Form1& form, RunReport& report, const CommandLine& line,
+                   const std::function<std::pair<int, int>(int)>& number) {
   std::map<std::string, int> pagesWritten;
   std::set<std::string> skipped;
   bool noted = false;    // the file at hand was said to have nothing to do
   std::string current;  // the file at hand, whose line a stop writes
   int file = 0, files = 0;
-  form.conversion.watcher.fileStarted = [&](int i, int n, const std::string& pdf) {
-    file = i, files = n;
+  auto status = [&](const std::string& text) {
+    if (!line.worker) console.status(text);  // a worker's terminal belongs to its run
+  };
+  form.conversion.watcher.fileStarted = [&](int i, int, const std::string& pdf) {
+    std::tie(file, files) = number(i);
     pagesWritten.emplace(pdf, 0);
     current = pdf;
     noted = false;
-    if (report) report->started(pdf);
-    console.line(std::to_string(i) + "/" + std::to_string(n) + " " + FileNameOnly(pdf), false);
-    console.status(Bar(file, files, pdf, 0));
+    report.started(pdf);
+    console.line(std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf), false);
+    status(Bar(file, files, pdf, 0));
   };
   form.conversion.watcher.pageWritten = [&](const std::string& pdf, const std::string& bmp) {
     const int pages = ++pagesWritten[pdf];
-    if (report) report->written(bmp);
+    report.written(bmp);
     console.line(std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf) + ": " + FileNameOnly(bmp),
                  false);
-    console.status(Bar(file, files, pdf, pages));
+    status(Bar(file, files, pdf, pages));
   };
   form.conversion.watcher.pagesRenamed = [&](const std::string& text) { console.line(text, true); };
   form.conversion.watcher.nothingToDo = [&](const std::string& text) {
@@ -252,23 +321,164 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line) {
                      false);
     }
     current.clear();
-    if (!report) return;
-    if (console.said("Could not create JPG on " + pdf)) report->failed("Could not create JPG on " + pdf);
-    if (console.said(pdf + ": not a regular file")) report->failed("not a regular file");
-    report->finished(pdf, outcome);
+    if (console.said("Could not create JPG on " + pdf)) report.failed("Could not create JPG on " + pdf);
+    if (console.said(pdf + ": not a regular file")) report.failed("not a regular file");
+    report.finished(pdf, outcome);
   };
   console.whenStopped([&] {
-    if (report && !current.empty()) report->finished(current, ConvertRun::Outcome::Stopped);
+    if (!current.empty()) report.finished(current, ConvertRun::Outcome::Stopped);
   });
   form.PushButton2.click();
-  console.status({});
+  console.whenStopped(nullptr);
+  status({});
 
+  bool failed = false;
   for (const auto& [pdf, pages] : pagesWritten) {
     if (pages > 0 || skipped.contains(pdf)) continue;
     failed = true;
     if (!console.said("Could not create JPG on " + pdf) && !console.said(pdf + ": not a regular file"))
       console.line(pdf + ": no page was written", true);
   }
+  return !failed;
+}
+
+// A worker: converts each unit it reads on its standard input as a run of its own, numbered
+// as in the whole run, and says "ready" for the next one.
+bool ServeAsWorker(Console& console, Form1& form, RunReport& report, const CommandLine& line) {
+  console.holdBack("Done.");
+  bool all = true;
+  for (;;) {
+    form.ListView1.clear();
+    std::vector<std::pair<int, int>> numbers;
+    for (;;) {
+      const std::optional<std::string> place = console.input('\0');
+      if (!place) return all;
+      if (place->empty()) break;
+      const std::optional<std::string> foundIn = console.input('\0'), pdf = console.input('\0');
+      if (!foundIn || !pdf) return all;
+      const std::size_t slash = place->find('/');
+      numbers.emplace_back(std::atoi(place->c_str()), std::atoi(place->c_str() + slash + 1));
+      form.fileList.Append(*pdf, foundIn->empty() ? std::nullopt : std::optional<std::string>(*foundIn));
+    }
+    if (!ConvertListed(console, form, report, line, [&](int i) { return numbers.at(static_cast<std::size_t>(i - 1)); }))
+      all = false;
+    console.output(std::string(kWorkerReady) + "\n");
+  }
+}
+
+// The list spread over workers, a unit at a time each; their report lines become this run's.
+bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const CommandLine& line, Workers& workers,
+                      const std::vector<std::vector<int>>& units, int jobs) {
+  std::vector<std::string> args = line.args;
+  args.insert(args.begin(), "--worker");
+  std::size_t nextUnit = 0;
+  bool all = true, stopping = false;
+  auto feed = [&](int worker) {
+    if (nextUnit < units.size())
+      workers.send(worker, UnitRecord(form, units[nextUnit++]));
+    else
+      workers.close(worker);
+  };
+  for (int j = 0; j < jobs; ++j) {
+    const std::optional<int> worker = workers.start(args);
+    if (!worker) {
+      console.line("rastelle-studio: a worker could not be started", true);
+      all = false;
+      break;
+    }
+    feed(*worker);
+  }
+  auto relay = [&](const Workers::Event& event) {
+    if (event.ended) {
+      if (event.status != 0) all = false;
+      if (event.status > kExitUsage && !stopping)  // killed, or crashed: its documents at hand have no line
+        console.line("rastelle-studio: a worker ended with status " + std::to_string(event.status) +
+                         "; --existing skip finishes what it left",
+                     true);
+    } else if (event.line == kWorkerReady) {
+      feed(event.worker);
+    } else {
+      report.relay(event.line);
+    }
+  };
+  console.whenStopped([&] {
+    stopping = true;
+    workers.stopAll(std::chrono::milliseconds(900));
+    while (const std::optional<Workers::Event> event = workers.next(std::chrono::milliseconds(0))) relay(*event);
+  });
+  while (workers.running() > 0 || nextUnit < units.size()) {
+    if (workers.running() == 0) {  // none could start, or all ended before their work did
+      console.whenStopped(nullptr);
+      console.line("rastelle-studio: the workers ended before every file was converted", true);
+      return false;
+    }
+    if (const std::optional<Workers::Event> event = workers.next(std::chrono::milliseconds(50))) relay(*event);
+    console.doEvents();
+  }
+  while (const std::optional<Workers::Event> event = workers.next(std::chrono::milliseconds(0))) relay(*event);
+  console.whenStopped(nullptr);
+  console.line("Done.", false);
+  return all;
+}
+
+}  // namespace
+
+int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, Workers* workers) {
+  const auto began = std::chrono::steady_clock::now();
+  int reports = 0;
+  RunReport* reporting = nullptr;
+  ctx.reportSink = [&](const Failure& failure, std::string_view location, int at) {
+    ++reports;
+    if (reporting) reporting->failed(failure.description);
+    console.line("error " + std::to_string(failure.number) + ": " + failure.description + " (" + std::string(location) +
+                     ", line " + std::to_string(at) + ")",
+                 true);
+  };
+  Form1 form(ctx);
+  form.Form_Load();
+  if (!line.worker)
+    for (const std::string& problem : form.outputSettingProblems)
+      console.line("rastelle-studio: the saved output setting " + problem + " makes no sense; its default is used",
+                   false);
+  if (const std::string refused = ApplyOptions(ctx, form, line); !refused.empty()) {
+    console.line("rastelle-studio: " + refused, true);
+    return kExitUsage;
+  }
+  std::optional<RunReport> report;
+  if (line.worker) {
+    report.emplace(ctx, console, "-", true);
+    reporting = &*report;
+    const bool all = ServeAsWorker(console, form, *report, line);
+    return !all || reports > 0 || console.complaints() > 0 ? kExitFailed : kExitConverted;
+  }
+  WarnOfUnreadOptions(console, line, form.conversion);
+  bool failed = !AddInputs(ctx, form, console, line);
+  if (form.ListView1.count() == 0) {
+    // A slice may hold nothing of inputs that hold documents.
+    if (line.shard && !failed) console.line(RunTotals{}.summary(0), false);
+    return failed || !line.shard ? kExitFailed : kExitConverted;
+  }
+  if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
+    console.line("rastelle-studio: " + refused, true);
+    return kExitUsage;
+  }
+  try {
+    report.emplace(ctx, console, line.report);
+  } catch (const Failure& f) {
+    console.line("rastelle-studio: the report " + *line.report + " cannot be written: " + f.description, true);
+    return kExitUsage;
+  }
+  reporting = &*report;
+
+  const std::vector<std::vector<int>> groups = Units(form);
+  const int jobs = workers ? JobsFor(console, line, *workers, static_cast<int>(groups.size())) : 1;
+  const int files = form.ListView1.count();
+  const bool all = jobs > 1 ? ConvertInWorkers(console, form, *report, line, *workers,
+                                               LargestFirst(ctx, form, Batched(groups, files, jobs)), jobs)
+                            : ConvertListed(console, form, *report, line, [&](int i) { return std::pair(i, files); });
+  if (!all) failed = true;
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
+  console.line(report->totals().summary(seconds.count()), false);
   return failed || reports > 0 || console.complaints() > 0 ? kExitFailed : kExitConverted;
 }
 

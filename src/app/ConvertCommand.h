@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "platform/Console.h"
 #include "platform/SettingsStore.h"
+#include "platform/Workers.h"
 #include "support/Context.h"
 
 namespace rastelle {
@@ -33,7 +34,8 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitBySignal = 128;  // plus the signal's number: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP
 
-// Converts what the command line names; returns the exit status.
-int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line);
+// Converts what the command line names, documents side by side in copies of the program that
+// `workers` starts (none: one after another); returns the exit status.
+int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, Workers* workers = nullptr);
 
 }  // namespace rastelle

@@ -1,14 +1,72 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RunReport.h"
 
+#include <charconv>
+#include <cstdio>
+
 #include "output/JsonLines.h"
 #include "platform/Files.h"
 
 namespace rastelle {
 
-RunReport::RunReport(Context& ctx, Console& console, std::string target)
-    : ctx_(ctx), console_(console), target_(std::move(target)) {
-  if (target_ != "-") ctx_.sys.files.writeFile(target_, "");
+namespace {
+
+constexpr std::string_view kTally = "= ";
+
+std::optional<std::uint64_t> Whole(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void RunTotals::add(std::string_view status, std::uint64_t pageCount, std::uint64_t byteCount) {
+  struct Counter {
+    std::string_view status;
+    int RunTotals::*count;
+  };
+  static constexpr Counter kCounters[] = {{"converted", &RunTotals::converted},
+                                          {"failed", &RunTotals::failed},
+                                          {"skipped", &RunTotals::skipped},
+                                          {"stopped", &RunTotals::stopped}};
+  for (const Counter& c : kCounters)
+    if (c.status == status) ++(this->*c.count);
+  pages += pageCount;
+  bytes += byteCount;
+}
+
+std::string RunTotals::Tally(std::string_view status, std::uint64_t pages, std::uint64_t bytes) {
+  return std::string(kTally) + std::string(status) + " " + std::to_string(pages) + " " + std::to_string(bytes) + "\n";
+}
+
+bool RunTotals::addTally(std::string_view line) {
+  if (!line.starts_with(kTally)) return false;
+  line.remove_prefix(kTally.size());
+  const std::size_t first = line.find(' '), second = line.find(' ', first + 1);
+  if (second == std::string_view::npos) return false;
+  const auto pageCount = Whole(line.substr(first + 1, second - first - 1));
+  const auto byteCount = Whole(line.substr(second + 1));
+  if (!pageCount || !byteCount) return false;
+  add(line.substr(0, first), *pageCount, *byteCount);
+  return true;
+}
+
+std::string RunTotals::summary(double seconds) const {
+  char rates[64];
+  std::snprintf(rates, sizeof rates, " in %.1f s, %.1f pages/s", seconds,
+                seconds > 0 ? static_cast<double>(pages) / seconds : 0.0);
+  std::string text = "Summary: " + std::to_string(converted) + " converted, " + std::to_string(failed) + " failed, " +
+                     std::to_string(skipped) + " skipped";
+  if (stopped > 0) text += ", " + std::to_string(stopped) + " stopped";
+  return text + "; " + std::to_string(pages) + (pages == 1 ? " page, " : " pages, ") + std::to_string(bytes) +
+         " bytes" + rates;
+}
+
+RunReport::RunReport(Context& ctx, Console& console, std::optional<std::string> target, bool tallies)
+    : ctx_(ctx), console_(console), target_(std::move(target)), tallies_(tallies) {
+  if (target_ && *target_ != "-") ctx_.sys.files.writeFile(*target_, "");
 }
 
 void RunReport::started(const std::string&) {
@@ -29,17 +87,26 @@ void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
   if (outcome == ConvertRun::Outcome::Converted && (!error_.empty() || files_.empty())) status = "failed";
   if (status == "failed" && error_.empty()) error_ = "no page was written";
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start_;
+  std::uint64_t bytes = 0;
+  for (const std::string& file : files_) bytes += ctx_.sys.files.size(file);
+  totals_.add(status, files_.size(), bytes);
+  if (tallies_) console_.output(RunTotals::Tally(status, files_.size(), bytes));
   JsonLine line;
   line.add("input", pdf).add("status", status).add("pages", files_).add("error", error_).add("seconds", seconds.count());
   Write(line.text());
 }
 
+void RunReport::relay(const std::string& line) {
+  if (!totals_.addTally(line)) Write(line + "\n");
+}
+
 void RunReport::Write(const std::string& line) {
-  if (target_ == "-") return console_.output(line);
+  if (!target_) return;
+  if (*target_ == "-") return console_.output(line);
   try {
-    ctx_.sys.files.appendFile(target_, line);
+    ctx_.sys.files.appendFile(*target_, line);
   } catch (const Failure& f) {
-    console_.line("rastelle-studio: the report " + target_ + " cannot be written: " + f.description, true);
+    console_.line("rastelle-studio: the report " + *target_ + " cannot be written: " + f.description, true);
   }
 }
 

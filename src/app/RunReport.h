@@ -2,10 +2,13 @@
 #pragma once
 // A report of a command-line run for other programs: one JSON line per document, written as
 // soon as the document is done, so a run that is killed leaves a whole line for every
-// document it finished.
+// document it finished; and the run's totals for its last line on the terminal.
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/ConvertRun.h"
@@ -14,26 +17,47 @@
 
 namespace rastelle {
 
+// What a run did, document by document.
+struct RunTotals {
+  int converted = 0, failed = 0, skipped = 0, stopped = 0;
+  std::uint64_t pages = 0, bytes = 0;
+
+  void add(std::string_view status, std::uint64_t pages, std::uint64_t bytes);
+  // One document's part as a worker tells it to the run that fed it ("= converted 3 1234"),
+  // and back; false for a line that is no such part.
+  static std::string Tally(std::string_view status, std::uint64_t pages, std::uint64_t bytes);
+  bool addTally(std::string_view line);
+  // "Summary: 3 converted, 0 failed, 1 skipped; 7 pages, 180224 bytes in 2.5 s, 2.8 pages/s"
+  std::string summary(double seconds) const;
+};
+
 class RunReport {
  public:
-  // "-" writes to the standard output; a file is emptied now, and raises when it cannot be.
-  RunReport(Context& ctx, Console& console, std::string target);
+  // `target` "-" writes to the standard output, a file is emptied now (and raises when it
+  // cannot be), none writes no lines but keeps the totals. With `tallies`, each line follows
+  // its document's tally, for the run that fed this one.
+  RunReport(Context& ctx, Console& console, std::optional<std::string> target, bool tallies = false);
 
   void started(const std::string& pdf);
   void written(const std::string& file);
   void failed(const std::string& text);
   // Writes the document's line. A document that wrote nothing and was not skipped failed.
   void finished(const std::string& pdf, ConvertRun::Outcome outcome);
+  // A line of a worker's report, or its tally: written and counted as this run's own.
+  void relay(const std::string& line);
+  const RunTotals& totals() const { return totals_; }
 
  private:
   void Write(const std::string& line);
 
   Context& ctx_;
   Console& console_;
-  std::string target_;
+  std::optional<std::string> target_;
+  bool tallies_;
   std::chrono::steady_clock::time_point start_;
   std::vector<std::string> files_;
   std::string error_;
+  RunTotals totals_;
 };
 
 }  // namespace rastelle

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStyleFactory>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include "platform/posix/KeeperHints.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
+#include "platform/posix/WorkerProcesses.h"
 #include "platform/qt/EndRequests.h"
 #include "platform/qt/QtEnvironment.h"
 #include "platform/qt/QtPageDrawings.h"
@@ -65,10 +69,17 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   KeeperHints hints;
   QtEnvironment env(&shell);
   ConsoleUi ui(line.quiet, [&](int signal) {
-    ui.line("Stopped.", true);
+    if (!line.worker) ui.line("Stopped.", true);
     env.endWith(kExitBySignal + signal);
   });
-  ConsoleUi::CatchStopSignals();
+  // A worker's standard output is its run's alone; what its converters print goes with its errors.
+  if (line.worker) {
+    ui.setOutput(::fcntl(1, F_DUPFD_CLOEXEC, 3));
+    ::dup2(2, 1);
+  }
+  // A worker leaves Ctrl-C to its run, which stops it.
+  ConsoleUi::CatchStopSignals(!line.worker);
+  WorkerProcesses workers(QCoreApplication::applicationFilePath().toStdString());
   FilePictures pictures;
   Components components;
   const RendererSetup renderer = RendererFor(ui);
@@ -81,7 +92,7 @@ int Convert(int argc, char** argv, const CommandLine& line) {
     ui.line("rastelle-studio: no work folder: " + f.description, true);
     return kExitFailed;
   }
-  return RunConvertCommand(ctx, ui, line);
+  return RunConvertCommand(ctx, ui, line, &workers);
 }
 
 // Whether the toolkit's option `name` was given, as "-name value" or "-name=value".

@@ -4,6 +4,7 @@
 // line of its own or show its progress in place.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Ui.h"
@@ -28,6 +29,11 @@ class Console : public Ui {
   // Copies the standard input, whole, into a new file; raises what stopped it (the file then
   // is not there). A pipe is read as it comes: nothing waits for its end in memory.
   virtual void saveInput(const std::string& path) = 0;
+  // Boxes with exactly this text are no longer shown (a worker leaves "Done." to its run).
+  virtual void holdBack(const std::string& text) = 0;
+  // The standard input up to the next `end` (not included); nothing at its end. Stop
+  // signals are handled while it waits.
+  virtual std::optional<std::string> input(char end) = 0;
 };
 
 }  // namespace rastelle

@@ -30,6 +30,8 @@ class Files {
   virtual int attributes(const std::string& path) = 0;
   // The last-modification time (seconds since 1970); 53 when it cannot be read.
   virtual std::int64_t modificationTime(const std::string& path) = 0;
+  // The size of a file in bytes; 0 when it cannot be read.
+  virtual std::uint64_t size(const std::string& path) = 0;
   // The name of the first entry matching the pattern (wildcards in its last part), or the
   // empty text. Folders count only when includeFolders is set. A name holding '*' or '?' is
   // an ordinary name here: an entry of exactly that name is found first.

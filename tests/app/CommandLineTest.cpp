@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "fakes/Bitmaps.h"
@@ -84,6 +86,14 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
       {{"--convert", "--beside-source", "-"}, M::Error, "no folder to write beside"},
       {{"--convert", "--ignore-settings", "a.pdf"}, M::Convert, ""},
       {{"--ignore-settings", "a.pdf"}, M::Error, "need --convert"},
+      {{"--convert", "--jobs", "4", "--shard", "2/4", "a.pdf"}, M::Convert, ""},
+      {{"--jobs", "2", "a.pdf"}, M::Error, "need --convert"},
+      {{"--convert", "--jobs", "0", "a.pdf"}, M::Error, "--jobs takes a whole number from 1 to 1024"},
+      {{"--convert", "--jobs", "many", "a.pdf"}, M::Error, "--jobs"},
+      {{"--convert", "--shard", "0/4", "a.pdf"}, M::Error, "--shard takes K/N"},
+      {{"--convert", "--shard", "5/4", "a.pdf"}, M::Error, "--shard takes K/N"},
+      {{"--convert", "--shard", "a/b", "a.pdf"}, M::Error, "--shard takes K/N"},
+      {{"--convert", "a.pdf", "--shard"}, M::Error, "--shard takes K/N"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
@@ -223,6 +233,7 @@ TEST(CommandLineTest, HelpVersionAndBadUsageNeedNoDisplay) {
       {{"--convert", "x.pdf"}, 2, "", "the output folder " + t.dir.file("home/Desktop/") +
                                           " does not exist: choose one with --output DIR or --beside-source"},
       {{"--convert", "--first-page-only", "--method", "acrobat", "x.pdf"}, 2, "", "cannot be used with"},
+      {{"--convert", "--shard", "5/4", "x.pdf"}, 2, "", "rastelle-studio: --shard takes K/N"},
       {{"x.pdf"}, 1, "", "no display"},
   };
   for (const Case& c : cases) {
@@ -383,8 +394,9 @@ TEST(CommandLineTest, OutputChoicesFromTheCommandLine) {
   Terminal t;
   t.pdf("tree/report.pdf", 3);
   t.pdf("tree/deeper/other.pdf", 1);
-  Outcome o = t.run({"--convert", "--method", "ghostscript", "--format", "jpeg", "--page-range", "2-", "--name",
-                     "{name}_{page:02}", "--mirror", "--report", "run.jsonl", "--output", "out", "tree"});
+  // One at a time: the report's lines in list order.
+  Outcome o = t.run({"--convert", "--jobs", "1", "--method", "ghostscript", "--format", "jpeg", "--page-range", "2-",
+                     "--name", "{name}_{page:02}", "--mirror", "--report", "run.jsonl", "--output", "out", "tree"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(t.outputs(), (std::vector<std::string>{"report_02.jpg", "report_03.jpg"})) << "no folder for no pages";
   EXPECT_NE(o.err.find(t.dir.file("tree/deeper/other.pdf") + ": none of the pages 2- (it has 1 page)\n"),
@@ -445,8 +457,9 @@ TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {
   Terminal t;
   t.pdf("two.pdf", 2);
   t.pdf("three.pdf", 3);
-  const Outcome o = t.run({"--convert", "--method", "gflax", "--pages", "500", "--resolution", "30", "--output", "out",
-                           "two.pdf", "three.pdf"});
+  // One at a time: the reports in list order.
+  const Outcome o = t.run({"--convert", "--jobs", "1", "--method", "gflax", "--pages", "500", "--resolution", "30",
+                           "--output", "out", "two.pdf", "three.pdf"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(t.outputs(), (std::vector<std::string>{"three1.bmp", "three2.bmp", "three3.bmp", "two1.bmp", "two2.bmp"}));
   std::string reports;
@@ -522,8 +535,8 @@ TEST(CommandLineTest, TermAndHangUpStopARunAsCtrlCDoesAndTakeTheKeeperAlong) {
     SCOPED_TRACE(name);
     fs::remove_all(t.dir.file("out"));
     fs::create_directories(t.dir.file("out"));
-    const pid_t run = t.start(
-        {"--convert", "--method", "ghostscript", "--report", "run.jsonl", "--output", "out", "long.pdf", "next.pdf"});
+    const pid_t run = t.start({"--convert", "--jobs", "1", "--method", "ghostscript", "--report", "run.jsonl",
+                               "--output", "out", "long.pdf", "next.pdf"});
     ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.dir.file("out/long-001.bmp")); }));
     ASSERT_FALSE(ProcessesIn(t.workFolders(), "/gskeeper").empty()) << "the keeper renders the next one ahead";
     ::kill(run, signal);
@@ -613,6 +626,210 @@ TEST(WindowEndTest, TheToolkitsOwnOptionsOpenTheWindow) {
   const Outcome o = t.finish(window);
   EXPECT_TRUE(opened) << o.err;
   EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// Every file of a folder and what it holds, for runs that must write the very same files.
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = test::ReadFile(e.path().string());
+  return files;
+}
+
+// The lines of a report that name this status.
+int ReportLines(const std::string& report, const std::string& status) {
+  int lines = 0;
+  for (std::size_t at = 0; (at = report.find("\"status\":\"" + status + "\"", at)) != std::string::npos; ++at) ++lines;
+  return lines;
+}
+
+// Documents side by side write exactly what one at a time writes: the same names (those of
+// documents that share a name, or whose pages would, included), the same bytes; each progress
+// line names its own document, and the summary counts it all.
+TEST(ParallelRunTest, JobsWriteWhatOneAtATimeWritesAndSayWhichDocumentEachLineIsAbout) {
+  Terminal t;
+  for (const char* name : {"tree/a/report.pdf", "tree/b/report.pdf", "tree/scan1.pdf", "tree/c/x.pdf", "tree/c/y.pdf",
+                           "tree/z.pdf"})
+    t.pdf(name, 1);
+  t.pdf("tree/scan.pdf", 11);  // its page 11 and page 1 of scan1 are both scan11 to gflax
+  const std::pair<const char*, std::vector<std::string>> methods[] = {
+      {"gflax", {"report1 (2).bmp", "scan11 (2).bmp"}}, {"ghostscript", {"report-001 (2).bmp"}}};
+  for (const auto& [method, renamed] : methods) {
+    SCOPED_TRACE(method);
+    std::map<std::string, std::string> written[2];
+    for (const int jobs : {1, 3}) {
+      fs::remove_all(t.dir.file("out"));
+      fs::create_directories(t.dir.file("out"));
+      const Outcome o = t.run({"--convert", "--method", method, "--page-range", "1-", "--resolution", "20", "--jobs",
+                               std::to_string(jobs), "--report", "run.jsonl", "--output", "out", "tree"});
+      EXPECT_EQ(o.status, 0) << o.err;
+      written[jobs == 3] = FilesIn(t.dir.file("out"));
+      const std::string report = test::ReadFile(t.dir.file("run.jsonl"));
+      EXPECT_EQ(ReportLines(report, "converted"), 7) << report;
+      EXPECT_NE(o.err.find("Summary: 7 converted, 0 failed, 0 skipped; 17 pages, "), std::string::npos) << o.err;
+      std::size_t pageLines = 0;
+      for (std::size_t at = 0, end; (end = o.err.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = o.err.substr(at, end - at);
+        const std::size_t colon = line.find(".pdf: "), space = line.find(' ');
+        if (colon == std::string::npos || line.find(" saved under another name") != std::string::npos) continue;
+        ++pageLines;
+        const std::string stem = line.substr(space + 1, colon - space - 1);
+        EXPECT_EQ(line.compare(colon + 6, stem.size(), stem), 0) << "a page of its own document: " << line;
+      }
+      EXPECT_EQ(pageLines, 17u) << o.err;
+    }
+    EXPECT_EQ(written[0].size(), 17u);
+    EXPECT_TRUE(written[0] == written[1]) << "the same names and bytes";
+    for (const std::string& name : renamed) EXPECT_EQ(written[1].count(name), 1u) << name;
+  }
+}
+
+// Ctrl-C at a terminal reaches every process of the run: all of them stop at once, each
+// document at hand is reported stopped, and no page is left unfinished under its name.
+TEST(ParallelRunTest, CtrlCStopsEveryJobAtOnceAndLeavesOnlyWholePages) {
+  Terminal t;
+  t.pdf("one.pdf", 40);
+  t.pdf("two.pdf", 40);
+  const pid_t run = t.start({"--convert", "--method", "ghostscript", "--jobs", "2", "--report", "run.jsonl",
+                             "--output", "out", "one.pdf", "two.pdf"},
+                            "run", true);
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] {
+    return fs::exists(t.dir.file("out/one-002.bmp")) && fs::exists(t.dir.file("out/two-002.bmp"));
+  }));
+  ASSERT_EQ(ProcessesIn(t.dir.path(), "/rastelle-studio").size(), 3u) << "the run and its two workers";
+  ::kill(-run, SIGINT);
+  const auto asked = std::chrono::steady_clock::now();
+  const std::optional<int> status = WaitForExitUntil(run, asked + std::chrono::seconds(3));
+  if (!status) ::kill(-run, SIGKILL);
+  ASSERT_EQ(status, 130) << "stopped within a second or so";
+  const Outcome o = t.finish(run);
+  EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("a worker ended"), std::string::npos) << "workers it stopped are no news: " << o.err;
+  EXPECT_TRUE(Within(std::chrono::seconds(2), [&] { return ProcessesIn(t.dir.path(), "/rastelle-studio").empty(); }));
+  EXPECT_LT(t.outputs().size(), 80u);
+  for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
+  EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
+  EXPECT_EQ(ReportLines(test::ReadFile(t.dir.file("run.jsonl")), "stopped"), 2);
+}
+
+// A run killed outright in the middle, then run again with --existing skip: only what was
+// missing is converted, nothing that was written is written again, every page is whole and
+// as one uninterrupted run writes it, and the report says which documents were done before.
+TEST(ParallelRunTest, ARunKilledMidwayIsFinishedBySkippingWhatItWrote) {
+  Terminal t;
+  for (int i = 1; i <= 6; ++i) t.pdf("tree/doc" + std::to_string(i) + ".pdf", i == 3 ? 25 : 2);
+  ASSERT_EQ(t.run({"--convert", "--method", "ghostscript", "--jobs", "1", "--output", "out", "tree"}).status, 0);
+  const std::map<std::string, std::string> whole = FilesIn(t.dir.file("out"));
+  fs::remove_all(t.dir.file("out"));
+  fs::create_directories(t.dir.file("out"));
+
+  const std::vector<std::string> args{"--convert", "--method", "ghostscript", "--jobs", "2", "--existing", "skip",
+                                      "--output", "out", "tree"};
+  std::vector<std::string> first = args;
+  first.insert(first.end(), {"--report", "first.jsonl"});
+  const pid_t run = t.start(first);
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.dir.file("out/doc3-005.bmp")); }));
+  ::kill(run, SIGKILL);
+  t.finish(run);
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(t.dir.path(), "/rastelle-studio").empty(); }));
+  std::map<std::string, fs::file_time_type> before;
+  for (const auto& e : fs::directory_iterator(t.dir.file("out")))
+    before[e.path().filename().string()] = e.last_write_time();
+  ASSERT_LT(before.size(), whole.size()) << "killed midway";
+  const std::string firstReport = test::ReadFile(t.dir.file("first.jsonl"));
+  const int done = ReportLines(firstReport, "converted");
+
+  std::vector<std::string> second = args;
+  second.insert(second.end(), {"--report", "second.jsonl"});
+  const Outcome o = t.run(second);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(FilesIn(t.dir.file("out")) == whole) << "every page there once, whole, as one run writes it";
+  for (const auto& [name, time] : before)
+    EXPECT_EQ(fs::last_write_time(t.dir.file("out/" + name)), time) << name << " was written again";
+  const std::string report = test::ReadFile(t.dir.file("second.jsonl"));
+  EXPECT_GE(ReportLines(report, "skipped"), done) << firstReport << report;
+  EXPECT_EQ(ReportLines(report, "skipped") + ReportLines(report, "converted"), 6) << report;
+  EXPECT_NE(o.err.find("Summary: " + std::to_string(ReportLines(report, "converted")) + " converted, 0 failed, " +
+                       std::to_string(ReportLines(report, "skipped")) + " skipped; " +
+                       std::to_string(whole.size() - before.size()) + " pages"),
+            std::string::npos)
+      << o.err;
+}
+
+// A worker killed from outside (the system short of memory, a careless kill): the others
+// finish the rest, the run fails and says how to finish what it left.
+TEST(ParallelRunTest, AWorkerKilledFromOutsideFailsTheRunAndTheOthersGoOn) {
+  Terminal t;
+  for (int i = 1; i <= 6; ++i) t.pdf("tree/doc" + std::to_string(i) + ".pdf", 12);
+  const std::vector<std::string> args{"--convert", "--method", "ghostscript", "--jobs", "2", "--existing", "skip",
+                                      "--output", "out", "tree"};
+  const pid_t run = t.start(args);
+  std::vector<pid_t> workers;
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] {
+    workers = ProcessesIn(t.dir.path(), "/rastelle-studio");
+    std::erase(workers, run);
+    return workers.size() == 2 && !t.outputs().empty();
+  }));
+  ::kill(workers.front(), SIGKILL);
+  const Outcome o = t.finish(run);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("rastelle-studio: a worker ended with status 137; --existing skip finishes what it left"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("Summary: "), std::string::npos) << o.err;
+  for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
+  const Outcome again = t.run(args);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(t.outputs().size(), 72u);
+}
+
+// Renderers may each take the memory limit: no more jobs start than the free memory holds so.
+TEST(ParallelRunTest, FewerJobsRunWhenTheirRenderersWouldNotFitInFreeMemory) {
+  Terminal t;
+  ScopedEnv memory("RASTELLE_MEMORY_MB", "100000000");
+  t.pdf("a.pdf", 1);
+  t.pdf("b.pdf", 1);
+  const Outcome o = t.run({"--convert", "--method", "gflax", "--resolution", "10", "--jobs", "4", "--output", "out",
+                           "a.pdf", "b.pdf"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("rastelle-studio: 1 job, not 4: each may take 100000000 MB, and "), std::string::npos) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"a1.bmp", "b1.bmp"}));
+}
+
+// Slices of one archive, run anywhere, convert each document exactly once: the slice of a
+// document follows its path below the folder given, not where that folder is mounted.
+TEST(ParallelRunTest, ShardsCoverEveryDocumentOnceWhereverTheArchiveLies) {
+  Terminal t;
+  std::set<std::string> all;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string name = "box" + std::to_string(i % 3) + "/doc" + std::to_string(i) + ".pdf";
+    t.pdf("archive/" + name, 1);
+    all.insert(name);
+  }
+  std::map<std::string, int> sliceOf[2];
+  for (const char* place : {"archive", "moved/elsewhere"}) {
+    const bool moved = place != std::string("archive");
+    if (moved) {
+      fs::create_directories(t.dir.file("moved"));
+      fs::rename(t.dir.file("archive"), t.dir.file(place));
+    }
+    for (int k = 1; k <= 3; ++k) {
+      const std::string report = "shard" + std::to_string(k) + ".jsonl";
+      const Outcome o = t.run({"--convert", "--method", "gflax", "--resolution", "10", "--shard",
+                               std::to_string(k) + "/3", "--jobs", "2", "--report", report, "--output", "out", place});
+      EXPECT_EQ(o.status, 0) << o.err;
+      for (const std::string& name : all)
+        if (test::ReadFile(t.dir.file(report)).find(t.dir.file(std::string(place) + "/" + name)) != std::string::npos)
+          sliceOf[moved][name] |= 1 << k;
+    }
+  }
+  EXPECT_EQ(sliceOf[0].size(), all.size()) << "every document in some slice";
+  for (const auto& [name, slices] : sliceOf[0])
+    EXPECT_TRUE(slices == 2 || slices == 4 || slices == 8) << name << " once";
+  EXPECT_TRUE(sliceOf[0] == sliceOf[1]) << "the same slices after the archive moved";
+  std::set<int> used;
+  for (const auto& [name, slice] : sliceOf[0]) used.insert(slice);
+  EXPECT_GT(used.size(), 1u) << "the documents are spread";
 }
 
 // A session that ends (logout) or a kill: the window goes as when it is closed, and its work

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, checks the layout, validates the desktop
 # files, manual page and shell completions as installed, and converts a sample PDF with the
-# installed copy, started through its bin/ link from another working folder, with no display.
+# installed copy, started through its bin/ link from another working folder, with no display;
+# then one from the standard input, and both samples side by side.
 set -eu
 build=$1
 . "$(dirname "$0")/packages.sh"
@@ -88,4 +89,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$root/conf
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/runtime" \
   ../prefix/bin/rastelle-studio --convert -q --ignore-settings -o "$root/out" - < "$folder/Samples/Rastelle Welcome.pdf"
 [ -s "$root/out/stdin-001.bmp" ] || fail "no page from the standard input"
+# Its workers are copies of the installed program, not of the link.
+rm -f "$root"/out/*
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/runtime" \
+  ../prefix/bin/rastelle-studio --convert --quiet --jobs 2 --output "$root/out" "$folder/Samples"
+for page in "Rastelle Welcome-001.bmp" "Colour Plates-001.bmp"; do
+  [ -s "$root/out/$page" ] || fail "no $page from the installed copy's two jobs"
+done
 echo "1 passed, 0 failed"

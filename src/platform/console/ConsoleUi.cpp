@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -49,11 +50,13 @@ std::string OneLine(std::string text) {
 ConsoleUi::ConsoleUi(bool quiet, std::function<void(int)> onStop)
     : quiet_(quiet), terminal_(::isatty(2) == 1), onStop_(std::move(onStop)) {}
 
-void ConsoleUi::CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  ::sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
+void ConsoleUi::CatchStopSignals(bool withInterrupt) {
+  if (withInterrupt) {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+  }
   CatchEndSignals(OnStopSignal, false);
 }
 
@@ -65,7 +68,25 @@ void ConsoleUi::line(const std::string& text, bool failure) {
   if (!bar.empty()) status(bar);
 }
 
-void ConsoleUi::output(const std::string& text) { Write(text, 1); }
+void ConsoleUi::output(const std::string& text) { Write(text, outputFd_); }
+
+std::optional<std::string> ConsoleUi::input(char end) {
+  for (;;) {
+    if (const std::size_t at = read_.find(end); at != std::string::npos) {
+      std::string field = read_.substr(0, at);
+      read_.erase(0, at + 1);
+      return field;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      doEvents();  // a stop signal ends the program here
+      continue;
+    }
+    if (n <= 0) return std::nullopt;
+    read_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
 
 void ConsoleUi::status(const std::string& text) {
   if (!terminal_ || quiet_) return;
@@ -77,7 +98,7 @@ MsgResult ConsoleUi::messageBox(const std::string& text, MsgButtons buttons, Msg
   const bool done = text == "Done.";
   if (!done) ++complaints_;
   shown_.push_back(text);
-  line(OneLine(text), !done);
+  if (std::find(heldBack_.begin(), heldBack_.end(), text) == heldBack_.end()) line(OneLine(text), !done);
   // A question takes its default answer, the first button.
   return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::OK;
 }

@@ -36,10 +36,14 @@ class ConsoleUi : public Console {
   int complaints() const override { return complaints_; }
   bool said(const std::string& text) const override;
   void saveInput(const std::string& path) override;
+  std::optional<std::string> input(char end) override;
+  void holdBack(const std::string& text) override { heldBack_.push_back(text); }
+  // Where output() writes; the standard output unless told.
+  void setOutput(int fd) { outputFd_ = fd; }
 
-  // Makes Ctrl-C (SIGINT) and the signals that end a program a request to stop that doEvents
-  // notices.
-  static void CatchStopSignals();
+  // Makes Ctrl-C (SIGINT, unless `withInterrupt` is false) and the signals that end a program
+  // a request to stop that doEvents notices.
+  static void CatchStopSignals(bool withInterrupt = true);
 
  private:
   bool quiet_;
@@ -49,6 +53,9 @@ class ConsoleUi : public Console {
   std::string status_;
   int complaints_ = 0;
   std::vector<std::string> shown_;
+  int outputFd_ = 1;
+  std::vector<std::string> heldBack_;
+  std::string read_;  // input read ahead
 };
 
 }  // namespace rastelle

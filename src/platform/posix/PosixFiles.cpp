@@ -124,6 +124,11 @@ std::int64_t PosixFiles::modificationTime(const std::string& path) {
   return static_cast<std::int64_t>(StatOrRaise(path).st_mtime);
 }
 
+std::uint64_t PosixFiles::size(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 std::string PosixFiles::dirLookup(const std::string& pattern, bool includeFolders) {
   const std::string folder = FolderOf(pattern);
   const std::string namePattern = NameOf(pattern);

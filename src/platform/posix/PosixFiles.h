@@ -10,6 +10,7 @@ class PosixFiles : public Files {
   FileKind kind(const std::string& path) override;
   int attributes(const std::string& path) override;
   std::int64_t modificationTime(const std::string& path) override;
+  std::uint64_t size(const std::string& path) override;
   std::string dirLookup(const std::string& pattern, bool includeFolders) override;
   bool openExisting(const std::string& path) override;
   std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override;

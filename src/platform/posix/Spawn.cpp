@@ -34,7 +34,7 @@ pid_t Spawn(const SpawnRequest& request) {
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
     ::close(report[0]);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::prctl(PR_SET_PDEATHSIG, request.deathSignal);
     if (::getppid() != parent) ::_exit(127);
     if (request.newProcessGroup) {
       ::setpgid(0, 0);

@@ -19,6 +19,7 @@ struct SpawnRequest {
   int stdoutFd = -1;              // where the child's output goes; -1: ours
   int stderrFd = -1;              // where the child's error output goes; -1: ours
   unsigned long long memoryLimit = 0;  // the child's address space in bytes; 0: as ours
+  int deathSignal = 9;                 // what the child gets when its starter dies (SIGKILL)
 };
 
 // Starts the program; the child dies with the thread that started it. A child that stays in
