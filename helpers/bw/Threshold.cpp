@@ -118,22 +118,31 @@ class JpegRoundTrip {
   // bottom edge repeats its last column or row, as the encoder fills it.
   void apply(std::uint8_t* const* rows, long count) {
     const long across = (width_ + 7) / 8;
-    std::vector<std::uint64_t> patterns(static_cast<std::size_t>(across));
-    for (long top = 0; top < count; top += 8) {
+    patterns_.clear();
+    for (long top = 0; top < count; top += 8)
+      for (long b = 0; b < across; ++b) patterns_.push_back(PatternAt(rows + top, std::min<long>(8, count - top), b));
+    Learn(patterns_);
+    // Runs of one pattern (white, mostly) are looked up once.
+    std::uint64_t last = patterns_.empty() ? 0 : ~patterns_.front();
+    const Decoded* block = nullptr;
+    for (long top = 0, i = 0; top < count; top += 8) {
       const long height = std::min<long>(8, count - top);
-      for (long b = 0; b < across; ++b) patterns[static_cast<std::size_t>(b)] = PatternAt(rows + top, height, b);
-      Learn(patterns);
-      for (long b = 0; b < across; ++b) {
-        const Block& block = decoded_.at(patterns[static_cast<std::size_t>(b)]);
+      for (long b = 0; b < across; ++b, ++i) {
+        if (const std::uint64_t p = patterns_[static_cast<std::size_t>(i)]; p != last || !block)
+          block = &decoded_.at(last = p);
+        if (block->same) continue;
         const long left = b * 8, wide = std::min<long>(8, width_ - left);
         for (long y = 0; y < height; ++y)
-          std::memcpy(rows[top + y] + left, block.data() + 8 * y, static_cast<std::size_t>(wide));
+          std::memcpy(rows[top + y] + left, block->pixels.data() + 8 * y, static_cast<std::size_t>(wide));
       }
     }
   }
 
  private:
-  using Block = std::array<std::uint8_t, 64>;
+  struct Decoded {
+    std::array<std::uint8_t, 64> pixels;
+    bool same;  // as black and white as it went in
+  };
   static constexpr std::size_t kMostKept = 1 << 17;  // about 10 MB of blocks
   static constexpr long kBlocksAcross = 512;         // of the picture that decodes new patterns
 
@@ -141,6 +150,15 @@ class JpegRoundTrip {
   std::uint64_t PatternAt(std::uint8_t* const* rows, long height, long block) const {
     const long left = block * 8;
     std::uint64_t pattern = 0;
+    if (height == 8 && left + 8 <= width_) {
+      // Eight pixels of 0 or 255 a row, their low bits gathered into a byte, the first pixel highest.
+      for (long y = 0; y < 8; ++y) {
+        std::uint64_t row;
+        std::memcpy(&row, rows[y] + left, 8);
+        pattern = pattern << 8 | ((~row & 0x0101010101010101u) * 0x8040201008040201u) >> 56;
+      }
+      return pattern;
+    }
     for (long y = 0; y < 8; ++y) {
       const std::uint8_t* row = rows[std::min(y, height - 1)];
       for (long x = 0; x < 8; ++x) pattern = pattern << 1 | (row[std::min(left + x, width_ - 1)] == 0);
@@ -151,9 +169,11 @@ class JpegRoundTrip {
   // Decodes the patterns not seen yet, all in one picture.
   void Learn(const std::vector<std::uint64_t>& patterns) {
     std::vector<std::uint64_t> unseen;
-    for (std::uint64_t p : patterns)
-      if (!decoded_.contains(p)) unseen.push_back(p);
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+      if ((i == 0 || patterns[i] != patterns[i - 1]) && !decoded_.contains(patterns[i])) unseen.push_back(patterns[i]);
     if (unseen.empty()) return;
+    std::sort(unseen.begin(), unseen.end());
+    unseen.erase(std::unique(unseen.begin(), unseen.end()), unseen.end());
     if (decoded_.size() + unseen.size() > kMostKept) {
       decoded_.clear();
       unseen = patterns;
@@ -184,14 +204,19 @@ class JpegRoundTrip {
     JpegRows decoder({reinterpret_cast<const std::uint8_t*>(bytes), size});
     decoder.read(rows.data(), static_cast<int>(height));
     for (long i = 0; i < blocks; ++i) {
-      Block& block = decoded_[unseen[static_cast<std::size_t>(i)]];
+      const std::uint64_t pattern = unseen[static_cast<std::size_t>(i)];
+      Decoded& block = decoded_[pattern];
       for (long y = 0; y < 8; ++y)
-        std::memcpy(block.data() + 8 * y, rows[static_cast<std::size_t>(i / across * 8 + y)] + i % across * 8, 8);
+        std::memcpy(block.pixels.data() + 8 * y, rows[static_cast<std::size_t>(i / across * 8 + y)] + i % across * 8, 8);
+      block.same = true;
+      for (int bit = 0; bit < 64; ++bit)
+        block.same &= block.pixels[static_cast<std::size_t>(bit)] == (pattern >> (63 - bit) & 1 ? 0 : 255);
     }
   }
 
   long width_;
-  std::unordered_map<std::uint64_t, Block> decoded_;
+  std::vector<std::uint64_t> patterns_;  // of the band's blocks, row by row
+  std::unordered_map<std::uint64_t, Decoded> decoded_;
 };
 
 // A Windows bitmap exactly as the program writes one for the page: bottom-up rows padded to
@@ -224,7 +249,13 @@ class BmpSink : public PageSink {
   void PutRow(const std::uint8_t* in, std::uint8_t* out) const {
     const auto width = static_cast<std::size_t>(picture_.width);
     if (picture_.bits == 8) return static_cast<void>(std::memcpy(out, in, width));
-    for (std::size_t x = 0; x < width; ++x)
+    std::size_t x = 0;
+    for (; x + 8 <= width; x += 8) {  // the top bits of eight pixels gathered, the first highest
+      std::uint64_t eight;
+      std::memcpy(&eight, in + x, 8);
+      out[x / 8] = static_cast<std::uint8_t>((eight >> 7 & 0x0101010101010101u) * 0x8040201008040201u >> 56);
+    }
+    for (; x < width; ++x)
       if (in[x] >= 128) out[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
   }
 
@@ -240,6 +271,18 @@ class BmpSink : public PageSink {
   std::vector<std::uint8_t> header_, band_;
   std::optional<JpegRoundTrip> look_;
 };
+
+// Grey 128 and above becomes white, the rest black; eight pixels at a time, by their top bits.
+void Threshold(std::uint8_t* pixels, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, pixels + i, 8);
+    eight = (eight >> 7 & 0x0101010101010101u) * 0xFF;
+    std::memcpy(pixels + i, &eight, 8);
+  }
+  for (; i < count; ++i) pixels[i] = pixels[i] >= 128 ? 255 : 0;
+}
 
 }  // namespace
 
@@ -278,7 +321,7 @@ void ConvertPage(const std::string& pgm, const std::string& target, std::size_t 
         failure = "the page is cut short";
         break;
       }
-      for (std::size_t i = 0; i < bytes; ++i) band[i] = band[i] >= 128 ? 255 : 0;
+      Threshold(band.data(), bytes);
       for (long r = 0; r < count; ++r) rows[static_cast<std::size_t>(r)] = band.data() + r * width;
       writer->write(rows.data(), count);
     }
