@@ -89,7 +89,8 @@ class JpegSink : public PageSink {
 // A portable bitmap (P4) that holds the rows exactly, eight pixels a byte, a set bit black.
 class PbmSink : public PageSink {
  public:
-  PbmSink(FILE* out, long width, long height) : out_(out), width_(width), packed_(static_cast<std::size_t>((width + 7) / 8)) {
+  PbmSink(FILE* out, long width, long height)
+      : out_(out), width_(width), packed_(static_cast<std::size_t>((width + 7) / 8)) {
     std::fprintf(out, "P4\n%ld %ld\n", width, height);
   }
   void write(std::uint8_t* const* rows, long count) override {
@@ -206,8 +207,10 @@ class JpegRoundTrip {
     for (long i = 0; i < blocks; ++i) {
       const std::uint64_t pattern = unseen[static_cast<std::size_t>(i)];
       Decoded& block = decoded_[pattern];
-      for (long y = 0; y < 8; ++y)
-        std::memcpy(block.pixels.data() + 8 * y, rows[static_cast<std::size_t>(i / across * 8 + y)] + i % across * 8, 8);
+      for (long y = 0; y < 8; ++y) {
+        const std::uint8_t* row = rows[static_cast<std::size_t>(i / across * 8 + y)];
+        std::memcpy(block.pixels.data() + 8 * y, row + i % across * 8, 8);
+      }
       block.same = true;
       for (int bit = 0; bit < 64; ++bit)
         block.same &= block.pixels[static_cast<std::size_t>(bit)] == (pattern >> (63 - bit) & 1 ? 0 : 255);
@@ -240,8 +243,10 @@ class BmpSink : public PageSink {
   void write(std::uint8_t* const* rows, long count) override {
     if (look_) look_->apply(rows, count);
     band_.assign(static_cast<std::size_t>(count) * picture_.stride, 0);
-    for (long r = 0; r < count; ++r) PutRow(rows[r], band_.data() + static_cast<std::size_t>(count - 1 - r) * picture_.stride);
-    Put(band_.data(), band_.size(), header_.size() + static_cast<std::size_t>(height_ - top_ - count) * picture_.stride);
+    for (long r = 0; r < count; ++r)
+      PutRow(rows[r], band_.data() + static_cast<std::size_t>(count - 1 - r) * picture_.stride);
+    const std::size_t below = static_cast<std::size_t>(height_ - top_ - count) * picture_.stride;  // rows under the band
+    Put(band_.data(), band_.size(), header_.size() + below);
     top_ += count;
   }
 

@@ -257,7 +257,8 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
       const std::string bmp = target(next);
       decoding[next] = std::async(std::launch::async, [&, jpeg, bmp, dpi = RenderedDpi()]() -> Picture {
         if (streamed) return pictures.loadJpegBeside(jpeg, bmp, dpi);
-        if (rowByRow) return output.multipage ? pictures.pageToRead(jpeg, dpi) : pictures.loadPageBeside(jpeg, bmp, how, dpi);
+        if (rowByRow && output.multipage) return pictures.pageToRead(jpeg, dpi);
+        if (rowByRow) return pictures.loadPageBeside(jpeg, bmp, how, dpi);
         Picture page = pictures.loadPage(jpeg);
         if (page->dotsPerInch != 0 || dpi == 0) return page;
         // A page image that does not say its resolution (a portable pixmap) has the one asked for.

@@ -246,7 +246,8 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
 
   const std::string pages = "current*" + PageImageExtension(MethodKind::Ghostscript, choices_);
   const std::string stem = PrepareWorkFolder(g, "ps", pdf, [&] {
-    for (const char* extension : {".jpg", ".ppm", ".bmp"}) DeleteListed(work + kSep, std::string("current*") + extension);
+    for (const char* extension : {".jpg", ".ppm", ".bmp"})
+      DeleteListed(work + kSep, std::string("current*") + extension);
   });
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
   g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value(), choices_); });
@@ -362,7 +363,10 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
     if (!loaded && gflax && (gflax->documentPages() == 0 || i > gflax->documentPages())) break;
     g.step(114, [&] { Use(gflax).setSaveformat(1); });
     g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.Slider2.value()); });
-    g.step(118, [&] { Use(gflax).saveBitmap(PageImage(PageImageOf(MethodKind::GflAx, stem, i, PageImageExtension(MethodKind::GflAx, choices_)), i)); });
+    g.step(118, [&] {
+      const std::string extension = PageImageExtension(MethodKind::GflAx, choices_);
+      Use(gflax).saveBitmap(PageImage(PageImageOf(MethodKind::GflAx, stem, i, extension), i));
+    });
     if (!gflax) break;  // without the object every page would fail the same way
   }
   g.step(120, [&] { gflax.reset(); });
