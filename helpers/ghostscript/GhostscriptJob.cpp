@@ -294,6 +294,14 @@ bool Finished(const std::string& path) {
         static_cast<std::streamoff>(in.tellg()) + numbers[0] * numbers[1] * (magic == "P6" ? 3 : 1);
     return size >= pixels;
   }
+  if (extension == ".bmp") {
+    // The file's size, as its header gives it.
+    unsigned char header[6] = {};
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const std::streamoff told = header[2] | header[3] << 8 | header[4] << 16 | std::streamoff{header[5]} << 24;
+    return in && header[0] == 'B' && header[1] == 'M' && size >= told;
+  }
   return size > 0;
 }
 

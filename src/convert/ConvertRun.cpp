@@ -68,6 +68,7 @@ void ConvertRun::Run() {
   g.step(106, [&] { c_.form.setMousePointer(pointer::kHourglass); });
   g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.jpg"); });
   if (output.lossless) g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.p?m"); });
+  if (KeptBitmapDepth(true)) g.step(108, [&] { DeleteFilesQuietly(ctx_, ctx_.sys.env.tempFolder() + kSep + "*.bmp"); });
   bool done = false;  // 110
 
   struct Method {
@@ -111,7 +112,9 @@ void ConvertRun::Run() {
       done = true;
       continue;
     }
-    methods_.choose({output.resolution, output.smooth, pages->chosen, output.lossless, runPassword_});
+    RenderChoices render{output.resolution, output.smooth, pages->chosen, output.lossless, runPassword_, 0};
+    render.bitmapDepth = KeptBitmapDepth(render != RenderChoices{});
+    methods_.choose(render);
     ctx_.JpgCreated = false;
     for (const Method& m : methods) {
       if (!g.test(m.testLine, [&] { return m.button.value(); })) continue;
@@ -197,9 +200,10 @@ std::string ConvertRun::Destination(const std::string& pdf, const std::string& p
   return c_.Text1.text();
 }
 
-Picture ConvertRun::Await(std::future<Picture>& decoding) {
-  while (decoding.wait_for(kPumpInterval) != std::future_status::ready) ctx_.sys.ui.doEvents();
-  return decoding.get();
+template <class T>
+T ConvertRun::Await(std::future<T>& work) {
+  while (work.wait_for(kPumpInterval) != std::future_status::ready) ctx_.sys.ui.doEvents();
+  return work.get();
 }
 
 // Every JPEG in the temporary folder becomes a BMP named after it, then goes. Pages are
@@ -211,18 +215,23 @@ Picture ConvertRun::Await(std::future<Picture>& decoding) {
 void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPages& pages) {
   std::vector<std::string> names;
   std::string temp;
+  const bool keptBitmaps = methods_.chosen().bitmapDepth != 0;
+  const std::string handedOver = keptBitmaps ? "*.bmp" : output.lossless ? "*.p?m" : "*.jpg";
   g.step(146, [&] {
     temp = ctx_.sys.env.tempFolder();
-    names = ListFolderFiles(ctx_, temp, output.lossless ? "*.p?m" : "*.jpg");
+    names = ListFolderFiles(ctx_, temp, handedOver);
   });
   if (g.test(148, [&] { return names.empty(); })) return;
 
   const int count = static_cast<int>(names.size());
   const PageOutput& how = output.page;
-  // A bitmap of the page's own depth is written as it is decoded, a band at a time; other
-  // formats and depths take the page whole; a kept JPEG is not decoded at all.
-  const bool streamed = how == PageOutput{} && !output.lossless && !output.multipage;
-  const bool keepJpeg = how.format == ImageFormat::Jpeg;
+  // A bitmap of the page's own depth is written as it is decoded, a band at a time; a kept
+  // JPEG, or a bitmap the renderer wrote as the run would, is not decoded at all.
+  const bool streamed = how == PageOutput{} && !output.lossless && !output.multipage && !keptBitmaps;
+  const bool keepFile = how.format == ImageFormat::Jpeg || keptBitmaps;
+  // Any other page is read a band of rows at a time as it is written, unless its depth
+  // depends on all of its pixels.
+  const bool rowByRow = how.depth != kSmallestDepth;
   std::vector<std::future<Picture>> decoding(static_cast<std::size_t>(count) + 1);
   Pictures& pictures = ctx_.sys.pictures;
   // A name starting with '~' is no page of this run's, unless the document's own name does.
@@ -239,15 +248,17 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
   };
   // Keeps the next pages after `j` that the loop will convert decoding.
   auto decodeAhead = [&](int j) {
-    if (keepJpeg) return;
+    if (keepFile) return;
     for (int next = j + 1, started = 0; next <= count && started < kPagesAhead; ++next) {
       if (!converted(next)) continue;
       ++started;
       if (decoding[next].valid()) continue;
       const std::string jpeg = temp + kSep + names[next - 1];
       const std::string bmp = target(next);
-      decoding[next] = std::async(std::launch::async, [&pictures, jpeg, bmp, streamed, dpi = RenderedDpi()]() -> Picture {
+      decoding[next] = std::async(std::launch::async, [&, jpeg, bmp, dpi = RenderedDpi()]() -> Picture {
         if (streamed) return pictures.loadJpegBeside(jpeg, bmp, dpi);
+        if (rowByRow && output.multipage) return pictures.pageToRead(jpeg, dpi);
+        if (rowByRow) return pictures.loadPageBeside(jpeg, bmp, how, dpi);
         Picture page = pictures.loadPage(jpeg);
         if (page->dotsPerInch != 0 || dpi == 0) return page;
         // A page image that does not say its resolution (a portable pixmap) has the one asked for.
@@ -270,7 +281,8 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
       if (bookFile.empty()) return;  // there before, and kept
       book = pictures.openBook(bookFile, how);
     }
-    book->add(page);
+    std::future<void> adding = std::async(std::launch::async, [&] { book->add(page); });
+    Await(adding);
     bookFailed = false;
   };
 
@@ -290,7 +302,7 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
       c_.Image1.load(j - 1);
       holders.push_back(j - 1);
     });
-    if (!keepJpeg) g.step(158, [&] {
+    if (!keepFile) g.step(158, [&] {
       Picture picture = Await(decoding[j]);
       c_.Image1[j - 1].picture = std::move(picture);
     });
@@ -302,14 +314,14 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
     g.step(170, [&] {
       ImageBox& holder = c_.Image1[j - 1];
       // A page that could not be decoded has nothing to write: its failure was reported.
-      if (!keepJpeg && !holder.picture) return;
+      if (!keepFile && !holder.picture) return;
       if (output.multipage) return addToBook(*holder.picture);
       if (output.mirrorFolders) OutputFolder(pdf, true);
       const std::string placed = Placed(bmp);
       if (placed.empty()) return;  // there before, and kept
       if (streamed)
         pictures.saveBmp(*holder.picture, placed);
-      else if (keepJpeg)
+      else if (keepFile)
         ctx_.sys.files.moveFile(jpeg, placed);
       else
         pictures.savePage(*holder.picture, placed, how);

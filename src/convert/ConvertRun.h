@@ -88,6 +88,10 @@ class ConvertRun {
   void Run();
   // The resolution the chosen method renders at; 0 when it does not say.
   int RenderedDpi() const;
+  // The depth at which the chosen method's renderer writes the very bitmaps the run would
+  // write, which the run then only moves into place; 0 when the run writes them. `ownBatch`:
+  // the method runs a batch of its own, not the one of its program folder.
+  int KeptBitmapDepth(bool ownBatch) const;
   // Two documents, or two pages of one, that a name template would give the same name.
   std::string SameNames();
   // The pages to render for the choices; nothing when the document is done without rendering
@@ -131,8 +135,9 @@ class ConvertRun {
   // A listed path that names something other than a file (a pipe, a device, a folder) is
   // said and skipped: reading it would never end.
   bool RefusedAsNoFile(const std::string& pdf);
-  // Waits for a page being decoded, letting the window handle its events meanwhile.
-  Picture Await(std::future<Picture>& decoding);
+  // Waits for a page being decoded or written, letting the window handle its events meanwhile.
+  template <class T>
+  T Await(std::future<T>& work);
 
   static constexpr std::chrono::milliseconds kPumpInterval{20};
   static constexpr int kPagesAhead = 2;  // pages decoding at once, beside the window's thread

@@ -67,12 +67,23 @@ int BatchResolution(const RenderChoices& choices) {
   return choices.resolution > 0 ? choices.resolution : kBatchResolution;
 }
 
+// The page tool's arguments that have it write the bitmaps to keep, each with a blank after it.
+std::string ThresholdBitmap(const RenderChoices& choices) {
+  if (choices.bitmapDepth == 0) return {};
+  return "--bmp " + std::to_string(choices.bitmapDepth) + " --resolution " + std::to_string(BatchResolution(choices)) +
+         " ";
+}
+
 }  // namespace
 
 std::string LosslessExtension(MethodKind method) { return method == MethodKind::BlackWhite ? ".pbm" : ".ppm"; }
 
-std::string PageImageOf(MethodKind method, const std::string& stem, int page, bool lossless) {
-  const std::string extension = lossless ? LosslessExtension(method) : ".jpg";
+std::string PageImageExtension(MethodKind method, const RenderChoices& choices) {
+  if (choices.bitmapDepth != 0) return ".bmp";
+  return choices.lossless ? LosslessExtension(method) : ".jpg";
+}
+
+std::string PageImageOf(MethodKind method, const std::string& stem, int page, const std::string& extension) {
   switch (method) {
     case MethodKind::Acrobat:
       return FitName(stem, "_Page_" + std::to_string(page) + extension);
@@ -86,9 +97,10 @@ std::string PageImageOf(MethodKind method, const std::string& stem, int page, bo
 }
 
 std::string GhostscriptBatch(int quality, const RenderChoices& choices) {
-  const std::string device = choices.lossless ? "-sDEVICE=ppmraw" : "-sDEVICE=jpeg -dJPEGQ=" + std::to_string(quality);
+  std::string device = "-sDEVICE=jpeg -dJPEGQ=" + std::to_string(quality);
+  if (choices.lossless) device = choices.bitmapDepth == 24 ? "-sDEVICE=bmp16m" : "-sDEVICE=ppmraw";
   return "gswin32c -dBATCH -dNOPAUSE " + device + GhostscriptChoices(choices) + " -sOutputFile=current-%%03d" +
-         (choices.lossless ? ".ppm" : ".jpg") + " -r" + std::to_string(BatchResolution(choices)) +
+         PageImageExtension(MethodKind::Ghostscript, choices) + " -r" + std::to_string(BatchResolution(choices)) +
          PasswordArgument(choices) + " current.pdf \r\ndel current.PDF";
 }
 
@@ -96,8 +108,7 @@ std::string BlackWhiteBatch(const RenderChoices& choices) {
   return "@echo off\r\nmd current\r\ngswin32c -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw -r" +
          std::to_string(BatchResolution(choices)) + GhostscriptChoices(choices) +
          " -sOutputFile=current/page-%%04d.pgm" + PasswordArgument(choices) + " current.pdf\r\nthreshold " +
-         (choices.lossless ? "--lossless " : "") +
-         "current\r\ndel current.pdf";
+         (choices.lossless ? "--lossless " : "") + ThresholdBitmap(choices) + "current\r\ndel current.pdf";
 }
 
 void PdfMethods::WritePasswordFile(const std::string& work) {
@@ -110,7 +121,7 @@ void PdfMethods::WritePasswordFile(const std::string& work) {
 
 void PdfMethods::NoteExportedPages(const std::string& stem) {
   static constexpr std::string_view kPageMark = "_Page_";
-  const std::string pattern = FitName(stem, std::string("_Page_*") + (choices_.lossless ? ".ppm" : ".jpg"));
+  const std::string pattern = FitName(stem, "_Page_*" + PageImageExtension(MethodKind::Acrobat, choices_));
   for (const std::string& name : ListFolderFiles(ctx_, Temp(""), pattern)) {
     const std::size_t mark = name.rfind(kPageMark);
     const int page = mark == std::string::npos ? 0 : std::atoi(name.c_str() + mark + kPageMark.size());
@@ -208,7 +219,7 @@ void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, MethodKind kind,
     ctx_.JpgCreated = true;
     // Moved, not copied: a long document's pages are held once, not twice, in the work folder.
     const int page = pageOf(i);
-    const std::string image = PageImageOf(kind, stem, page, choices_.lossless);
+    const std::string image = PageImageOf(kind, stem, page, PageImageExtension(kind, choices_));
     ctx_.sys.files.moveFile(folder + names[i - 1], PageImage(image, page));
   };
   if (!choices_.pages.empty()) {  // the pages chosen, and no others
@@ -233,10 +244,10 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   const std::string batchFile = work + kSep + "pdf2tiff.bat";
   lastConverter_ = work;
 
-  const std::string pages = choices_.lossless ? "current*.ppm" : "current*.jpg";
+  const std::string pages = "current*" + PageImageExtension(MethodKind::Ghostscript, choices_);
   const std::string stem = PrepareWorkFolder(g, "ps", pdf, [&] {
-    DeleteListed(work + kSep, "current*.jpg");
-    DeleteListed(work + kSep, "current*.ppm");
+    for (const char* extension : {".jpg", ".ppm", ".bmp"})
+      DeleteListed(work + kSep, std::string("current*") + extension);
   });
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
   g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value(), choices_); });
@@ -283,7 +294,7 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   });
   g.step(122, [&] { Hourglass(); });
   g.step(124, [&] { WaitForRemoval(current); });
-  const std::string images = choices_.lossless ? "*.pbm" : "*.jpg";
+  const std::string images = "*" + PageImageExtension(MethodKind::BlackWhite, choices_);
   g.step(130, [&] { names = ListFolderFiles(ctx_, pages, images); });
   g.step(132, [&] { Hourglass(); });
   HandOver(g, {134, 136, 138, 140, 144}, MethodKind::BlackWhite, pages, names, stem);
@@ -352,7 +363,10 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
     if (!loaded && gflax && (gflax->documentPages() == 0 || i > gflax->documentPages())) break;
     g.step(114, [&] { Use(gflax).setSaveformat(1); });
     g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.Slider2.value()); });
-    g.step(118, [&] { Use(gflax).saveBitmap(PageImage(PageImageOf(MethodKind::GflAx, stem, i, choices_.lossless), i)); });
+    g.step(118, [&] {
+      const std::string extension = PageImageExtension(MethodKind::GflAx, choices_);
+      Use(gflax).saveBitmap(PageImage(PageImageOf(MethodKind::GflAx, stem, i, extension), i));
+    });
     if (!gflax) break;  // without the object every page would fail the same way
   }
   g.step(120, [&] { gflax.reset(); });

@@ -32,6 +32,7 @@ struct RenderChoices {
   std::vector<int> pages;  // the pages to render; empty: each method's own
   bool lossless = false;   // pages handed over as portable pixmaps or bitmaps, not JPEGs
   std::string password;    // the documents' password; never on a command line
+  int bitmapDepth = 0;     // 24, 8 or 1: the renderer writes the bitmaps to keep, at that depth
   bool operator==(const RenderChoices&) const = default;
 };
 
@@ -41,6 +42,7 @@ class PdfMethods {
 
   // Holds for the documents that follow, until chosen again.
   void choose(const RenderChoices& choices) { choices_ = choices; }
+  const RenderChoices& chosen() const { return choices_; }
   // The page number of each page image the last method left in the temporary folder, by
   // its name, where the method knows it.
   const std::map<std::string, int>& pageNumbers() const { return pageNumbers_; }
@@ -99,9 +101,11 @@ class PdfMethods {
 };
 
 // The name of the page image a method leaves in the temporary folder for a page.
-std::string PageImageOf(MethodKind method, const std::string& stem, int page, bool lossless = false);
+std::string PageImageOf(MethodKind method, const std::string& stem, int page, const std::string& extension = ".jpg");
 // The extension of a lossless page image of the method: ".pbm" for black and white, else ".ppm".
 std::string LosslessExtension(MethodKind method);
+// The extension of the page images a method leaves for these choices.
+std::string PageImageExtension(MethodKind method, const RenderChoices& choices);
 
 // The two-line batch that has Ghostscript write current.pdf as JPEG pages.
 std::string GhostscriptBatch(int quality, const RenderChoices& choices = {});

@@ -83,6 +83,23 @@ int ConvertRun::RenderedDpi() const {
   return output.resolution ? output.resolution : kBatchResolution;
 }
 
+int ConvertRun::KeptBitmapDepth(bool ownBatch) const {
+  const int depth = output.page.depth;
+  if (output.page.format != ImageFormat::Bmp || output.multipage) return 0;
+  switch (Method()) {
+    case MethodKind::Ghostscript:
+      return output.lossless && (depth == kDepthAsItComes || depth == 24) ? 24 : 0;
+    case MethodKind::BlackWhite:
+      if (output.lossless) return depth == kDepthAsItComes || depth == 1 ? 1 : 0;
+      // The program folder's converter hands over JPEG pages; the bitmaps are their pixels.
+      return depth == 8 || (depth == kDepthAsItComes && ownBatch) ? 8 : 0;
+    case MethodKind::GflAx:
+    case MethodKind::Acrobat:
+      break;
+  }
+  return 0;
+}
+
 MethodKind ConvertRun::Method() const {
   if (c_.Option2.value()) return MethodKind::Ghostscript;
   if (c_.Option3.value()) return MethodKind::BlackWhite;
@@ -141,7 +158,7 @@ std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string
   const std::vector<int> wanted = pages.chosen.empty() ? MethodPages(pages.count) : pages.chosen;
   std::vector<int> missing;
   for (int page : wanted) {
-    const std::string name = OutputName(pdf, PageImageOf(Method(), NameStem(pdf), page, output.lossless), page, pages.count);
+    const std::string name = OutputName(pdf, PageImageOf(Method(), NameStem(pdf), page), page, pages.count);
     if (ctx_.sys.files.kind(CollapseBackslashes(OutputFolder(pdf, false) + name)) == FileKind::Missing)
       missing.push_back(page);
   }
@@ -263,7 +280,7 @@ std::string ConvertRun::PageFileFor(const OutputChoices& choices, const std::str
     const std::string book = names ? names->expand({NameStem(pdf), 1, pages, MethodName()}) : NameStem(pdf);
     return CollapseBackslashes(folder + FitName(book, extension));
   }
-  const std::string image = PageImageOf(Method(), NameStem(pdf), page, choices.lossless);
+  const std::string image = PageImageOf(Method(), NameStem(pdf), page);
   return CollapseBackslashes(folder + NameFor(names ? &*names : nullptr, choices.page.format, pdf, image, page, pages));
 }
 

@@ -13,6 +13,8 @@ namespace rastelle {
 
 class ParkedFile;
 
+enum class ImageFormat { Bmp, Png, Tiff, Jpeg };
+
 // A decoded page: rows bottom row first, each padded to 4 bytes, exactly the pixel block of
 // a Windows bitmap of its depth: 24 bits (blue, green, red), 8 bits (grey level), or 1 bit
 // (most significant bit first, a set bit white).
@@ -24,16 +26,16 @@ struct Bitmap {
   std::size_t stride = 0;
   const std::uint8_t* pixels = nullptr;  // stride * height bytes, kept alive by `storage`
   std::shared_ptr<const void> storage;
-  // Or no pixels in memory: a finished bitmap file already written beside its destination
-  // (see Pictures::loadJpegBeside), and the JPEG it was decoded from.
+  // Or no pixels in memory: a finished file of the page at its depth already written beside
+  // its destination (see Pictures::loadJpegBeside, loadPageBeside), in that format, and the
+  // page image it was read from.
   std::shared_ptr<ParkedFile> parked;
+  ImageFormat parkedAs = ImageFormat::Bmp;
   std::string source;
   std::size_t size() const { return stride * static_cast<std::size_t>(height); }
 };
 
 using Picture = std::shared_ptr<const Bitmap>;
-
-enum class ImageFormat { Bmp, Png, Tiff, Jpeg };
 
 // The depth of a written page: as it comes (a grey page 8 bits, any other 24), 24, 8 or 1
 // bits, or the smallest of 1, 8 and 24 that holds the page's pixels exactly.
@@ -81,6 +83,16 @@ class Pictures {
   // as a portable bitmap, grey map or pixmap (binary: P4, P5, P6), which comes as 1, 8 or
   // 24 bits. 481 "Invalid picture" (with the reason) for anything else.
   virtual Picture loadPage(const std::string& path) = 0;
+  // As loadPage, but the page goes a band of rows at a time, in the format and depth asked
+  // (a fixed one: the smallest exact depth needs the whole page), into a hidden file in the
+  // folder of `target`, never whole in memory; savePage then only moves it into place. A page
+  // image that does not say its resolution is taken to have `dotsPerInch`. Safe to call from
+  // several threads at once.
+  virtual Picture loadPageBeside(const std::string& path, const std::string& target, const PageOutput& how,
+                                 int dotsPerInch = 0) = 0;
+  // A page image read only as it goes into a book (PageBook::add), never whole in memory; its
+  // header is read and checked now, as loadPage would.
+  virtual Picture pageToRead(const std::string& path, int dotsPerInch = 0) = 0;
   // Writes the page in the format and depth asked for, replacing the file, as saveBmp does.
   // ImageFormat::Jpeg is not written here: a kept JPEG is the renderer's own file.
   virtual void savePage(const Bitmap& page, const std::string& path, const PageOutput& how) = 0;

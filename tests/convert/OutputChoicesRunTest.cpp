@@ -258,6 +258,51 @@ TEST(OutputFormatsRunTest, LosslessPagesAreWhatGhostscriptDrewInEveryFormat) {
   EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "no page image left behind";
 }
 
+// A bitmap at the depth the renderer draws is written by the renderer itself, and is the very
+// file the run writes of that page when it writes it (here for the smallest exact depth).
+TEST(OutputFormatsRunTest, BitmapsTheRendererWritesAreTheFilesTheRunWould) {
+  struct Case {
+    const char* name;
+    Method method;
+    bool lossless;
+    int depth;
+    const char* batch;  // the method's batch, in the work folder
+    const char* says;   // how it has the renderer write the bitmap
+  };
+  const Case cases[] = {
+      {"colour, lossless", kMethods[0], true, kDepthAsItComes, "ps/pdf2tiff.bat", "-sDEVICE=bmp16m "},
+      {"24 bits, lossless", kMethods[0], true, 24, "ps/pdf2tiff.bat", "-sDEVICE=bmp16m "},
+      {"black and white, lossless", kMethods[1], true, kDepthAsItComes, "bw/convert.bat", "threshold --lossless --bmp 1 "},
+      {"1 bit, lossless", kMethods[1], true, 1, "bw/convert.bat", "threshold --lossless --bmp 1 "},
+      {"grey", kMethods[1], false, kDepthAsItComes, "bw/convert.bat", "threshold --bmp 8 --resolution 37 "},
+      {"8 bits", kMethods[1], false, 8, "bw/convert.bat", "threshold --bmp 8 --resolution 37 "},
+  };
+  for (const Case& k : cases) {
+    Conversion c;
+    c.pdf("report.pdf", 2);
+    k.method.choose(c.f);
+    c.f.conversion.output.resolution = 37;  // rows of an odd width, blocks cut short at the edges
+    c.f.conversion.output.lossless = k.lossless;
+    c.f.conversion.output.page.depth = k.depth;
+    c.t.ui.expectBox(kDone);
+    c.f.PushButton2.click();
+    const std::string batch = test::ReadFile(c.temp + "/" + k.batch);
+    EXPECT_NE(batch.find(k.says), std::string::npos) << k.name << ": " << batch;
+    const std::string kept[] = {test::ReadFile(c.out + "/report-001.bmp"), test::ReadFile(c.out + "/report-002.bmp")};
+
+    c.f.conversion.output.page.depth = kSmallestDepth;
+    c.t.ui.expectBox(kDone);
+    c.f.PushButton2.click();
+    EXPECT_EQ(test::ReadFile(c.temp + "/" + k.batch).find("bmp"), std::string::npos) << "the run writes these";
+    for (int page = 1; page <= 2; ++page) {
+      const std::string written = test::ReadFile(c.out + "/report-00" + std::to_string(page) + ".bmp");
+      ASSERT_GT(written.size(), 54u) << k.name;
+      EXPECT_TRUE(written == kept[page - 1]) << k.name << ", page " << page << ": the renderer's bitmap differs";
+    }
+    EXPECT_EQ(c.names(c.temp), std::vector<std::string>{std::string(k.batch, 2)}) << "no page left behind";
+  }
+}
+
 TEST(OutputFormatsRunTest, DepthsAndOneFilePerDocument) {
   Conversion c;
   c.pdf("report.pdf", 3);

@@ -183,6 +183,82 @@ TEST_P(PageFormatTest, AFailedWriteLeavesNothingAndKeepsTheOldFile) {
   EXPECT_EQ(left, (std::vector<std::string>{name, name, "ro"})) << "no file in the making stays";
 }
 
+// A page image as a renderer leaves it: a binary portable pixmap, grey map or bitmap.
+std::string PnmOf(const Page& page) {
+  const char* magic = page.bits == 24 ? "P6" : page.bits == 8 ? "P5" : "P4";
+  std::string pnm = std::string(magic) + "\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n";
+  if (page.bits != 1) pnm += "255\n";
+  for (int y = 0; y < page.height; ++y) {
+    std::string row(static_cast<std::size_t>(page.bits == 1 ? (page.width + 7) / 8 : 0), '\0');
+    for (int x = 0; x < page.width; ++x) {
+      const Rgb& p = page.pixels[static_cast<std::size_t>(y) * page.width + x];
+      if (page.bits == 24) row += {static_cast<char>(p[0]), static_cast<char>(p[1]), static_cast<char>(p[2])};
+      if (page.bits == 8) row += static_cast<char>(p[0]);
+      if (page.bits == 1 && p[0] == 0) row[static_cast<std::size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+    }
+    pnm += row;
+  }
+  return pnm;
+}
+
+std::string JpegOf(const Page& page, int dotsPerInch) {
+  std::vector<std::uint8_t> rgb;
+  for (const Rgb& p : page.pixels) rgb.insert(rgb.end(), p.begin(), p.end());
+  const std::vector<std::uint8_t> jpeg =
+      EncodeJpeg(rgb.data(), page.width, page.height, page.width * 3, PixelLayout::RGB, 90, dotsPerInch);
+  return {jpeg.begin(), jpeg.end()};
+}
+
+// A page read a band of rows at a time as it is written gives the very file of the page
+// decoded whole and then written, from every page image, at every depth, in one file of
+// its own or in a book.
+TEST_P(PageFormatTest, RowsWrittenAsTheyAreReadGiveTheFileOfTheWholePage) {
+  struct Image {
+    const char* name;
+    std::string bytes;
+  };
+  TempDir dir;
+  FilePictures pictures;
+  const std::string extension = Extension(format());
+  for (int width : {1, 7, 33, 301}) {
+    const Image images[] = {{"pixmap", PnmOf(TestPage(width, 70, 24))},
+                            {"grey map", PnmOf(TestPage(width, 70, 8))},
+                            {"bitmap", PnmOf(TestPage(width, 70, 1))},
+                            {"JPEG", JpegOf(TestPage(width, 70, 24), 0)},
+                            {"JPEG at 200 dpi", JpegOf(TestPage(width, 70, 24), 200)}};
+    for (const Image& image : images)
+      for (int depth : {kDepthAsItComes, 24, 8, 1}) {
+        SCOPED_TRACE(std::string(image.name) + ", width " + std::to_string(width) + ", depth " + std::to_string(depth));
+        dir.write("page.img", image.bytes);
+        const PageOutput how{format(), depth};
+        Bitmap whole = *pictures.loadPage(dir.file("page.img"));
+        if (whole.dotsPerInch == 0) whole.dotsPerInch = 150;
+        pictures.savePage(whole, dir.file("whole" + extension), how);
+        const Picture rows = pictures.loadPageBeside(dir.file("page.img"), dir.file("rows" + extension), how, 150);
+        EXPECT_FALSE(rows->pixels) << "never whole in memory";
+        pictures.savePage(*rows, dir.file("rows" + extension), how);
+        EXPECT_TRUE(test::ReadFile(dir.file("rows" + extension)) == test::ReadFile(dir.file("whole" + extension)));
+
+        if (format() != ImageFormat::Tiff) continue;
+        for (const char* name : {"whole-book.tif", "rows-book.tif"}) {
+          auto book = pictures.openBook(dir.file(name), how);
+          const Picture page = name[0] == 'w' ? std::make_shared<const Bitmap>(whole)
+                                              : pictures.pageToRead(dir.file("page.img"), 150);
+          book->add(*page);
+          book->add(*page);
+          book->close();
+        }
+        EXPECT_TRUE(test::ReadFile(dir.file("rows-book.tif")) == test::ReadFile(dir.file("whole-book.tif")));
+      }
+  }
+  EXPECT_EQ(test::FailureNumber([&] { pictures.pageToRead(dir.file("missing.img")); }), 53);
+  dir.write("cut.img", "P6\n10 10\n255\nshort");
+  EXPECT_EQ(test::FailureNumber([&] { pictures.loadPageBeside(dir.file("cut.img"), dir.file("cut" + extension),
+                                                              {format(), 24}); }),
+            481);
+  EXPECT_FALSE(fs::exists(dir.file("cut" + extension)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PageFormatTest,
                          testing::Values(Format{ImageFormat::Bmp, "bmp"}, Format{ImageFormat::Png, "png"},
                                          Format{ImageFormat::Tiff, "tiff"}),

@@ -10,7 +10,9 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/pictures/Bmp.h"
 #include "platform/pictures/Jpeg.h"
+#include "platform/pictures/Pnm.h"
 #include "platform/posix/Spawn.h"
 
 namespace rastelle {
@@ -43,6 +45,52 @@ TEST(ThresholdTest, APageBecomesBlackAndWhiteBandByBand) {
       const std::uint8_t* row = page.pixels + static_cast<std::size_t>(y) * page.stride;
       EXPECT_LT(row[10], 30) << "dark becomes black, band " << band;
       EXPECT_GT(row[50], 225) << "light becomes white, band " << band;
+    }
+  }
+}
+
+// A page of many patterns of black and white: rings, and scattered dots in its lower half.
+void WriteBusyPgm(const std::string& path, int width, int height) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P5\n" << width << ' ' << height << "\n255\n";
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool dot = y > height / 2 && (x * 7919 + y * 104729) % 13 < 4;
+      out.put(static_cast<char>(dot || (x * x + y * y) / 50 % 3 == 0 ? 60 : 190));
+    }
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The bitmaps the page tool writes are the files the program writes of its other pages: 8
+// bits as the quality-100 JPEG decodes, 1 bit exactly as thresholded; for rows and bands of
+// any size.
+TEST(ThresholdTest, ABitmapPageIsTheFileTheProgramWritesOfThePage) {
+  TempDir dir;
+  const std::string pgm = dir.file("page.pgm");
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{8, 8}, Size{3, 2}, Size{37, 21}, Size{203, 130}}) {
+    WriteBusyPgm(pgm, size.width, size.height);
+    for (std::size_t band : {std::size_t{1}, std::size_t{203 * 9}, std::size_t{1} << 20}) {
+      const std::string where = std::to_string(size.width) + " x " + std::to_string(size.height) + ", band " +
+                                std::to_string(band);
+      bw::ConvertPage(pgm, dir.file("page.jpg"), band);
+      Bitmap grey = DecodeJpeg(Bytes(test::ReadFile(dir.file("page.jpg"))));
+      grey.dotsPerInch = 72;
+      WriteBmpFile(grey, dir.file("grey.bmp"));
+      bw::ConvertPage(pgm, dir.file("page.bmp"), band, {false, 8, 72});
+      EXPECT_TRUE(test::ReadFile(dir.file("page.bmp")) == test::ReadFile(dir.file("grey.bmp"))) << "8 bits, " << where;
+
+      bw::ConvertPage(pgm, dir.file("page.pbm"), band, {true});
+      Bitmap bits = DecodePnm(Bytes(test::ReadFile(dir.file("page.pbm"))));
+      bits.dotsPerInch = 300;
+      WriteBmpFile(bits, dir.file("bits.bmp"));
+      bw::ConvertPage(pgm, dir.file("page.bmp"), band, {true, 1, 300});
+      EXPECT_TRUE(test::ReadFile(dir.file("page.bmp")) == test::ReadFile(dir.file("bits.bmp"))) << "1 bit, " << where;
     }
   }
 }

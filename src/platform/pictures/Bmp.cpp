@@ -106,4 +106,28 @@ Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& fold
   return picture;
 }
 
+std::shared_ptr<ParkedFile> ParkBmp(PageRows& rows, const std::string& folder, std::size_t bandBytes) {
+  Bitmap picture;
+  picture.width = rows.width();
+  picture.height = rows.height();
+  picture.bits = rows.bits();
+  picture.dotsPerInch = rows.dotsPerInch();
+  picture.stride = (static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.bits) + 31) / 32 * 4;
+  const auto header = BmpHeader(picture);
+  HiddenFile file(folder, header.size() + picture.size());
+  const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / picture.stride, 1, picture.height));
+  MappedBytes band(static_cast<std::size_t>(bandRows) * picture.stride);  // zero-filled: padding stays zero
+  std::vector<std::uint8_t*> slots(static_cast<std::size_t>(bandRows));
+  for (int top = 0; top < picture.height; top += bandRows) {
+    const int count = std::min(bandRows, picture.height - top);
+    for (int i = 0; i < count; ++i)
+      slots[static_cast<std::size_t>(i)] = band.data() + static_cast<std::size_t>(count - 1 - i) * picture.stride;
+    rows.read(slots.data(), count);
+    file.write(band.data(), static_cast<std::size_t>(count) * picture.stride,
+               header.size() + static_cast<std::size_t>(picture.height - top - count) * picture.stride);
+  }
+  file.write(header.data(), header.size(), 0);
+  return file.finish();
+}
+
 }  // namespace rastelle

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Pictures.h"
+#include "platform/pictures/PageRows.h"
 
 namespace rastelle {
 
@@ -26,5 +27,9 @@ inline constexpr std::size_t kBandBytes = 1 << 20;  // decoded rows held at a ti
 // A JPEG that does not say its resolution has `dotsPerInch`.
 Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, int dotsPerInch = 0,
                      std::size_t bandBytes = kBandBytes);
+
+// Writes the rows, at their depth, a band at a time into a hidden bitmap file in `folder`;
+// nothing when the file cannot be made or written there. Raises what reading the rows raises.
+std::shared_ptr<ParkedFile> ParkBmp(PageRows& rows, const std::string& folder, std::size_t bandBytes = kBandBytes);
 
 }  // namespace rastelle

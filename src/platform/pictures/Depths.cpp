@@ -111,24 +111,27 @@ int DepthToWrite(const Bitmap& page, int asked) {
   return asked;
 }
 
+RowConverter::RowConverter(int from, int to, int width) : width_(width) {
+  for (const Route& r : kRoutes)
+    if (r.from == from && r.to == to) first_ = r.first, second_ = r.second;
+  if (!first_) Raise(Err::InvalidCall);
+  if (second_) grey_.resize(static_cast<std::size_t>(width));
+}
+
+void RowConverter::convert(const std::uint8_t* in, std::uint8_t* out) {
+  if (!second_) return first_(in, out, width_);
+  first_(in, grey_.data(), width_);
+  second_(grey_.data(), out, width_);
+}
+
 Bitmap AtDepth(const Bitmap& page, int bits) {
   if (page.bits == bits) return page;
-  const Route* route = nullptr;
-  for (const Route& r : kRoutes)
-    if (r.from == page.bits && r.to == bits) route = &r;
-  if (!route || !page.pixels) Raise(Err::InvalidCall);
+  if (!page.pixels) Raise(Err::InvalidCall);
+  RowConverter row(page.bits, bits, page.width);
   NewPage converted = MakePage(page.width, page.height, bits, page.dotsPerInch);
-  std::vector<std::uint8_t> grey(route->second ? static_cast<std::size_t>(page.width) : 0);
-  for (int y = 0; y < page.height; ++y) {
-    const std::uint8_t* in = page.pixels + static_cast<std::size_t>(y) * page.stride;
-    std::uint8_t* out = converted.pixels + static_cast<std::size_t>(y) * converted.page.stride;
-    if (route->second) {
-      route->first(in, grey.data(), page.width);
-      route->second(grey.data(), out, page.width);
-    } else {
-      route->first(in, out, page.width);
-    }
-  }
+  for (int y = 0; y < page.height; ++y)
+    row.convert(page.pixels + static_cast<std::size_t>(y) * page.stride,
+                converted.pixels + static_cast<std::size_t>(y) * converted.page.stride);
   return converted.page;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Pictures.h"
 
@@ -28,6 +29,20 @@ int SmallestDepth(const Bitmap& page);
 int DepthToWrite(const Bitmap& page, int asked);
 // The page at that depth: the same pixels when it already has it, else a converted copy.
 Bitmap AtDepth(const Bitmap& page, int bits);
+
+// Rows of one depth (24, 8 or 1) turned into rows of another, as AtDepth turns them. Raises
+// 5 "Invalid procedure call" for a depth it does not know, or the same depth twice.
+class RowConverter {
+ public:
+  RowConverter(int from, int to, int width);
+  void convert(const std::uint8_t* in, std::uint8_t* out);
+
+ private:
+  using Step = void (*)(const std::uint8_t* in, std::uint8_t* out, int width);
+  Step first_ = nullptr, second_ = nullptr;
+  int width_;
+  std::vector<std::uint8_t> grey_;  // between two steps
+};
 
 // Rows as other formats keep them: red-green-blue for blue-green-red and back, and 1-bit
 // rows where a set bit is black.

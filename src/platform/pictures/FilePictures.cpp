@@ -2,12 +2,15 @@
 #include "platform/pictures/FilePictures.h"
 
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "base/Errors.h"
 #include "platform/pictures/Bmp.h"
 #include "platform/pictures/Depths.h"
 #include "platform/pictures/Jpeg.h"
+#include "platform/pictures/PageFile.h"
+#include "platform/pictures/PageRows.h"
 #include "platform/pictures/Png.h"
 #include "platform/pictures/Pnm.h"
 #include "platform/pictures/PointerFile.h"
@@ -65,31 +68,80 @@ Picture FilePictures::loadPage(const std::string& path) {
 
 namespace {
 
-// The page's pixels at the depth asked: decoded again from its JPEG when it was parked.
+// The rows of a page image at the depth asked (kDepthAsItComes or a fixed one), with the
+// resolution it says or else `dotsPerInch`.
+std::unique_ptr<PageRows> RowsToWrite(std::span<const std::uint8_t> bytes, int depth, int dotsPerInch) {
+  std::unique_ptr<PageRows> rows = RowsOfImage(bytes);
+  if (rows->dotsPerInch() == 0) rows->setDotsPerInch(dotsPerInch);
+  const int bits = depth == kDepthAsItComes ? rows->bits() : depth;
+  return RowsAtDepth(std::move(rows), bits);
+}
+
+// The page's pixels at the depth asked: decoded again from its page image when it was parked
+// or left to be read.
 Bitmap PixelsToWrite(const Bitmap& page, int depth) {
   if (!page.pixels && page.source.empty()) Raise(Err::InvalidCall);
-  const Bitmap pixels = page.pixels ? page : DecodeJpeg(ReadWholeFile(page.source));
+  Bitmap pixels = page;
+  if (!page.pixels) {
+    const MappedBytes bytes = ReadWholeFile(page.source);
+    pixels = IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes);
+    if (pixels.dotsPerInch == 0) pixels.dotsPerInch = page.dotsPerInch;
+  }
   return AtDepth(pixels, DepthToWrite(pixels, depth));
 }
 
 using PageWriter = void (*)(const Bitmap& page, const std::string& path);
+using PageParker = std::shared_ptr<ParkedFile> (*)(PageRows& rows, const std::string& path);
 struct FormatWriter {
   ImageFormat format;
   PageWriter write;
+  PageParker park;
 };
-constexpr FormatWriter kWriters[] = {
-    {ImageFormat::Bmp, WriteBmpFile}, {ImageFormat::Png, WritePngFile}, {ImageFormat::Tiff, WriteTiffFile}};
 
-PageWriter WriterOf(ImageFormat format) {
+std::shared_ptr<ParkedFile> ParkBmpBeside(PageRows& rows, const std::string& path) {
+  return ParkBmp(rows, FolderOf(path));
+}
+// A file that cannot be made is no failure here: the page is then written the ordinary way,
+// which says why.
+std::shared_ptr<ParkedFile> ParkPng(PageRows& rows, const std::string& path) {
+  std::optional<PageFile> file;
+  try {
+    file.emplace(path);
+  } catch (const Failure&) {
+    return nullptr;
+  }
+  WritePng(rows, *file);
+  return file->park();
+}
+std::shared_ptr<ParkedFile> ParkTiff(PageRows& rows, const std::string& path) {
+  std::optional<TiffFile> tiff;
+  try {
+    tiff.emplace(path, false);
+  } catch (const Failure&) {
+    return nullptr;
+  }
+  tiff->add(rows);
+  return tiff->park();
+}
+
+constexpr FormatWriter kWriters[] = {{ImageFormat::Bmp, WriteBmpFile, ParkBmpBeside},
+                                     {ImageFormat::Png, WritePngFile, ParkPng},
+                                     {ImageFormat::Tiff, WriteTiffFile, ParkTiff}};
+
+const FormatWriter& WriterOf(ImageFormat format) {
   for (const FormatWriter& writer : kWriters)
-    if (writer.format == format) return writer.write;
+    if (writer.format == format) return writer;
   Raise(Err::InvalidCall);  // a kept JPEG is the renderer's own file, never written here
 }
 
 class TiffBook : public PageBook {
  public:
   TiffBook(const std::string& path, int depth) : file_(path, true), depth_(depth) {}
-  void add(const Bitmap& page) override { file_.add(PixelsToWrite(page, depth_)); }
+  void add(const Bitmap& page) override {
+    if (page.pixels || depth_ == kSmallestDepth) return file_.add(PixelsToWrite(page, depth_));
+    const MappedBytes bytes = ReadWholeFile(page.source);
+    file_.add(*RowsToWrite(bytes, depth_, page.dotsPerInch));
+  }
   void close() override { file_.close(); }
 
  private:
@@ -99,12 +151,43 @@ class TiffBook : public PageBook {
 
 }  // namespace
 
+Picture FilePictures::loadPageBeside(const std::string& path, const std::string& target, const PageOutput& how,
+                                     int dotsPerInch) {
+  const FormatWriter& writer = WriterOf(how.format);
+  if (how.depth == kSmallestDepth) Raise(Err::InvalidCall);
+  const MappedBytes bytes = ReadWholeFile(path);
+  const std::unique_ptr<PageRows> rows = RowsToWrite(bytes, how.depth, dotsPerInch);
+  auto page = std::make_shared<Bitmap>();
+  page->width = rows->width();
+  page->height = rows->height();
+  page->bits = rows->bits();
+  page->dotsPerInch = rows->dotsPerInch();
+  page->source = path;
+  page->parked = writer.park(*rows, target);
+  page->parkedAs = how.format;
+  return page;
+}
+
+Picture FilePictures::pageToRead(const std::string& path, int dotsPerInch) {
+  const MappedBytes bytes = ReadWholeFile(path);
+  const std::unique_ptr<PageRows> rows = RowsOfImage(bytes);
+  auto page = std::make_shared<Bitmap>();
+  page->width = rows->width();
+  page->height = rows->height();
+  page->bits = rows->bits();
+  page->dotsPerInch = rows->dotsPerInch() ? rows->dotsPerInch() : dotsPerInch;
+  page->source = path;
+  return page;
+}
+
 void FilePictures::savePage(const Bitmap& page, const std::string& path, const PageOutput& how) {
-  const PageWriter write = WriterOf(how.format);
-  // A page parked as a bitmap of the depth asked is already written.
-  if (how.format == ImageFormat::Bmp && !page.pixels && (how.depth == kDepthAsItComes || how.depth == page.bits))
-    return saveBmp(page, path);
-  write(PixelsToWrite(page, how.depth), path);
+  const FormatWriter& writer = WriterOf(how.format);
+  // A page parked in the format and depth asked is already written; one that could not be
+  // parked, or moved from where it was, is read again and written here.
+  const bool parked =
+      page.parked && page.parkedAs == how.format && (how.depth == kDepthAsItComes || how.depth == page.bits);
+  if (!page.pixels && parked && page.parked->moveTo(path)) return;
+  writer.write(PixelsToWrite(page, how.depth), path);
 }
 
 std::unique_ptr<PageBook> FilePictures::openBook(const std::string& path, const PageOutput& how) {

@@ -63,4 +63,9 @@ void PageFile::commit() {
   if (!finished->moveTo(path_)) throw FailureFromErrno(errno, path_);
 }
 
+std::shared_ptr<ParkedFile> PageFile::park() {
+  Flush();
+  return file_.finish();
+}
+
 }  // namespace rastelle

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class PageFile {
   // Moves the whole file over `path`. Raises the first failure met while writing or moving;
   // then nothing is left behind and the file at `path` is as it was.
   void commit();
+  // Or keeps the whole file waiting to be moved into place; nothing after a failure.
+  std::shared_ptr<ParkedFile> park();
 
  private:
   void Flush();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "base/Errors.h"
 #include "platform/pictures/PageFile.h"
@@ -41,21 +42,23 @@ void FlushNothing(png_structp) {}
 
 int ColourType(int bits) { return bits == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY; }
 
-bool Encode(png_structp png, png_infop info, const Bitmap& page) {
+bool Encode(png_structp png, png_infop info, PageRows& rows, std::uint8_t* row) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(page.width), static_cast<png_uint_32>(page.height),
-               page.bits == 1 ? 1 : 8, ColourType(page.bits), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width()), static_cast<png_uint_32>(rows.height()),
+               rows.bits() == 1 ? 1 : 8, ColourType(rows.bits()), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (page.dotsPerInch > 0) {
-    const png_uint_32 resolution = PixelsPerMetre(page.dotsPerInch);
+  if (rows.dotsPerInch() > 0) {
+    const png_uint_32 resolution = PixelsPerMetre(rows.dotsPerInch());
     png_set_pHYs(png, info, resolution, resolution, PNG_RESOLUTION_METER);
   }
   png_set_compression_level(png, kCompressionLevel);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilter);
   png_write_info(png, info);
-  if (page.bits == 24) png_set_bgr(png);
-  for (int y = page.height - 1; y >= 0; --y)  // the top row is the last of the pixel block
-    png_write_row(png, page.pixels + static_cast<std::size_t>(y) * page.stride);
+  if (rows.bits() == 24) png_set_bgr(png);
+  for (int y = 0; y < rows.height(); ++y) {
+    rows.read(&row, 1);
+    png_write_row(png, row);
+  }
   png_write_end(png, info);
   return true;
 }
@@ -69,17 +72,22 @@ struct PngWriter {
 
 }  // namespace
 
-void WritePngFile(const Bitmap& page, const std::string& path) {
-  PageFile file(path);
+void WritePng(PageRows& rows, PageFile& file) {
   Reason reason;
   PngWriter writer;
+  std::vector<std::uint8_t> row(rows.rowBytes());
   writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, JumpBack, IgnoreWarning);
   if (writer.png) writer.info = png_create_info_struct(writer.png);
   if (!writer.info) Raise(Err::OutOfMemory);
   png_set_write_fn(writer.png, &file, WriteBytes, FlushNothing);
-  const bool written = Encode(writer.png, writer.info, page);
+  const bool written = Encode(writer.png, writer.info, rows, row.data());
   if (!written && file.error() == 0)
     Raise(Err::InternalError, std::string("The PNG could not be made: ") + reason.text);
+}
+
+void WritePngFile(const Bitmap& page, const std::string& path) {
+  PageFile file(path);
+  WritePng(*RowsOf(page), file);
   file.commit();  // raises the write's failure
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/Pictures.h"
+#include "platform/pictures/PageFile.h"
+#include "platform/pictures/PageRows.h"
 
 namespace rastelle {
 
@@ -12,5 +14,8 @@ namespace rastelle {
 // resolution, replacing the file at `path` only when the whole file is written. Raises the
 // write's failure; 75 "Path/File access error" for a folder at `path`.
 void WritePngFile(const Bitmap& page, const std::string& path);
+// Writes the rows, at their depth, into `file`, which the caller then commits or parks.
+// Raises as WritePngFile, but leaves a failed write to the file to say.
+void WritePng(PageRows& rows, PageFile& file);
 
 }  // namespace rastelle

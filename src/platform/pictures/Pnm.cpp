@@ -87,7 +87,27 @@ void PutRow(const std::uint8_t* in, std::uint8_t* out, int width, int bits, std:
 
 bool IsPnm(std::span<const std::uint8_t> bytes) { return KindOf(bytes) != nullptr; }
 
-Bitmap DecodePnm(std::span<const std::uint8_t> bytes) {
+namespace {
+
+class PnmRows : public PageRows {
+ public:
+  PnmRows(std::span<const std::uint8_t> pixels, int width, int height, int bits)
+      : PageRows(width, height, bits, 0), pixels_(pixels), fileRowBytes_(rowBytes()) {}
+
+  void read(std::uint8_t* const* rows, int count) override {
+    for (int i = 0; i < count; ++i, ++next_)
+      PutRow(pixels_.data() + static_cast<std::size_t>(next_) * fileRowBytes_, rows[i], width(), bits(), fileRowBytes_);
+  }
+
+ private:
+  std::span<const std::uint8_t> pixels_;
+  std::size_t fileRowBytes_;
+  int next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PageRows> PnmRowsOf(std::span<const std::uint8_t> bytes) {
   const Kind* kind = KindOf(bytes);
   if (!kind) RaiseInvalidPicture("not a binary portable bitmap, grey map or pixmap");
   Header header(bytes);
@@ -100,12 +120,17 @@ Bitmap DecodePnm(std::span<const std::uint8_t> bytes) {
   const std::span<const std::uint8_t> pixels = header.pixels();
   const std::size_t rowBytes = (width * static_cast<std::uint64_t>(kind->bits) + 7) / 8;
   if (pixels.size() / rowBytes < height) RaiseInvalidPicture("the pixels are cut short");
+  return std::make_unique<PnmRows>(pixels, static_cast<int>(width), static_cast<int>(height), kind->bits);
+}
 
-  NewPage made = MakePage(static_cast<int>(width), static_cast<int>(height), kind->bits);
+Bitmap DecodePnm(std::span<const std::uint8_t> bytes) {
+  const std::unique_ptr<PageRows> rows = PnmRowsOf(bytes);
+  NewPage made = MakePage(rows->width(), rows->height(), rows->bits());
   const Bitmap& page = made.page;
-  for (int y = 0; y < page.height; ++y)  // the file starts with the top row, the bitmap ends with it
-    PutRow(pixels.data() + static_cast<std::size_t>(y) * rowBytes,
-           made.pixels + static_cast<std::size_t>(page.height - 1 - y) * page.stride, page.width, page.bits, rowBytes);
+  for (int y = page.height - 1; y >= 0; --y) {  // the file starts with the top row, the bitmap ends with it
+    std::uint8_t* row = made.pixels + static_cast<std::size_t>(y) * page.stride;
+    rows->read(&row, 1);
+  }
   return made.page;
 }
 

@@ -4,9 +4,11 @@
 // pixmaps (P6) with 255 levels.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/Pictures.h"
+#include "platform/pictures/PageRows.h"
 
 namespace rastelle {
 
@@ -17,5 +19,7 @@ bool IsPnm(std::span<const std::uint8_t> bytes);
 // header it cannot read, a page above kMaxPicturePixels, another number of levels than 255,
 // and pixels cut short.
 Bitmap DecodePnm(std::span<const std::uint8_t> bytes);
+// The same page a row at a time, checked alike before the first row; keep `bytes` alive.
+std::unique_ptr<PageRows> PnmRowsOf(std::span<const std::uint8_t> bytes);
 
 }  // namespace rastelle

@@ -75,14 +75,12 @@ const Layout& LayoutOf(int bits) {
   Raise(Err::InvalidCall);
 }
 
-// One bitmap row as a TIFF row: blue-green-red turned red-green-blue, 1 bit inverted.
-void PutRow(const std::uint8_t* in, std::uint8_t* out, const Bitmap& page, std::size_t bytes) {
-  if (page.bits == 24)
-    SwapRedAndBlue(in, out, page.width);
-  else if (page.bits == 1)
-    InvertBytes(in, out, bytes);
-  else
-    std::memcpy(out, in, bytes);
+// One bitmap row as a TIFF row, in place: blue-green-red turned red-green-blue, 1 bit inverted.
+void ToTiffRow(std::uint8_t* row, int bits, int width, std::size_t bytes) {
+  if (bits == 24)
+    SwapRedAndBlue(row, row, width);
+  else if (bits == 1)
+    InvertBytes(row, row, bytes);
 }
 
 }  // namespace
@@ -102,13 +100,13 @@ TiffFile::~TiffFile() {
   if (tiff_) TIFFCleanup(tiff_);
 }
 
-bool TiffFile::WritePage(const Bitmap& page) {
-  const Layout& layout = LayoutOf(page.bits);
-  const std::size_t rowBytes = (static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.bits) + 7) / 8;
+bool TiffFile::WritePage(PageRows& page) {
+  const Layout& layout = LayoutOf(page.bits());
+  const std::size_t rowBytes = page.rowBytes();
   const auto rowsPerStrip = static_cast<std::uint32_t>(
-      std::clamp<std::size_t>(kStripBytes / rowBytes, 1, static_cast<std::size_t>(page.height)));
-  bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(page.width)) &&
-            TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(page.height)) &&
+      std::clamp<std::size_t>(kStripBytes / rowBytes, 1, static_cast<std::size_t>(page.height())));
+  bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(page.width())) &&
+            TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(page.height())) &&
             TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, layout.samples) &&
             TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample) &&
             TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, layout.photometric) &&
@@ -118,31 +116,44 @@ bool TiffFile::WritePage(const Bitmap& page) {
   if (ok && layout.compression == COMPRESSION_ADOBE_DEFLATE)
     ok = TIFFSetField(tiff_, TIFFTAG_PREDICTOR, layout.predictor) &&
          TIFFSetField(tiff_, TIFFTAG_ZIPQUALITY, kDeflateLevel);
-  if (ok && page.dotsPerInch > 0)
-    ok = TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, static_cast<float>(page.dotsPerInch)) &&
-         TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, static_cast<float>(page.dotsPerInch)) &&
+  if (ok && page.dotsPerInch() > 0)
+    ok = TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, static_cast<float>(page.dotsPerInch())) &&
+         TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, static_cast<float>(page.dotsPerInch())) &&
          TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   if (ok && book_)
     ok = TIFFSetField(tiff_, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
          TIFFSetField(tiff_, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(pages_), std::uint16_t{0});  // of unknown
   if (!ok) return false;
 
-  // Strips from the top row down; the bitmap keeps the top row last.
+  // Strips from the top row down.
   std::vector<std::uint8_t> strip(rowsPerStrip * rowBytes);
-  for (std::uint32_t top = 0, index = 0; top < static_cast<std::uint32_t>(page.height); top += rowsPerStrip, ++index) {
-    const std::uint32_t rows = std::min(rowsPerStrip, static_cast<std::uint32_t>(page.height) - top);
-    for (std::uint32_t r = 0; r < rows; ++r)
-      PutRow(page.pixels + static_cast<std::size_t>(page.height - 1 - static_cast<int>(top + r)) * page.stride,
-             strip.data() + r * rowBytes, page, rowBytes);
-    if (TIFFWriteEncodedStrip(tiff_, index, strip.data(), static_cast<tmsize_t>(rows * rowBytes)) < 0) return false;
+  std::vector<std::uint8_t*> rows(rowsPerStrip);
+  const auto height = static_cast<std::uint32_t>(page.height());
+  for (std::uint32_t top = 0, index = 0; top < height; top += rowsPerStrip, ++index) {
+    const std::uint32_t count = std::min(rowsPerStrip, height - top);
+    for (std::uint32_t r = 0; r < count; ++r) rows[r] = strip.data() + r * rowBytes;
+    page.read(rows.data(), static_cast<int>(count));
+    for (std::uint32_t r = 0; r < count; ++r) ToTiffRow(rows[r], page.bits(), page.width(), rowBytes);
+    if (TIFFWriteEncodedStrip(tiff_, index, strip.data(), static_cast<tmsize_t>(count * rowBytes)) < 0) return false;
   }
   return TIFFWriteDirectory(tiff_) != 0;
 }
 
 void TiffFile::add(const Bitmap& page) {
-  if (!tiff_) Raise(Err::InvalidCall);
   if (!page.pixels) Raise(Err::InvalidCall);
-  if (!WritePage(page)) Fail();
+  add(*RowsOf(page));
+}
+
+void TiffFile::add(PageRows& page) {
+  if (!tiff_) Raise(Err::InvalidCall);
+  bool written = false;
+  try {
+    written = WritePage(page);
+  } catch (const Failure&) {
+    Fail(false);  // pixels that could not be read: the file goes, and so does the reason
+    throw;
+  }
+  if (!written) Fail();
   ++pages_;
 }
 
@@ -152,8 +163,15 @@ void TiffFile::close() {
   if (pages_ > 0) file_.commit();
 }
 
-void TiffFile::Fail() {
+std::shared_ptr<ParkedFile> TiffFile::park() {
+  if (!tiff_ || pages_ == 0) Raise(Err::InvalidCall);
+  TIFFClose(std::exchange(tiff_, nullptr));
+  return file_.park();
+}
+
+void TiffFile::Fail(bool raise) {
   if (tiff_) TIFFCleanup(std::exchange(tiff_, nullptr));
+  if (!raise) return;
   if (file_.error() != 0) throw FailureFromErrno(file_.error(), path_);
   Raise(Err::InternalError,
         "The TIFF could not be made: " + (reason_.empty() ? std::string("no reason given") : reason_));

@@ -7,6 +7,7 @@
 
 #include "platform/Pictures.h"
 #include "platform/pictures/PageFile.h"
+#include "platform/pictures/PageRows.h"
 
 typedef struct tiff TIFF;
 
@@ -25,12 +26,18 @@ class TiffFile {
   // Writes the page (at its own depth: 24, 8 or 1 bits) and lets go of it. Raises the
   // write's failure; the file is then abandoned, and later calls raise 5.
   void add(const Bitmap& page);
+  // The same for a page read a band of rows at a time; a page whose rows cannot be read
+  // abandons the file as well, with that failure.
+  void add(PageRows& page);
   // Moves the finished file over `path`. A file without a page is no TIFF: it leaves nothing.
   void close();
+  // Or keeps the finished file waiting to be moved into place (see PageFile::park).
+  std::shared_ptr<ParkedFile> park();
 
  private:
-  bool WritePage(const Bitmap& page);
-  [[noreturn]] void Fail();
+  bool WritePage(PageRows& page);
+  // Abandons the file and, with `raise`, raises why.
+  void Fail(bool raise = true);
 
   std::string path_;
   std::string reason_;  // what the library last said went wrong
