@@ -94,6 +94,8 @@ class ConvertRun {
   int KeptBitmapDepth(bool ownBatch) const;
   // Two documents, or two pages of one, that a name template would give the same name.
   std::string SameNames();
+  // The files the pages a run chooses of `pdf` are written to.
+  std::set<std::string> ChosenFiles(const std::string& pdf);
   // The pages to render for the choices; nothing when the document is done without rendering
   // (none of its pages chosen, or all of them written before and to be skipped).
   std::optional<DocumentPages> PlanPages(const std::string& pdf);

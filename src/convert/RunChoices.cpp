@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "base/Conversions.h"
 #include "base/Errors.h"
@@ -43,14 +44,25 @@ std::string ConvertRun::RefusedChoices() {
 std::string ConvertRun::SameNames() {
   if (output.existing == ExistingFiles::KeepBoth) return {};  // each takes a name of its own then
   const NameTemplate& names = *choices_.names;
-  std::map<std::string, std::string> first;  // the first document to take each page-1 name
+  std::map<std::string, std::string> firstOf;  // the first document to take each page-1 name
+  std::set<std::string> claimedFirst;          // page-1 names whose first document's files are claimed
+  std::map<std::string, std::string> owner;    // the document each file of those goes to
+  auto claim = [&](const std::string& pdf) -> std::string {
+    for (const std::string& file : ChosenFiles(pdf))
+      if (const auto [at, added] = owner.emplace(file, pdf); !added && at->second != pdf) return at->second;
+    return {};
+  };
   for (int i = 1; i <= c_.ListView1.count(); ++i) {
     const std::string pdf = Upcoming(i);
     if (pdf.empty()) continue;
     const std::string name = CollapseBackslashes(OutputFolder(pdf, false) + BookName(pdf, 0));
-    if (const auto [at, added] = first.emplace(name, pdf); !added)
-      return "The name template " + output.nameTemplate + " gives pages of " + at->second + " and " + pdf +
-             " the same names.";
+    // Documents whose first pages' names meet clash only when the pages chosen of them do.
+    if (const auto [at, added] = firstOf.emplace(name, pdf); !added) {
+      if (claimedFirst.insert(name).second) claim(at->second);
+      if (const std::string other = claim(pdf); !other.empty())
+        return "The name template " + output.nameTemplate + " gives pages of " + other + " and " + pdf +
+               " the same names.";
+    }
     if (names.hasPage() || output.multipage) continue;
     int count = 0;
     try {
@@ -64,6 +76,25 @@ std::string ConvertRun::SameNames() {
              " the same name: it needs {page}.";
   }
   return {};
+}
+
+std::set<std::string> ConvertRun::ChosenFiles(const std::string& pdf) {
+  int count = 0;
+  try {
+    count = PageCount(pdf);
+  } catch (const Failure&) {
+    return {};  // a document that cannot be read writes nothing
+  }
+  const std::vector<int> pages = choices_.range ? choices_.range->pagesOf(count) : MethodPages(count);
+  const std::string folder = OutputFolder(pdf, false);
+  std::set<std::string> files;
+  if (output.multipage) {
+    if (!pages.empty()) files.insert(CollapseBackslashes(folder + BookName(pdf, count)));
+    return files;
+  }
+  for (int page : pages)
+    files.insert(CollapseBackslashes(folder + OutputName(pdf, PageImageOf(Method(), NameStem(pdf), page), page, count)));
+  return files;
 }
 
 int ConvertRun::RenderedDpi() const {

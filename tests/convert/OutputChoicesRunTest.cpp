@@ -162,6 +162,20 @@ TEST(OutputChoicesRunTest, NameTemplatesNameEveryPageAndNeverTwoAlike) {
   c.t.ui.expectBox(kDone);
   c.f.PushButton2.click();
   EXPECT_TRUE(fs::exists(c.out + "/report-1.bmp") && fs::exists(c.out + "/report-1 (2).bmp"));
+
+  // Names without the document's meet only where both documents have the pages chosen.
+  fs::remove_all(c.out);
+  fs::create_directories(c.out);
+  c.f.conversion.output.existing = ExistingFiles::Replace;
+  c.f.conversion.output.nameTemplate = "scan_{page}";
+  c.f.conversion.output.pageRange = "2-3";
+  c.t.ui.expectBox("Nothing was converted of these files:\r\n" + second + ": none of the pages 2-3 (it has 1 page)");
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"scan_2.bmp", "scan_3.bmp"}));
+  c.f.conversion.output.pageRange = "1";
+  c.t.ui.expectBox("The name template scan_{page} gives pages of " + first + " and " + second + " the same names.");
+  c.f.PushButton2.click();
 }
 
 // A run stopped half way is started again: only the missing pages are rendered, and what
