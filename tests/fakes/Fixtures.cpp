@@ -282,4 +282,17 @@ HeldFolder ProgramHoldingAFolder(const std::string& parent, const std::function<
   return held;
 }
 
+// The children of this process that run `program`.
+int ChildrenRunning(const std::string& program) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    long parent = 0;
+    if (!(stat >> pid >> name >> state >> parent)) continue;
+    if (parent == ::getpid() && name == "(" + program + ")" && state != "Z") ++n;
+  }
+  return n;
+}
+
 }  // namespace rastelle::test

@@ -84,4 +84,7 @@ HeldFolder ProgramHoldingAFolder(const std::string& parent, const std::function<
 // Runs a program and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& directory = {});
 
+// The children of this process that run `program` (not those already ended).
+int ChildrenRunning(const std::string& program);
+
 }  // namespace rastelle::test

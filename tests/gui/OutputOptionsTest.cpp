@@ -57,19 +57,6 @@ bool OutputGroupStored() {
   return file.childGroups().contains(kOutputSection);
 }
 
-// The children of this process that run `program`.
-int ChildrenRunning(const std::string& program) {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, name, state;
-    long parent = 0;
-    if (!(stat >> pid >> name >> state >> parent)) continue;
-    if (parent == ::getpid() && name == "(" + program + ")" && state != "Z") ++n;
-  }
-  return n;
-}
-
 TEST(OutputOptionsTest, BadInputIsShownAtTheFieldAndOkStoresOnlyMendedChoices) {
   Window w;
   w.store.write(kSettingsApp, kSettingsSection, "Option", "2");
@@ -163,11 +150,11 @@ TEST(OutputOptionsTest, ADrawingIsDroppedWhenAChoiceChangesAndEndsAtItsLimit) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return d.presenter.preview().status == "Drawing page 1…"; }, 10000))
       << d.presenter.preview().status;
   QTest::qWait(300);
-  const int renderers = ChildrenRunning("rastelle-render");
+  const int renderers = test::ChildrenRunning("rastelle-render");
   d.choose(OutputField::Depth, "8");
   EXPECT_EQ(d.presenter.drawing()->output.depth, 8);
   QTest::qWait(300);
-  EXPECT_LE(ChildrenRunning("rastelle-render"), renderers) << "the dropped drawing's renderer still runs";
+  EXPECT_LE(test::ChildrenRunning("rastelle-render"), renderers) << "the dropped drawing's renderer still runs";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !d.presenter.preview().status.starts_with("Drawing"); }, 20000));
   EXPECT_EQ(d.dialog.pictureLabel()->text(), "Preview unavailable: it took longer than 3 seconds");
   EXPECT_TRUE(d.dialog.okButton()->isEnabled());

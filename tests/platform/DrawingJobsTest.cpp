@@ -64,19 +64,6 @@ std::set<int> GreyLevels(const Bitmap& page) {
   return levels;
 }
 
-// The children of this process that run `program`.
-int ChildrenRunning(const std::string& program) {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, name, state;
-    long parent = 0;
-    if (!(stat >> pid >> name >> state >> parent)) continue;
-    if (parent == ::getpid() && name == "(" + program + ")" && state != "Z") ++n;
-  }
-  return n;
-}
-
 struct Drawer {
   const char* what;
   PageDrawer drawer;
@@ -230,9 +217,9 @@ TEST(DrawingJobsTest, DrawingsAreBoundedByTheRenderersLimitsAndDroppingOneStopsI
       ASSERT_FALSE(job->step());
       std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(ChildrenRunning(program), 1);
+    EXPECT_EQ(test::ChildrenRunning(program), 1);
     job.reset();
-    EXPECT_EQ(ChildrenRunning(program), 0);
+    EXPECT_EQ(test::ChildrenRunning(program), 0);
     EXPECT_FALSE(answered);
   }
 }

@@ -76,20 +76,14 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   if (!finished->moveTo(path)) throw FailureFromErrno(errno, path);
 }
 
-Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, int dotsPerInch,
-                     std::size_t bandBytes) {
-  JpegRows rows(jpeg);
-  Bitmap picture;
-  picture.width = rows.width();
-  picture.height = rows.height();
-  picture.bits = rows.bits();
-  picture.dotsPerInch = rows.dotsPerInch() ? rows.dotsPerInch() : dotsPerInch;
-  picture.stride = rows.stride();
-  const auto header = BmpHeader(picture);
-  HiddenFile file(folder, header.size() + picture.size());
+namespace {
 
-  // The decoder hands out rows from the top; the file keeps them from the bottom. Each band
-  // of rows is laid out bottom row first and written where it belongs in the file.
+// Writes a bitmap file's header and pixels, the rows read from the top a band at a time; the
+// file keeps them from the bottom, so each band is laid out bottom row first and written
+// where it belongs.
+template <class Rows>
+void WriteBottomUp(Rows& rows, const Bitmap& picture, HiddenFile& file, std::size_t bandBytes) {
+  const auto header = BmpHeader(picture);
   const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / picture.stride, 1, picture.height));
   MappedBytes band(static_cast<std::size_t>(bandRows) * picture.stride);  // zero-filled: padding stays zero
   std::vector<std::uint8_t*> slots(static_cast<std::size_t>(bandRows));
@@ -102,6 +96,21 @@ Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& fold
                header.size() + static_cast<std::size_t>(picture.height - top - count) * picture.stride);
   }
   file.write(header.data(), header.size(), 0);
+}
+
+}  // namespace
+
+Bitmap ParkJpegAsBmp(std::span<const std::uint8_t> jpeg, const std::string& folder, int dotsPerInch,
+                     std::size_t bandBytes) {
+  JpegRows rows(jpeg);
+  Bitmap picture;
+  picture.width = rows.width();
+  picture.height = rows.height();
+  picture.bits = rows.bits();
+  picture.dotsPerInch = rows.dotsPerInch() ? rows.dotsPerInch() : dotsPerInch;
+  picture.stride = rows.stride();
+  HiddenFile file(folder, BmpHeader(picture).size() + picture.size());
+  WriteBottomUp(rows, picture, file, bandBytes);
   picture.parked = file.finish();
   return picture;
 }
@@ -113,20 +122,8 @@ std::shared_ptr<ParkedFile> ParkBmp(PageRows& rows, const std::string& folder, s
   picture.bits = rows.bits();
   picture.dotsPerInch = rows.dotsPerInch();
   picture.stride = (static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.bits) + 31) / 32 * 4;
-  const auto header = BmpHeader(picture);
-  HiddenFile file(folder, header.size() + picture.size());
-  const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / picture.stride, 1, picture.height));
-  MappedBytes band(static_cast<std::size_t>(bandRows) * picture.stride);  // zero-filled: padding stays zero
-  std::vector<std::uint8_t*> slots(static_cast<std::size_t>(bandRows));
-  for (int top = 0; top < picture.height; top += bandRows) {
-    const int count = std::min(bandRows, picture.height - top);
-    for (int i = 0; i < count; ++i)
-      slots[static_cast<std::size_t>(i)] = band.data() + static_cast<std::size_t>(count - 1 - i) * picture.stride;
-    rows.read(slots.data(), count);
-    file.write(band.data(), static_cast<std::size_t>(count) * picture.stride,
-               header.size() + static_cast<std::size_t>(picture.height - top - count) * picture.stride);
-  }
-  file.write(header.data(), header.size(), 0);
+  HiddenFile file(folder, BmpHeader(picture).size() + picture.size());
+  WriteBottomUp(rows, picture, file, bandBytes);
   return file.finish();
 }
 
