@@ -11,6 +11,7 @@
 
 #include "app/Form1.h"
 #include "app/RunReport.h"
+#include "base/Conversions.h"
 #include "base/PathSeparator.h"
 #include "base/Shard.h"
 #include "input/AddFolder.h"
@@ -195,7 +196,7 @@ std::string Bar(int file, int files, const std::string& pdf, int pages) {
   const int filled = files > 0 ? kWidth * file / files : 0;
   return "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(kWidth - filled), '.') +
          "] " + std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf) + ", " +
-         std::to_string(pages) + (pages == 1 ? " page" : " pages");
+         CountOf(pages, "page", "pages");
 }
 
 // How many documents go at once: as asked (or one per core), but never more renderers than

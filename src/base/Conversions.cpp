@@ -106,4 +106,8 @@ std::string FormatDash000(long value) {
   return std::string(value < 0 ? "--" : "-") + digits;
 }
 
+std::string CountOf(long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 }  // namespace rastelle

@@ -29,4 +29,7 @@ std::int16_t RoundToInt16(double value);
 // A whole number in the "-000" format: a dash and at least three digits (7 -> "-007").
 std::string FormatDash000(long value);
 
+// A count with its noun: "1 page", "3 pages".
+std::string CountOf(long n, std::string_view one, std::string_view many);
+
 }  // namespace rastelle

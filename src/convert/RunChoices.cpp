@@ -175,8 +175,7 @@ std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string
   if (choices_.range) {
     pages.chosen = choices_.range->pagesOf(pages.count);
     if (pages.chosen.empty()) {
-      Note(pdf + ": none of the pages " + output.pageRange + " (it has " + std::to_string(pages.count) +
-           (pages.count == 1 ? " page)" : " pages)"));
+      Note(pdf + ": " + NoneOfThePages(output.pageRange, pages.count));
       return std::nullopt;
     }
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/Conversions.h"
 #include "base/Failure.h"
 #include "platform/Files.h"
 #include "support/PathHelpers.h"
@@ -20,8 +21,6 @@ constexpr Paper kPapers[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210
                              {"Letter", 216, 279}, {"Legal", 216, 356}, {"Tabloid", 279, 432}};
 // A picture of a few dozen dots per inch tells the size to within a millimetre or two.
 constexpr int kPaperSlack = 2;
-
-std::string PagesText(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
 
 std::int64_t ModifiedTime(Files& files, const std::string& path) {
   try {
@@ -65,7 +64,7 @@ FirstPageTip FirstPageTips::tipFor(const std::string& pdf) {
     Entry& done = cache_[pdf];
     done.drawing.reset();
     if (d.picture && d.failure.empty())
-      done.tip = {d.picture, FileNameOnly(pdf) + "\n" + PagesText(d.pages) + ", " +
+      done.tip = {d.picture, FileNameOnly(pdf) + "\n" + CountOf(d.pages, "page", "pages") + ", " +
                                  PageSizeText(d.picture->width, d.picture->height, kDotsPerInch)};
     else
       done.tip = {nullptr, FileNameOnly(pdf) + "\nCannot be shown: " + d.failure};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Conversions.h"
 #include "options/OutputSettings.h"
 #include "output/NameTemplate.h"
 #include "output/PageRange.h"
@@ -60,10 +61,6 @@ std::string BytesText(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, unit == 0 || value >= 100 ? "%.0f %s" : "%.1f %s", value, kUnits[unit]);
   return text;
-}
-
-std::string Plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // The resolution a page is drawn at to fill the box: where one near it divides the output's,
@@ -245,8 +242,7 @@ void OutputOptionsDialog::DrawChosenPage() {
   if (known->second < 0) return Unavailable(unreadable_[target_]);
   const std::vector<int> pages = ChosenPages();
   if (pages.empty())
-    return Unavailable("none of the pages " + choices_.pageRange + " (it has " +
-                       Plural(static_cast<std::size_t>(known->second), "page)", "pages)"));
+    return Unavailable(NoneOfThePages(choices_.pageRange, known->second));
   pageIndex_ = std::min(pageIndex_, pages.size() - 1);
   const int outputDpi = run_.DpiFor(choices_);
   const double fit = std::min(boxWidth_ / kFittedWidthInches, boxHeight_ / kFittedHeightInches);
@@ -309,9 +305,10 @@ void OutputOptionsDialog::ShowSizes() {
     else if (known->second < 0) ++unreadable;
     else if (const std::size_t chosen = run_.PagesFor(choices_, known->second).size()) pages += chosen, ++files;
   }
-  text += "\nThe list: about " + BytesText(d.outputBytes * pages) + " for " + Plural(pages, "page", "pages") +
-          " in " + Plural(files, "file", "files");
-  if (unreadable) text += " (" + Plural(unreadable, "file", "files") + " cannot be read)";
+  text += "\nThe list: about " + BytesText(d.outputBytes * pages) + " for " +
+          CountOf(static_cast<long>(pages), "page", "pages") +
+          " in " + CountOf(static_cast<long>(files), "file", "files");
+  if (unreadable) text += " (" + CountOf(static_cast<long>(unreadable), "file", "files") + " cannot be read)";
   if (counting) text += ", still counting…";
   shown_.sizes = text;
 }

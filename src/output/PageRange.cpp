@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/Conversions.h"
+
 namespace rastelle {
 namespace {
 
@@ -138,6 +140,10 @@ bool PageRange::atMostOnePage() const {
   return std::all_of(items_.begin(), items_.end(), [&](const Item& item) {
     return one(item) && item.kind == items_.front().kind && item.first == items_.front().first;
   });
+}
+
+std::string NoneOfThePages(const std::string& range, int pageCount) {
+  return "none of the pages " + range + " (it has " + CountOf(pageCount, "page", "pages") + ")";
 }
 
 }  // namespace rastelle

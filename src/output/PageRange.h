@@ -32,4 +32,7 @@ class PageRange {
   std::vector<Item> items_;
 };
 
+// Why a document gives no page of a range: "none of the pages 7- (it has 2 pages)".
+std::string NoneOfThePages(const std::string& range, int pageCount);
+
 }  // namespace rastelle

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 
+#include "base/Conversions.h"
 #include "base/Errors.h"
 #include "base/Failure.h"
 #include "platform/pictures/Bmp.h"
@@ -157,7 +158,7 @@ class RendererJob : public Job {
         pages_ = *pages;
         if (!request_) return Done();
         if (request_->page > pages_) {
-          Fail("it has only " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages"));
+          Fail("it has only " + CountOf(pages_, "page", "pages"));
           return Done();
         }
         Ask({"load", std::to_string(request_->page), std::to_string(request_->dotsPerInch)}, State::Loading);
