@@ -688,6 +688,8 @@ TEST(ParallelRunTest, JobsWriteWhatOneAtATimeWritesAndSayWhichDocumentEachLineIs
 // document at hand is reported stopped, and no page is left unfinished under its name.
 TEST(ParallelRunTest, CtrlCStopsEveryJobAtOnceAndLeavesOnlyWholePages) {
   Terminal t;
+  // Two jobs whatever else the machine runs: their limits fit in the memory of any test machine.
+  ScopedEnv memory{"RASTELLE_MEMORY_MB", "1024"};
   t.pdf("one.pdf", 40);
   t.pdf("two.pdf", 40);
   const pid_t run = t.start({"--convert", "--method", "ghostscript", "--jobs", "2", "--report", "run.jsonl",
@@ -696,7 +698,8 @@ TEST(ParallelRunTest, CtrlCStopsEveryJobAtOnceAndLeavesOnlyWholePages) {
   ASSERT_TRUE(Within(std::chrono::seconds(60), [&] {
     return fs::exists(t.dir.file("out/one-002.bmp")) && fs::exists(t.dir.file("out/two-002.bmp"));
   }));
-  ASSERT_EQ(ProcessesIn(t.dir.path(), "/rastelle-studio").size(), 3u) << "the run and its two workers";
+  ASSERT_TRUE(Within(std::chrono::seconds(2), [&] { return ProcessesIn(t.dir.path(), "/rastelle-studio").size() == 3; }))
+      << "the run and its two workers; the run said: " << test::ReadFile(t.dir.file("run.err"));
   ::kill(-run, SIGINT);
   const auto asked = std::chrono::steady_clock::now();
   const std::optional<int> status = WaitForExitUntil(run, asked + std::chrono::seconds(3));
@@ -760,6 +763,7 @@ TEST(ParallelRunTest, ARunKilledMidwayIsFinishedBySkippingWhatItWrote) {
 // finish the rest, the run fails and says how to finish what it left.
 TEST(ParallelRunTest, AWorkerKilledFromOutsideFailsTheRunAndTheOthersGoOn) {
   Terminal t;
+  ScopedEnv memory{"RASTELLE_MEMORY_MB", "1024"};  // two jobs, as above
   for (int i = 1; i <= 6; ++i) t.pdf("tree/doc" + std::to_string(i) + ".pdf", 12);
   const std::vector<std::string> args{"--convert", "--method", "ghostscript", "--jobs", "2", "--existing", "skip",
                                       "--output", "out", "tree"};
