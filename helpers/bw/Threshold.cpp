@@ -223,7 +223,7 @@ class JpegRoundTrip {
 };
 
 // A Windows bitmap exactly as the program writes one for the page: bottom-up rows padded to
-// four bytes with zeros, a grey palette, 8 bits a pixel or 1 (a set bit white). The bands
+// four bytes with zeros, a grey palette, 8 bits a pixel or 1 (a set bit black). The bands
 // come from the top and go where they belong in a file of its full size.
 class BmpSink : public PageSink {
  public:
@@ -258,10 +258,10 @@ class BmpSink : public PageSink {
     for (; x + 8 <= width; x += 8) {  // the top bits of eight pixels gathered, the first highest
       std::uint64_t eight;
       std::memcpy(&eight, in + x, 8);
-      out[x / 8] = static_cast<std::uint8_t>((eight >> 7 & 0x0101010101010101u) * 0x8040201008040201u >> 56);
+      out[x / 8] = static_cast<std::uint8_t>((~eight >> 7 & 0x0101010101010101u) * 0x8040201008040201u >> 56);
     }
     for (; x < width; ++x)
-      if (in[x] >= 128) out[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+      if (in[x] < 128) out[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
   }
 
   void Put(const std::uint8_t* bytes, std::size_t size, std::size_t offset) {

@@ -104,11 +104,36 @@ std::string GhostscriptBatch(int quality, const RenderChoices& choices) {
          PasswordArgument(choices) + " current.pdf \r\ndel current.PDF";
 }
 
+namespace {
+
+// Ghostscript's own black and white: the page device turns grey below the middle black and
+// the rest white before any halftone, so a 1-bit page has no dither pattern. Text and line
+// art come out as the page tool's threshold of the grey page; a shading's edge between black
+// and white may lie a pixel or so apart, as Ghostscript divides shadings by the device's depth.
+constexpr const char* kBlackOrWhite =
+    " -c \"1 dict dup /Install {{0.5 lt {0} {1} ifelse} settransfer} put setpagedevice\" -f";
+
+// Lossless pages of black and white only come from Ghostscript drawing them so; smoothed
+// edges are grey first, and the page tool cuts them at the middle.
+bool GhostscriptDrawsBits(const RenderChoices& choices) { return choices.lossless && !choices.smooth; }
+
+std::string BlackWhitePages(const RenderChoices& choices) {
+  const std::string resolution = " -r" + std::to_string(BatchResolution(choices)) + GhostscriptChoices(choices);
+  if (GhostscriptDrawsBits(choices)) {
+    const std::string extension = PageImageExtension(MethodKind::BlackWhite, choices);
+    return std::string("gswin32c -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=") +
+           (choices.bitmapDepth == 1 ? "bmpmono" : "pbmraw") + resolution + " -sOutputFile=current/page-%%04d" +
+           extension + kBlackOrWhite + PasswordArgument(choices) + " current.pdf";
+  }
+  return "gswin32c -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw" + resolution + " -sOutputFile=current/page-%%04d.pgm" +
+         PasswordArgument(choices) + " current.pdf\r\nthreshold " + (choices.lossless ? "--lossless " : "") +
+         ThresholdBitmap(choices) + "current";
+}
+
+}  // namespace
+
 std::string BlackWhiteBatch(const RenderChoices& choices) {
-  return "@echo off\r\nmd current\r\ngswin32c -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw -r" +
-         std::to_string(BatchResolution(choices)) + GhostscriptChoices(choices) +
-         " -sOutputFile=current/page-%%04d.pgm" + PasswordArgument(choices) + " current.pdf\r\nthreshold " +
-         (choices.lossless ? "--lossless " : "") + ThresholdBitmap(choices) + "current\r\ndel current.pdf";
+  return "@echo off\r\nmd current\r\n" + BlackWhitePages(choices) + "\r\ndel current.pdf";
 }
 
 void PdfMethods::WritePasswordFile(const std::string& work) {

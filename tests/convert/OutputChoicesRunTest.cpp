@@ -278,18 +278,19 @@ TEST(OutputFormatsRunTest, BitmapsTheRendererWritesAreTheFilesTheRunWould) {
   struct Case {
     const char* name;
     Method method;
-    bool lossless;
+    bool lossless, smooth;
     int depth;
     const char* batch;  // the method's batch, in the work folder
     const char* says;   // how it has the renderer write the bitmap
   };
   const Case cases[] = {
-      {"colour, lossless", kMethods[0], true, kDepthAsItComes, "ps/pdf2tiff.bat", "-sDEVICE=bmp16m "},
-      {"24 bits, lossless", kMethods[0], true, 24, "ps/pdf2tiff.bat", "-sDEVICE=bmp16m "},
-      {"black and white, lossless", kMethods[1], true, kDepthAsItComes, "bw/convert.bat", "threshold --lossless --bmp 1 "},
-      {"1 bit, lossless", kMethods[1], true, 1, "bw/convert.bat", "threshold --lossless --bmp 1 "},
-      {"grey", kMethods[1], false, kDepthAsItComes, "bw/convert.bat", "threshold --bmp 8 --resolution 37 "},
-      {"8 bits", kMethods[1], false, 8, "bw/convert.bat", "threshold --bmp 8 --resolution 37 "},
+      {"colour, lossless", kMethods[0], true, false, kDepthAsItComes, "ps/pdf2tiff.bat", "-sDEVICE=bmp16m "},
+      {"24 bits, lossless", kMethods[0], true, false, 24, "ps/pdf2tiff.bat", "-sDEVICE=bmp16m "},
+      {"black and white, lossless", kMethods[1], true, false, kDepthAsItComes, "bw/convert.bat", "-sDEVICE=bmpmono "},
+      {"1 bit, lossless", kMethods[1], true, false, 1, "bw/convert.bat", "-sDEVICE=bmpmono "},
+      {"1 bit, lossless, smoothed", kMethods[1], true, true, 1, "bw/convert.bat", "threshold --lossless --bmp 1 "},
+      {"grey", kMethods[1], false, false, kDepthAsItComes, "bw/convert.bat", "threshold --bmp 8 --resolution 37 "},
+      {"8 bits", kMethods[1], false, false, 8, "bw/convert.bat", "threshold --bmp 8 --resolution 37 "},
   };
   for (const Case& k : cases) {
     Conversion c;
@@ -297,12 +298,21 @@ TEST(OutputFormatsRunTest, BitmapsTheRendererWritesAreTheFilesTheRunWould) {
     k.method.choose(c.f);
     c.f.conversion.output.resolution = 37;  // rows of an odd width, blocks cut short at the edges
     c.f.conversion.output.lossless = k.lossless;
+    c.f.conversion.output.smooth = k.smooth;
     c.f.conversion.output.page.depth = k.depth;
     c.t.ui.expectBox(kDone);
     c.f.PushButton2.click();
     const std::string batch = test::ReadFile(c.temp + "/" + k.batch);
     EXPECT_NE(batch.find(k.says), std::string::npos) << k.name << ": " << batch;
     const std::string kept[] = {test::ReadFile(c.out + "/report-001.bmp"), test::ReadFile(c.out + "/report-002.bmp")};
+    if (k.lossless && k.method.blackAndWhite) {
+      // The blue band across the top is darker than mid-grey: black all through, not dithered
+      // (a smoothed edge of the page may be lighter).
+      const test::Page page = test::ReadBmpPage(c.out + "/report-001.bmp");
+      ASSERT_GT(page.height, 80) << k.name;
+      const auto row = page.pixels.begin() + 75 * page.width;
+      EXPECT_EQ(std::count(row + 1, row + page.width - 1, test::Rgb{0, 0, 0}), page.width - 2) << k.name;
+    }
 
     c.f.conversion.output.page.depth = kSmallestDepth;
     c.t.ui.expectBox(kDone);

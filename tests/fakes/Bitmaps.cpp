@@ -30,7 +30,9 @@ BmpInfo ReadBmp(const std::string& path) {
   info.pixels.assign(b.begin() + info.dataOffset, b.end());
   const std::size_t stride = (static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.bits) + 31) / 32 * 4;
   info.valid = info.fileSize == b.size() && info.pixels.size() == stride * static_cast<std::size_t>(info.height) &&
-               info.palette.size() == 4 * std::size_t{info.coloursUsed};
+               info.palette.size() == 4 * std::size_t{info.coloursUsed ? info.coloursUsed
+                                                        : info.bits < 24 ? 1u << info.bits
+                                                                         : 0u};
   return info;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "platform/pictures/Depths.h"
 #include "platform/pictures/Jpeg.h"
 #include "platform/pictures/Resolution.h"
 #include "platform/posix/HiddenFiles.h"
@@ -30,15 +31,27 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 
 constexpr std::uint32_t kHeaderSize = 54;
 
-// Grey levels 0 to 255; two entries for 1 bit, black then white.
-void PutGreyPalette(std::uint8_t* palette, int colours) {
+// Below 24 bits a bitmap has a palette: grey levels from black for 8 bits, all 256 counted in
+// the header; for 1 bit white then black, the count left 0 (two), so that a set bit is black
+// as in Ghostscript's monochrome bitmaps and in portable bitmaps.
+void PutPalette(std::uint8_t* palette, int bits) {
+  const int colours = 1 << bits;
   for (int i = 0; i < colours; ++i) {
-    const auto level = static_cast<std::uint8_t>(i * 255 / (colours - 1));
-    palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = level;  // blue, green, red; the fourth stays 0
+    const int level = i * 255 / (colours - 1);
+    // blue, green, red; the fourth stays 0
+    palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<std::uint8_t>(bits == 1 ? 255 - level : level);
   }
 }
 
+std::uint32_t ColoursCounted(int bits) { return bits == 8 ? 256 : 0; }
+
 }  // namespace
+
+void ToBmpBits(const std::uint8_t* in, std::uint8_t* out, int width) {
+  const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  InvertBytes(in, out, bytes);
+  if (width % 8 != 0) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+}
 
 std::vector<std::uint8_t> BmpHeader(const Bitmap& picture) {
   const int colours = picture.bits < 24 ? 1 << picture.bits : 0;
@@ -59,8 +72,8 @@ std::vector<std::uint8_t> BmpHeader(const Bitmap& picture) {
   Put32(&h[34], imageSize);
   Put32(&h[38], resolution);
   Put32(&h[42], resolution);
-  Put32(&h[46], static_cast<std::uint32_t>(colours));
-  if (colours > 0) PutGreyPalette(&h[kHeaderSize], colours);
+  Put32(&h[46], ColoursCounted(picture.bits));
+  if (colours > 0) PutPalette(&h[kHeaderSize], picture.bits);
   return h;
 }
 
@@ -70,7 +83,13 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   const auto header = BmpHeader(picture);
   HiddenFile file(FolderOf(path), header.size() + picture.size());
   file.write(header.data(), header.size(), 0);
-  file.write(picture.pixels, picture.size(), header.size());
+  if (picture.bits == 1) {
+    std::vector<std::uint8_t> bits(picture.size());
+    for (std::size_t at = 0; at < bits.size(); at += picture.stride) ToBmpBits(picture.pixels + at, &bits[at], picture.width);
+    file.write(bits.data(), bits.size(), header.size());
+  } else {
+    file.write(picture.pixels, picture.size(), header.size());
+  }
   const std::shared_ptr<ParkedFile> finished = file.finish();
   if (!finished) throw FailureFromErrno(file.error(), path);
   if (!finished->moveTo(path)) throw FailureFromErrno(errno, path);
@@ -92,6 +111,8 @@ void WriteBottomUp(Rows& rows, const Bitmap& picture, HiddenFile& file, std::siz
     for (int i = 0; i < count; ++i)
       slots[static_cast<std::size_t>(i)] = band.data() + static_cast<std::size_t>(count - 1 - i) * picture.stride;
     rows.read(slots.data(), count);
+    if (picture.bits == 1)
+      for (int i = 0; i < count; ++i) ToBmpBits(slots[static_cast<std::size_t>(i)], slots[static_cast<std::size_t>(i)], picture.width);
     file.write(band.data(), static_cast<std::size_t>(count) * picture.stride,
                header.size() + static_cast<std::size_t>(picture.height - top - count) * picture.stride);
   }
