@@ -34,8 +34,10 @@
 #include "platform/SettingsStore.h"
 #include "platform/Ui.h"
 #include "platform/components/BuiltInComponents.h"
+#include "platform/components/RendererDocuments.h"
 #include "platform/components/RendererProcess.h"
 #include "platform/pictures/FilePictures.h"
+#include "platform/posix/KeeperHints.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
 #include "platform/posix/Spawn.h"
@@ -178,9 +180,12 @@ int WholeRun(const std::string& pdf, const RunOptions& options) {
   env.temp = (work / "temp").string();
   FilePictures pictures;
   PosixShell shell(CMD_PATH);
+  KeeperHints hints;  // the next document rendered ahead, as in the program
   Components components;
-  AddBuiltInComponents(components, files, {BUILD_DIR "/rastelle-render", [&ui] { ui.doEvents(); }});
-  Context ctx(Services{ui, store, files, env, pictures, shell, components});
+  const RendererSetup renderer{BUILD_DIR "/rastelle-render", [&ui] { ui.doEvents(); }};
+  AddBuiltInComponents(components, files, renderer);
+  RendererDocuments documents(renderer);
+  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
   Form1 form(ctx);
   form.Form_Load();
   form.Text1.setText(out.string());
