@@ -29,15 +29,17 @@ std::optional<std::uint32_t> Read32(int fd) {
 
 }  // namespace
 
-bool WriteMessage(int fd, const Message& message) {
+std::string Encoded(const Message& message) {
   std::string out;
   Put32(out, static_cast<std::uint32_t>(message.size()));
   for (const std::string& field : message) {
     Put32(out, static_cast<std::uint32_t>(field.size()));
     out += field;
   }
-  return WriteAll(fd, out);
+  return out;
 }
+
+bool WriteMessage(int fd, const Message& message) { return WriteAll(fd, Encoded(message)); }
 
 bool WriteAll(int fd, const std::string& bytes) { return rastelle::WriteAll(fd, bytes.data(), bytes.size()) == 0; }
 

@@ -27,7 +27,8 @@ using Message = std::vector<std::string>;
 //                                   PAGES, as FOLDER/STEM_Page_N.jpg, or .ppm)
 // A request that fails answers: fail NUMBER DESCRIPTION, or memory when the page needs more
 // memory than the renderer may have. Before the answer may come: large, when a page in hand
-// takes so much of the renderer's memory that a renderer dying of a fault ran out of it.
+// takes so much of the renderer's memory that a renderer dying of a fault ran out of it, or
+// when the renderer is dying of a fault with most of its memory taken.
 inline constexpr const char* kReady = "ready";
 inline constexpr const char* kOk = "ok";
 inline constexpr const char* kFail = "fail";
@@ -40,6 +41,8 @@ inline bool Answered(const Message& request) { return request.empty() || request
 // Whether the request's answer waits for the page ahead to be done: all but "ahead" and "save".
 inline bool WaitsForAhead(const Message& request) { return Answered(request) && request.front() != "save"; }
 
+// The message's bytes as they travel.
+std::string Encoded(const Message& message);
 // Writes the whole message; false when the other side is gone.
 bool WriteMessage(int fd, const Message& message);
 // Writes all the bytes to a socket or a pipe; false when the other side is gone.

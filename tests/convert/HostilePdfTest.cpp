@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "convert/ConvertRun.h"
 #include "fakes/Bitmaps.h"
@@ -145,6 +148,56 @@ const auto kRendererMethods =
 
 INSTANTIATE_TEST_SUITE_P(Methods, RendererBombTest, kRendererMethods,
                          [](const testing::TestParamInfo<RendererMethod>& info) { return std::string(info.param.name); });
+
+// Sends the signal to the page renderer started first of this process's children: the one
+// drawing the page, not the spare started beside it.
+void SignalFirstRenderer(int signal) {
+  std::pair<unsigned long long, pid_t> first{~0ull, 0};  // start time, pid
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::error_code ec;
+    const std::string exe = fs::read_symlink(e.path() / "exe", ec).string();
+    if (ec || !exe.ends_with("/rastelle-render")) continue;
+    std::ifstream stat(e.path() / "stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(line.substr(line.rfind(')') + 2));  // after the name: state, parent, ...
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+    if (f.size() < 20 || std::stol(f[1]) != ::getpid()) continue;
+    first = std::min(first, {std::stoull(f[19]), static_cast<pid_t>(std::stol(e.path().filename().string()))});
+  }
+  if (first.second > 0) ::kill(first.second, signal);
+}
+
+// Poppler aborts where an allocation fails: a renderer that dies so with most of its memory
+// taken is reported as short of memory, one with room to spare as stopped.
+TEST(RendererAbortTest, AnAbortWithMostOfTheMemoryTakenIsAWantOfMemory) {
+  ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", "60");
+  struct Case {
+    const char* memoryMB;
+    const char* report;
+  };
+  const Case cases[] = {{"32", "forms.pdf, page 1: the page needs more than 32 MB of memory"},
+                        {"4096", "forms.pdf, page 1: the page renderer stopped (signal 6)"}};
+  for (const Case& k : cases) {
+    ScopedEnv memory("RASTELLE_MEMORY_MB", k.memoryMB);
+    Conversion c;
+    c.f.Option4.setValue(true);
+    c.f.Txt_Pages.setText("1");
+    c.f.Combo_Resolution.setText("20");  // pages far within the limit: only the abort is short of memory
+    const std::string path = c.dir.file("in/forms.pdf");
+    fs::create_directories(c.dir.file("in"));
+    test::MakeNestedFormsPdf(path);
+    c.f.ListView1.addItem(path);
+    c.pdf("after.pdf", 1);
+    c.t.ui.expectBox(ErrorReportText(k.report, location::kGflAx, 112));
+    c.t.ui.expectBox("Done.");
+    int pumps = 0;
+    c.t.ui.onDoEvents = [&] {
+      if (++pumps == 10) SignalFirstRenderer(SIGABRT);  // the slow page is rendering by now
+    };
+    c.f.PushButton2.click();
+    EXPECT_EQ(c.names(c.out), std::vector<std::string>{"after1.bmp"}) << k.memoryMB;
+  }
+}
 
 class RendererMethodTest : public testing::TestWithParam<RendererMethod> {};
 
