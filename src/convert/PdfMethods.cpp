@@ -106,12 +106,14 @@ std::string GhostscriptBatch(int quality, const RenderChoices& choices) {
 
 namespace {
 
-// Ghostscript's own black and white: the page device turns grey below the middle black and
-// the rest white before any halftone, so a 1-bit page has no dither pattern. Text and line
-// art come out as the page tool's threshold of the grey page; a shading's edge between black
-// and white may lie a pixel or so apart, as Ghostscript divides shadings by the device's depth.
+// Ghostscript's own black and white, as the page tool cuts a grey page: the page device maps
+// grey below the middle to black and the rest to white, and a one-pixel threshold screen
+// takes for black what Ghostscript's sampled map leaves between the two, so a 1-bit page has
+// no dither pattern and the very pixels of the grey page cut at 128.
 constexpr const char* kBlackOrWhite =
-    " -c \"1 dict dup /Install {{0.5 lt {0} {1} ifelse} settransfer} put setpagedevice\" -f";
+    " -c \"1 dict dup /Install {{0.5 lt {0} {1} ifelse} settransfer 4 dict dup /HalftoneType 3 put"
+    " dup /Width 1 put dup /Height 1 put dup /Thresholds 1 string dup 0 255 put put sethalftone} put"
+    " setpagedevice\" -f";
 
 // Lossless pages of black and white only come from Ghostscript drawing them so; smoothed
 // edges are grey first, and the page tool cuts them at the middle.

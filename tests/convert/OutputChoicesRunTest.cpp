@@ -272,6 +272,37 @@ TEST(OutputFormatsRunTest, LosslessPagesAreWhatGhostscriptDrewInEveryFormat) {
   EXPECT_EQ(c.names(c.temp), (std::vector<std::string>{"ps"})) << "no page image left behind";
 }
 
+// Lossless black and white is Ghostscript's grey page cut at 128, pixel for pixel, where the
+// grey levels lie a thousandth apart around the middle: no level left to a dither pattern.
+TEST(OutputFormatsRunTest, LosslessBlackAndWhiteIsTheGreyPageCutAtTheMiddle) {
+  Conversion c;
+  const std::string pdf = c.dir.file("in/strips.pdf");
+  fs::create_directories(c.dir.file("in"));
+  ASSERT_TRUE(test::MakeMidGreyStripsPdf(pdf));
+  c.f.ListView1.addItem(pdf);
+  const std::string grey = c.dir.file("grey.pgm");
+  ASSERT_EQ(test::RunProgram({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pgmraw", "-r50",
+                              "-sOutputFile=" + grey, pdf}),
+            0);
+  const std::string pgm = test::ReadFile(grey);
+  const test::Page page = [&] {
+    c.f.Option3.setValue(true);
+    c.f.conversion.output.resolution = 50;
+    c.f.conversion.output.lossless = true;
+    c.t.ui.expectBox(kDone);
+    c.f.PushButton2.click();
+    return test::ReadBmpPage(c.out + "/strips-001.bmp");
+  }();
+  ASSERT_EQ(page.width * page.height, 425 * 550);
+  const std::string levels = pgm.substr(pgm.size() - page.pixels.size());  // "P5 425 550 255", then the pixels
+  int differ = 0;
+  for (std::size_t i = 0; i < page.pixels.size(); ++i) {
+    const std::uint8_t cut = static_cast<unsigned char>(levels[i]) >= 128 ? 255 : 0;
+    differ += page.pixels[i] != test::Rgb{cut, cut, cut};
+  }
+  EXPECT_EQ(differ, 0);
+}
+
 // A bitmap at the depth the renderer draws is written by the renderer itself, and is the very
 // file the run writes of that page when it writes it (here for the smallest exact depth).
 TEST(OutputFormatsRunTest, BitmapsTheRendererWritesAreTheFilesTheRunWould) {

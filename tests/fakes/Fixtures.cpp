@@ -104,6 +104,17 @@ bool MakeGreyPagesPdf(const std::string& path, int pages) {
   return code == 0;
 }
 
+bool MakeMidGreyStripsPdf(const std::string& path) {
+  const std::string ps = path + ".ps";
+  std::ofstream(ps) << "%!PS\n<< /PageSize [612 792] >> setpagedevice\n"
+                       "0 1 119 { /i exch def 0.44 i 0.001 mul add setgray 0 i 6 mul 306 6 rectfill\n"
+                       "  i 120 div 0.5 0.5 setrgbcolor 306 i 6 mul 306 6 rectfill } for showpage\n";
+  const int code = RunProgram(
+      {"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + path, ps});
+  ::unlink(ps.c_str());
+  return code == 0;
+}
+
 namespace {
 
 // A PDF of the given objects (numbered from 1; the first is the catalogue) with a correct

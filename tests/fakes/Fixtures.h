@@ -21,6 +21,9 @@ bool MakePdf(const std::string& path, int pages);
 bool MakeGreyPagesPdf(const std::string& path, int pages);
 // The grey level (0 to 255) of page i of such a PDF.
 int GreyOfPage(int page, int pages);
+// One Letter page of thin strips, grey on the left and coloured on the right, whose grey
+// levels step by a thousandth around the middle grey: where black and white part.
+bool MakeMidGreyStripsPdf(const std::string& path);
 // The same, readable only with the password "secret", or the one given.
 bool MakeEncryptedPdf(const std::string& path, int pages, const std::string& password = "secret");
 
