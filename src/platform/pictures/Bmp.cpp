@@ -47,12 +47,6 @@ std::uint32_t ColoursCounted(int bits) { return bits == 8 ? 256 : 0; }
 
 }  // namespace
 
-void ToBmpBits(const std::uint8_t* in, std::uint8_t* out, int width) {
-  const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
-  InvertBytes(in, out, bytes);
-  if (width % 8 != 0) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
-}
-
 std::vector<std::uint8_t> BmpHeader(const Bitmap& picture) {
   const int colours = picture.bits < 24 ? 1 << picture.bits : 0;
   const std::uint32_t pixelsAt = kHeaderSize + 4 * static_cast<std::uint32_t>(colours);
@@ -85,7 +79,7 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path) {
   file.write(header.data(), header.size(), 0);
   if (picture.bits == 1) {
     std::vector<std::uint8_t> bits(picture.size());
-    for (std::size_t at = 0; at < bits.size(); at += picture.stride) ToBmpBits(picture.pixels + at, &bits[at], picture.width);
+    for (std::size_t at = 0; at < bits.size(); at += picture.stride) InvertBits(picture.pixels + at, &bits[at], picture.width);
     file.write(bits.data(), bits.size(), header.size());
   } else {
     file.write(picture.pixels, picture.size(), header.size());
@@ -112,7 +106,7 @@ void WriteBottomUp(Rows& rows, const Bitmap& picture, HiddenFile& file, std::siz
       slots[static_cast<std::size_t>(i)] = band.data() + static_cast<std::size_t>(count - 1 - i) * picture.stride;
     rows.read(slots.data(), count);
     if (picture.bits == 1)
-      for (int i = 0; i < count; ++i) ToBmpBits(slots[static_cast<std::size_t>(i)], slots[static_cast<std::size_t>(i)], picture.width);
+      for (int i = 0; i < count; ++i) InvertBits(slots[static_cast<std::size_t>(i)], slots[static_cast<std::size_t>(i)], picture.width);
     file.write(band.data(), static_cast<std::size_t>(count) * picture.stride,
                header.size() + static_cast<std::size_t>(picture.height - top - count) * picture.stride);
   }

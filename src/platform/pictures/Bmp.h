@@ -16,9 +16,6 @@ namespace rastelle {
 // The file header, the BITMAPINFOHEADER and, below 24 bits, the palette: everything before
 // the pixels of a bitmap of the picture's depth.
 std::vector<std::uint8_t> BmpHeader(const Bitmap& picture);
-// A row of 1-bit pixels as the rows give them (a set bit white) as a bitmap file keeps it (a
-// set bit black, the bits past the last pixel 0); `in` may be `out`.
-void ToBmpBits(const std::uint8_t* in, std::uint8_t* out, int width);
 // Writes the whole file beside `path` where no reader sees it, then moves it into place.
 void WriteBmpFile(const Bitmap& picture, const std::string& path);
 

@@ -144,8 +144,10 @@ void SwapRedAndBlue(const std::uint8_t* in, std::uint8_t* out, int width) {
   }
 }
 
-void InvertBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(~in[i]);
+void InvertBits(const std::uint8_t* in, std::uint8_t* out, int width) {
+  const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(~in[i]);
+  if (width % 8 != 0) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
 }
 
 }  // namespace rastelle

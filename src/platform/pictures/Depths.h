@@ -45,8 +45,9 @@ class RowConverter {
 };
 
 // Rows as other formats keep them: red-green-blue for blue-green-red and back, and 1-bit
-// rows where a set bit is black.
+// rows where a set bit is black for those where it is white and back (the bits past the
+// last pixel 0 either way). `in` may be `out`.
 void SwapRedAndBlue(const std::uint8_t* in, std::uint8_t* out, int width);
-void InvertBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
+void InvertBits(const std::uint8_t* in, std::uint8_t* out, int width);
 
 }  // namespace rastelle

@@ -76,8 +76,7 @@ void PutRow(const std::uint8_t* in, std::uint8_t* out, int width, int bits, std:
   if (bits == 24) {
     SwapRedAndBlue(in, out, width);
   } else if (bits == 1) {
-    InvertBytes(in, out, bytes);  // in the file a set bit is black
-    if (width % 8 != 0) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+    InvertBits(in, out, width);  // in the file a set bit is black
   } else {
     std::memcpy(out, in, bytes);
   }

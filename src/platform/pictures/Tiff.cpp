@@ -76,11 +76,11 @@ const Layout& LayoutOf(int bits) {
 }
 
 // One bitmap row as a TIFF row, in place: blue-green-red turned red-green-blue, 1 bit inverted.
-void ToTiffRow(std::uint8_t* row, int bits, int width, std::size_t bytes) {
+void ToTiffRow(std::uint8_t* row, int bits, int width) {
   if (bits == 24)
     SwapRedAndBlue(row, row, width);
   else if (bits == 1)
-    InvertBytes(row, row, bytes);
+    InvertBits(row, row, width);
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ bool TiffFile::WritePage(PageRows& page) {
     const std::uint32_t count = std::min(rowsPerStrip, height - top);
     for (std::uint32_t r = 0; r < count; ++r) rows[r] = strip.data() + r * rowBytes;
     page.read(rows.data(), static_cast<int>(count));
-    for (std::uint32_t r = 0; r < count; ++r) ToTiffRow(rows[r], page.bits(), page.width(), rowBytes);
+    for (std::uint32_t r = 0; r < count; ++r) ToTiffRow(rows[r], page.bits(), page.width());
     if (TIFFWriteEncodedStrip(tiff_, index, strip.data(), static_cast<tmsize_t>(count * rowBytes)) < 0) return false;
   }
   return TIFFWriteDirectory(tiff_) != 0;
