@@ -113,8 +113,9 @@ void GflAxComponent::LoadBitmap(const std::string& path) {
     renderer_.reset();
     openPath_.clear();
     pages_ = 0;
-    renderer_ = pool_->take(pump_, NameOf(path));
-    pages_ = renderer_->open(path, password_);
+    RendererPool::OpenDocument opened = pool_->open(pump_, path, password_);
+    renderer_ = std::move(opened.renderer);
+    pages_ = opened.pages;
     openPath_ = path;
     openVersion_ = version;
   }
@@ -134,8 +135,9 @@ bool AcroPDDocComponent::Open(const std::string& path) {
   openFailure_.clear();
   try {
     renderer_.reset();
-    renderer_ = pool_->take(pump_, NameOf(path));
-    pages_ = renderer_->open(path, password_);
+    RendererPool::OpenDocument opened = pool_->open(pump_, path, password_);
+    renderer_ = std::move(opened.renderer);
+    pages_ = opened.pages;
     path_ = path;
     return true;
   } catch (const Failure& f) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/Errors.h"
+#include "platform/posix/PathParts.h"
 #include "protocol/RenderLimits.h"
 
 namespace rastelle {
@@ -46,6 +47,19 @@ std::shared_ptr<RendererProcess> RendererPool::take(const std::function<void()>&
   std::shared_ptr<RendererProcess> renderer = lend(std::make_unique<RendererProcess>(RendererSetup{program_, pump}));
   renderer->settle(what);
   return renderer;
+}
+
+RendererPool::OpenDocument RendererPool::open(const std::function<void()>& pump, const std::string& path,
+                                               const std::string& password) {
+  for (int tries = 1;; ++tries) {
+    std::shared_ptr<RendererProcess> renderer = take(pump, NameOf(path));
+    try {
+      const int pages = renderer->open(path, password);
+      return {std::move(renderer), pages};
+    } catch (const Failure&) {
+      if (tries == 2 || !renderer->goneBeforeRequest()) throw;
+    }
+  }
 }
 
 std::shared_ptr<RendererProcess> RendererPool::takeReady(const std::string& what) {

@@ -31,6 +31,14 @@ class RendererPool : public std::enable_shared_from_this<RendererPool> {
   // window work with `pump` while it waits, and comes back here when its last holder lets
   // it go. `what` names the work in a failure; fails as starting a renderer fails.
   std::shared_ptr<RendererProcess> take(const std::function<void()>& pump, const std::string& what);
+  // A renderer taken so, with the document at `path` open in it, and the document's page
+  // count. A waiting renderer that ended (killed from outside) after its last answer is found
+  // gone only by the document's first request, which never reached it: another one opens it.
+  struct OpenDocument {
+    std::shared_ptr<RendererProcess> renderer;
+    int pages = 0;
+  };
+  OpenDocument open(const std::function<void()>& pump, const std::string& path, const std::string& password);
   // The same without waiting: a renderer whose greeting or close has come, or nothing yet
   // (one is then started, if none is on its way).
   std::shared_ptr<RendererProcess> takeReady(const std::string& what);

@@ -96,8 +96,10 @@ void RendererProcess::refuseAnswer(const std::string& what) {
 
 void RendererProcess::send(const render::Message& request) {
   largePage_ = false;
-  if (!running() || !render::WriteMessage(channel_, request))
+  if (!running() || !render::WriteMessage(channel_, request)) {
+    goneBeforeRequest_ = true;
     stopAndRaise(static_cast<long>(Err::ConverterFailed), "The page renderer is not running");
+  }
   if (render::Answered(request))
     ++owed_;
   else
