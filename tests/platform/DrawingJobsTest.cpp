@@ -26,6 +26,14 @@ struct Drawings {
                        std::filesystem::create_directories(dir.file("drawings"));
                        return dir.file("drawings");
                      }};
+  // A request for the page of a one-page PDF at 30 dpi.
+  PageDrawingRequest onePage() {
+    PageDrawingRequest request;
+    request.pdf = dir.file("text.pdf");
+    EXPECT_TRUE(test::MakePdf(request.pdf, 1));
+    request.dotsPerInch = 30;
+    return request;
+  }
 };
 
 // Steps the job as the window's timer would, until it ends.
@@ -112,11 +120,7 @@ TEST(DrawingJobsTest, EachDrawerDrawsTheAskedPageAtTheDepthAskedAndMeasuresTheWr
 
 TEST(DrawingJobsTest, BlackAndWhitePagesComeAsTheMethodWritesThem) {
   Drawings w;
-  const std::string pdf = w.dir.file("text.pdf");
-  ASSERT_TRUE(test::MakePdf(pdf, 1));
-  PageDrawingRequest request;
-  request.pdf = pdf;
-  request.dotsPerInch = 30;
+  PageDrawingRequest request = w.onePage();
   request.drawer = PageDrawer::Ghostscript;
   request.blackAndWhite = true;
   const PageDrawing drawn = Draw(w.setup, request);
@@ -127,11 +131,7 @@ TEST(DrawingJobsTest, BlackAndWhitePagesComeAsTheMethodWritesThem) {
 
 TEST(DrawingJobsTest, CompressedFormatsAreEstimatedFromThePictureScaledToTheWrittenSize) {
   Drawings w;
-  const std::string pdf = w.dir.file("text.pdf");
-  ASSERT_TRUE(test::MakePdf(pdf, 1));
-  PageDrawingRequest request;
-  request.pdf = pdf;
-  request.dotsPerInch = 30;
+  PageDrawingRequest request = w.onePage();
   request.outputDotsPerInch = 60;
   std::uint64_t bytes[3] = {};
   int i = 0;
