@@ -301,9 +301,9 @@ bool ConvertListed(Console& console, Form1& form, RunReport& report, const Comma
     console.line(std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf), false);
     status(Bar(file, files, pdf, 0));
   };
-  form.conversion.watcher.pageWritten = [&](const std::string& pdf, const std::string& bmp) {
-    const int pages = ++pagesWritten[pdf];
-    report.written(bmp);
+  form.conversion.watcher.pageWritten = [&](const std::string& pdf, const std::string& bmp, int held) {
+    const int pages = pagesWritten[pdf] += held;
+    report.written(bmp, held);
     console.line(std::to_string(file) + "/" + std::to_string(files) + " " + FileNameOnly(pdf) + ": " + FileNameOnly(bmp),
                  false);
     status(Bar(file, files, pdf, pages));

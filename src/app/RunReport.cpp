@@ -72,10 +72,14 @@ RunReport::RunReport(Context& ctx, Console& console, std::optional<std::string> 
 void RunReport::started(const std::string&) {
   start_ = std::chrono::steady_clock::now();
   files_.clear();
+  pages_ = 0;
   error_.clear();
 }
 
-void RunReport::written(const std::string& file) { files_.push_back(file); }
+void RunReport::written(const std::string& file, int pages) {
+  files_.push_back(file);
+  pages_ += pages;
+}
 
 void RunReport::failed(const std::string& text) {
   if (error_.empty()) error_ = text;  // the first failure is the one that explains the others
@@ -89,8 +93,8 @@ void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start_;
   std::uint64_t bytes = 0;
   for (const std::string& file : files_) bytes += ctx_.sys.files.size(file);
-  totals_.add(status, files_.size(), bytes);
-  if (tallies_) console_.output(RunTotals::Tally(status, files_.size(), bytes));
+  totals_.add(status, static_cast<std::uint64_t>(pages_), bytes);
+  if (tallies_) console_.output(RunTotals::Tally(status, static_cast<std::uint64_t>(pages_), bytes));
   JsonLine line;
   line.add("input", pdf).add("status", status).add("pages", files_).add("error", error_).add("seconds", seconds.count());
   Write(line.text());

@@ -39,7 +39,8 @@ class RunReport {
   RunReport(Context& ctx, Console& console, std::optional<std::string> target, bool tallies = false);
 
   void started(const std::string& pdf);
-  void written(const std::string& file);
+  // A file written for the document, holding `pages` pages.
+  void written(const std::string& file, int pages);
   void failed(const std::string& text);
   // Writes the document's line. A document that wrote nothing and was not skipped failed.
   void finished(const std::string& pdf, ConvertRun::Outcome outcome);
@@ -56,6 +57,7 @@ class RunReport {
   bool tallies_;
   std::chrono::steady_clock::time_point start_;
   std::vector<std::string> files_;
+  int pages_ = 0;  // in those files
   std::string error_;
   RunTotals totals_;
 };

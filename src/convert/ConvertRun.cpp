@@ -273,6 +273,7 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
   std::unique_ptr<PageBook> book;
   std::string bookFile;
   bool bookFailed = false;  // or kept as it was: no page goes into it
+  int bookPages = 0;
   auto addToBook = [&](const Bitmap& page) {
     if (bookFailed) return;
     bookFailed = true;  // until the page is in
@@ -284,6 +285,7 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
     std::future<void> adding = std::async(std::launch::async, [&] { book->add(page); });
     Await(adding);
     bookFailed = false;
+    ++bookPages;
   };
 
   std::vector<int> holders;  // the elements loaded for this file
@@ -328,7 +330,7 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
       written_.insert(placed);
       // Another name asked for by the choices is no surprise to report.
       if (placed != bmp && output.existing != ExistingFiles::KeepBoth && renamed++ == 0) firstRenamed = placed;
-      if (watcher.pageWritten) watcher.pageWritten(pdf, placed);
+      if (watcher.pageWritten) watcher.pageWritten(pdf, placed, 1);
     });
     // Nothing reads a page after its bitmap is written: let it go now, not at the end of the
     // file (a page never moved into place takes its hidden file with it).
@@ -339,7 +341,7 @@ void ConvertRun::ConvertPages(Guard& g, const std::string& pdf, const DocumentPa
   if (book && !bookFailed && !stopping_) g.step(174, [&] {
     book->close();
     written_.insert(bookFile);
-    if (watcher.pageWritten) watcher.pageWritten(pdf, bookFile);
+    if (watcher.pageWritten) watcher.pageWritten(pdf, bookFile, bookPages);
   });
   book.reset();  // a book not closed leaves nothing
   for (int index : holders) g.step(176, [&] { c_.Image1.unload(index); });

@@ -44,7 +44,8 @@ class ConvertRun {
   // What a run tells a watcher besides the window: the command line's progress.
   struct Watcher {
     std::function<void(int file, int files, const std::string& pdf)> fileStarted;
-    std::function<void(const std::string& pdf, const std::string& bmp)> pageWritten;
+    // A file written, holding `pages` pages: one, or the document's pages in one file.
+    std::function<void(const std::string& pdf, const std::string& bmp, int pages)> pageWritten;
     std::function<void(const std::string& pdf, Outcome outcome)> fileFinished;
     // Once per document whose pages took other names than their own (see Unclaimed); the
     // window, having no watcher, gets one box after the run instead.

@@ -423,6 +423,13 @@ TEST(CommandLineTest, OutputChoicesFromTheCommandLine) {
   EXPECT_NE(o.out.find("\"pages\":[\"" + t.dir.file("out/report_02.jpg") + "\"]"), std::string::npos) << o.out;
   EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << "the standard output holds the report alone";
 
+  // One file holding the document's pages counts them all.
+  o = t.run({"--convert", "--method", "ghostscript", "--resolution", "20", "--format", "tiff", "--multipage",
+             "--output", "out", "tree/report.pdf"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::exists(t.dir.file("out/report.tif")));
+  EXPECT_NE(o.err.find("Summary: 1 converted, 0 failed, 0 skipped; 3 pages, "), std::string::npos) << o.err;
+
   for (const std::vector<std::string>& wrong :
        {std::vector<std::string>{"--format", "jpeg", "--depth", "1"}, {"--page-range", "5-3"}, {"--name", "all"},
         {"--resolution", "5"}, {"--format", "png", "--multipage"}}) {
