@@ -57,7 +57,7 @@ RendererPool::OpenDocument RendererPool::open(const std::function<void()>& pump,
       const int pages = renderer->open(path, password);
       return {std::move(renderer), pages};
     } catch (const Failure&) {
-      if (tries == 2 || !renderer->goneBeforeRequest()) throw;
+      if (tries == 2 || !renderer->lost()) throw;
     }
   }
 }

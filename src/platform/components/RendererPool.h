@@ -32,8 +32,8 @@ class RendererPool : public std::enable_shared_from_this<RendererPool> {
   // it go. `what` names the work in a failure; fails as starting a renderer fails.
   std::shared_ptr<RendererProcess> take(const std::function<void()>& pump, const std::string& what);
   // A renderer taken so, with the document at `path` open in it, and the document's page
-  // count. A waiting renderer that ended (killed from outside) after its last answer is found
-  // gone only by the document's first request, which never reached it: another one opens it.
+  // count. A waiting renderer killed from outside after its last answer is found gone only by
+  // the document's first request: another one opens the document, once.
   struct OpenDocument {
     std::shared_ptr<RendererProcess> renderer;
     int pages = 0;

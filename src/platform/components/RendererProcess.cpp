@@ -97,7 +97,7 @@ void RendererProcess::refuseAnswer(const std::string& what) {
 void RendererProcess::send(const render::Message& request) {
   largePage_ = false;
   if (!running() || !render::WriteMessage(channel_, request)) {
-    goneBeforeRequest_ = true;
+    lost_ = true;
     stopAndRaise(static_cast<long>(Err::ConverterFailed), "The page renderer is not running");
   }
   if (render::Answered(request))
@@ -167,6 +167,7 @@ render::Message RendererProcess::next(std::chrono::steady_clock::time_point dead
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   const bool signalled = WIFSIGNALED(status);
+  lost_ = signalled && WTERMSIG(status) == SIGKILL;
   if (signalled && largePage_ && IsFault(WTERMSIG(status)))
     stopAndRaise(static_cast<long>(Err::OutOfMemory), NeedsMoreMemory(what));
   stopAndRaise(static_cast<long>(Err::ConverterFailed),

@@ -30,8 +30,10 @@ class RendererProcess {
   RendererProcess& operator=(const RendererProcess&) = delete;
 
   bool running() const { return pid_ > 0; }
-  // Whether it was found gone when a request was to be sent: the request never reached it.
-  bool goneBeforeRequest() const { return goneBeforeRequest_; }
+  // Whether it was lost rather than failed: found gone when a request was to be sent, or
+  // ended by SIGKILL (from outside: the system short of memory, a careless kill), so that
+  // nothing it did with its last request counts.
+  bool lost() const { return lost_; }
   // Running, with every answer it owes read: the next answer is the next request's.
   bool answered() const { return running() && owed_ == 0; }
   // Answered, and drawing no page ahead that no one asked for: it has nothing left to do.
@@ -74,7 +76,7 @@ class RendererProcess {
   bool largePage_ = false;  // the renderer said so since the last request
   int owed_ = 1;            // answers still to come: first its greeting
   bool unclaimedAhead_ = false;  // a page ahead was asked for, and nothing since waits for it
-  bool goneBeforeRequest_ = false;
+  bool lost_ = false;
 };
 
 }  // namespace rastelle
