@@ -14,7 +14,8 @@ QPushButton:hover {
 QPushButton:pressed {
   background: #bfd2ee;
 }
-QPushButton[modelDisabled="true"] {  /* disabled itself, not merely inside a disabled frame */
+QPushButton[modelDisabled="true"],  /* disabled itself, not merely inside a disabled frame */
+QDialog QPushButton:disabled {       /* a dialog's buttons have no frames to sit in */
   color: #8a8f96;
   border-color: #b9bfc8;
 }

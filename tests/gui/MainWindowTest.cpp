@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -244,6 +245,15 @@ TEST(MainWindowTest, AButtonInsideADisabledFrameKeepsItsLookAndLongPathsKeepThei
   w.form->Option3.setValue(true);  // the quality frame is disabled for this method
   ASSERT_FALSE(w.view->widgetOf(w.form->Frame5)->isEnabled());
   EXPECT_EQ(question->grab(face).toImage(), enabled) << "unreachable, but not disabled itself";
+
+  // A dialog over the window takes the skin too; its own disabled buttons (OK while a field
+  // is wrong) must look it.
+  QDialog dialog(w.view->window());
+  QPushButton ok("OK", &dialog);
+  ok.resize(question->size());
+  const QImage okEnabled = ok.grab(face).toImage();
+  ok.setEnabled(false);
+  EXPECT_NE(ok.grab(face).toImage(), okEnabled) << "disabled in a dialog, and greyed";
 
   const std::string path = "/home/ann/" + std::string(200, 'd') + "/the file that matters.pdf";
   w.form->ListView1.addItem(path);
