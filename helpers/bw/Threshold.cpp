@@ -23,6 +23,7 @@
 #include "base/AsciiCase.h"
 #include "base/Failure.h"
 #include "platform/pictures/Bmp.h"
+#include "platform/pictures/Depths.h"
 #include "platform/pictures/Jpeg.h"
 #include "platform/posix/HiddenFiles.h"
 #include "platform/posix/Io.h"
@@ -108,6 +109,14 @@ class PbmSink : public PageSink {
   std::vector<std::uint8_t> packed_;
 };
 
+// Eight pixels as the bits of a byte, the first pixel highest, a set bit for each pixel
+// darker than the middle grey: their top bits gathered by one multiplication.
+std::uint8_t DarkBits(const std::uint8_t* eight) {
+  std::uint64_t pixels;
+  std::memcpy(&pixels, eight, 8);
+  return static_cast<std::uint8_t>((~pixels >> 7 & 0x0101010101010101u) * 0x8040201008040201u >> 56);
+}
+
 // Rows as a quality-100 greyscale JPEG of them decodes. An 8 x 8 block decodes alike
 // wherever it stands, so each pattern of black and white goes through the codec once, and a
 // page's few thousand patterns stand for its hundred thousand blocks.
@@ -152,12 +161,7 @@ class JpegRoundTrip {
     const long left = block * 8;
     std::uint64_t pattern = 0;
     if (height == 8 && left + 8 <= width_) {
-      // Eight pixels of 0 or 255 a row, their low bits gathered into a byte, the first pixel highest.
-      for (long y = 0; y < 8; ++y) {
-        std::uint64_t row;
-        std::memcpy(&row, rows[y] + left, 8);
-        pattern = pattern << 8 | ((~row & 0x0101010101010101u) * 0x8040201008040201u) >> 56;
-      }
+      for (long y = 0; y < 8; ++y) pattern = pattern << 8 | DarkBits(rows[y] + left);
       return pattern;
     }
     for (long y = 0; y < 8; ++y) {
@@ -169,18 +173,20 @@ class JpegRoundTrip {
 
   // Decodes the patterns not seen yet, all in one picture.
   void Learn(const std::vector<std::uint64_t>& patterns) {
+    const auto distinct = [](std::vector<std::uint64_t> all) {
+      std::sort(all.begin(), all.end());
+      all.erase(std::unique(all.begin(), all.end()), all.end());
+      return all;
+    };
     std::vector<std::uint64_t> unseen;
     for (std::size_t i = 0; i < patterns.size(); ++i)
       if ((i == 0 || patterns[i] != patterns[i - 1]) && !decoded_.contains(patterns[i])) unseen.push_back(patterns[i]);
     if (unseen.empty()) return;
-    std::sort(unseen.begin(), unseen.end());
-    unseen.erase(std::unique(unseen.begin(), unseen.end()), unseen.end());
-    if (decoded_.size() + unseen.size() > kMostKept) {
+    unseen = distinct(std::move(unseen));
+    if (decoded_.size() + unseen.size() > kMostKept) {  // the band's own patterns, learnt anew
       decoded_.clear();
-      unseen = patterns;
+      unseen = distinct(patterns);
     }
-    std::sort(unseen.begin(), unseen.end());
-    unseen.erase(std::unique(unseen.begin(), unseen.end()), unseen.end());
     const long blocks = static_cast<long>(unseen.size());
     const long across = std::min(blocks, kBlocksAcross), down = (blocks + across - 1) / across;
     const long width = across * 8, height = down * 8;
@@ -233,7 +239,7 @@ class BmpSink : public PageSink {
     picture_.height = static_cast<int>(height);
     picture_.bits = depth;
     picture_.dotsPerInch = dotsPerInch;
-    picture_.stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 31) / 32 * 4;
+    picture_.stride = StrideFor(picture_.width, depth);
     header_ = BmpHeader(picture_);
     if (!lossless) look_.emplace(width);
     if (::ftruncate(file_.fd(), static_cast<off_t>(header_.size() + picture_.size())) != 0) file_.fail(errno);
@@ -255,11 +261,7 @@ class BmpSink : public PageSink {
     const auto width = static_cast<std::size_t>(picture_.width);
     if (picture_.bits == 8) return static_cast<void>(std::memcpy(out, in, width));
     std::size_t x = 0;
-    for (; x + 8 <= width; x += 8) {  // the top bits of eight pixels gathered, the first highest
-      std::uint64_t eight;
-      std::memcpy(&eight, in + x, 8);
-      out[x / 8] = static_cast<std::uint8_t>((~eight >> 7 & 0x0101010101010101u) * 0x8040201008040201u >> 56);
-    }
+    for (; x + 8 <= width; x += 8) out[x / 8] = DarkBits(in + x);
     for (; x < width; ++x)
       if (in[x] < 128) out[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
   }

@@ -5,11 +5,11 @@
 // write of either. A document with a page that fails gives no pages; the reason is left in
 // the working folder for the method that ran the batch.
 
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "base/Conversions.h"
 #include "bw/Threshold.h"
 #include "protocol/ConverterReport.h"
 #include "protocol/RenderLimits.h"
@@ -18,10 +18,9 @@ namespace {
 
 // A whole number within [low, high], or nothing.
 std::optional<int> NumberIn(const std::string& text, int low, int high) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < low || value > high) return std::nullopt;
-  return static_cast<int>(value);
+  const std::optional<int> value = rastelle::ParseWhole<int>(text);
+  if (!value || *value < low || *value > high) return std::nullopt;
+  return value;
 }
 
 std::optional<rastelle::bw::PageKind> KindFrom(int argc, char** argv) {

@@ -207,7 +207,7 @@ int JobsFor(Console& console, const CommandLine& line, Workers& workers, int uni
   const std::uint64_t free = workers.availableMemory(), each = workers.rendererLimit();
   if (free > 0 && each > 0 && static_cast<std::uint64_t>(jobs) * each > free) {
     jobs = static_cast<int>(std::max<std::uint64_t>(1, free / each));
-    console.line("rastelle-studio: " + std::to_string(jobs) + (jobs == 1 ? " job" : " jobs") + ", not " +
+    console.line("rastelle-studio: " + CountOf(jobs, "job", "jobs") + ", not " +
                      std::to_string(wanted) + ": each may take " + std::to_string(each >> 20) + " MB, and " +
                      std::to_string(free >> 20) + " MB are free",
                  false);
@@ -402,10 +402,14 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
       report.relay(event.line);
     }
   };
+  // What the workers said and have not been heard yet.
+  auto relayWaiting = [&] {
+    while (const std::optional<Workers::Event> event = workers.next(std::chrono::milliseconds(0))) relay(*event);
+  };
   console.whenStopped([&] {
     stopping = true;
     workers.stopAll(std::chrono::milliseconds(900));
-    while (const std::optional<Workers::Event> event = workers.next(std::chrono::milliseconds(0))) relay(*event);
+    relayWaiting();
   });
   while (workers.running() > 0 || nextUnit < units.size()) {
     if (workers.running() == 0) {  // none could start, or all ended before their work did
@@ -416,7 +420,7 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
     if (const std::optional<Workers::Event> event = workers.next(std::chrono::milliseconds(50))) relay(*event);
     console.doEvents();
   }
-  while (const std::optional<Workers::Event> event = workers.next(std::chrono::milliseconds(0))) relay(*event);
+  relayWaiting();
   console.whenStopped(nullptr);
   console.line("Done.", false);
   return all;

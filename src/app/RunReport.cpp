@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RunReport.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "base/Conversions.h"
 #include "output/JsonLines.h"
 #include "platform/Files.h"
 
@@ -12,13 +12,6 @@ namespace rastelle {
 namespace {
 
 constexpr std::string_view kTally = "= ";
-
-std::optional<std::uint64_t> Whole(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -46,8 +39,8 @@ bool RunTotals::addTally(std::string_view line) {
   line.remove_prefix(kTally.size());
   const std::size_t first = line.find(' '), second = line.find(' ', first + 1);
   if (second == std::string_view::npos) return false;
-  const auto pageCount = Whole(line.substr(first + 1, second - first - 1));
-  const auto byteCount = Whole(line.substr(second + 1));
+  const auto pageCount = ParseWhole<std::uint64_t>(line.substr(first + 1, second - first - 1));
+  const auto byteCount = ParseWhole<std::uint64_t>(line.substr(second + 1));
   if (!pageCount || !byteCount) return false;
   add(line.substr(0, first), *pageCount, *byteCount);
   return true;
@@ -60,8 +53,8 @@ std::string RunTotals::summary(double seconds) const {
   std::string text = "Summary: " + std::to_string(converted) + " converted, " + std::to_string(failed) + " failed, " +
                      std::to_string(skipped) + " skipped";
   if (stopped > 0) text += ", " + std::to_string(stopped) + " stopped";
-  return text + "; " + std::to_string(pages) + (pages == 1 ? " page, " : " pages, ") + std::to_string(bytes) +
-         " bytes" + rates;
+  return text + "; " + CountOf(static_cast<long>(pages), "page", "pages") + ", " + std::to_string(bytes) + " bytes" +
+         rates;
 }
 
 RunReport::RunReport(Context& ctx, Console& console, std::optional<std::string> target, bool tallies)

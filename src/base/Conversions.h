@@ -3,7 +3,9 @@
 // How stored texts and field texts turn into numbers and Booleans: the rules of the
 // original runtime, kept in one place.
 
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +33,16 @@ std::string FormatDash000(long value);
 
 // A count with its noun: "1 page", "3 pages".
 std::string CountOf(long n, std::string_view one, std::string_view many);
+
+// The whole text as a decimal number of that type, as programs write numbers for each other:
+// digits (after a minus sign for a signed type), nothing before or after them; nothing for
+// any other text or a number out of the type's range.
+template <class Number>
+std::optional<Number> ParseWhole(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 }  // namespace rastelle

@@ -1,21 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Shard.h"
 
-#include <charconv>
 #include <cstdint>
+
+#include "base/Conversions.h"
 
 namespace rastelle {
 
 namespace {
 
 constexpr int kMaxShards = 1'000'000;
-
-std::optional<int> Positive(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 1) return std::nullopt;
-  return value;
-}
 
 // 64-bit FNV-1a: fixed by its definition, and spreads paths that differ in one digit.
 std::uint64_t PathHash(std::string_view path) {
@@ -32,8 +26,8 @@ std::uint64_t PathHash(std::string_view path) {
 std::optional<Shard> ShardFromText(std::string_view text) {
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
-  const std::optional<int> index = Positive(text.substr(0, slash)), count = Positive(text.substr(slash + 1));
-  if (!index || !count || *index > *count || *count > kMaxShards) return std::nullopt;
+  const std::optional<int> index = ParseWhole<int>(text.substr(0, slash)), count = ParseWhole<int>(text.substr(slash + 1));
+  if (!index || !count || *index < 1 || *index > *count || *count > kMaxShards) return std::nullopt;
   return Shard{*index, *count};
 }
 

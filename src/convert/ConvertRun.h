@@ -109,6 +109,7 @@ class ConvertRun {
   std::string OutputName(const std::string& pdf, const std::string& image, int page, int pages) const;
   // The file a document's pages go into when they share one.
   std::string BookName(const std::string& pdf, int pages) const;
+  std::string BookNameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf, int pages) const;
   std::string NameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf, const std::string& image,
                       int page, int pages) const;
   // Where an existing file's page goes as the choices say; empty: it is skipped.

@@ -225,9 +225,13 @@ std::string ConvertRun::NameFor(const NameTemplate* names, ImageFormat format, c
 }
 
 std::string ConvertRun::BookName(const std::string& pdf, int pages) const {
-  const std::string extension = FormatExtension(output.page.format);
-  if (!choices_.names) return FitName(NameStem(pdf), extension);
-  return FitName(choices_.names->expand({NameStem(pdf), 1, pages, MethodName()}), extension);
+  return BookNameFor(choices_.names ? &*choices_.names : nullptr, output.page.format, pdf, pages);
+}
+
+std::string ConvertRun::BookNameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf,
+                                    int pages) const {
+  const std::string book = names ? names->expand({NameStem(pdf), 1, pages, MethodName()}) : NameStem(pdf);
+  return FitName(book, FormatExtension(format));
 }
 
 std::string ConvertRun::Placed(const std::string& target) const {
@@ -277,10 +281,6 @@ void ConvertRun::Note(const std::string& text) {
     notes_.push_back(text);
 }
 
-}  // namespace rastelle
-
-namespace rastelle {
-
 std::vector<int> ConvertRun::PagesFor(const OutputChoices& choices, int count) const {
   std::string error;
   if (const auto range = choices.pageRange.empty() ? std::nullopt : PageRange::Parse(choices.pageRange, error))
@@ -305,11 +305,8 @@ std::string ConvertRun::PageFileFor(const OutputChoices& choices, const std::str
   std::string error;
   const auto names = choices.nameTemplate.empty() ? std::nullopt : NameTemplate::Parse(choices.nameTemplate, error);
   const std::string folder = OutputFolderFor(choices.mirrorFolders, pdf, false);
-  if (choices.multipage) {
-    const std::string extension = FormatExtension(choices.page.format);
-    const std::string book = names ? names->expand({NameStem(pdf), 1, pages, MethodName()}) : NameStem(pdf);
-    return CollapseBackslashes(folder + FitName(book, extension));
-  }
+  if (choices.multipage)
+    return CollapseBackslashes(folder + BookNameFor(names ? &*names : nullptr, choices.page.format, pdf, pages));
   const std::string image = PageImageOf(Method(), NameStem(pdf), page);
   return CollapseBackslashes(folder + NameFor(names ? &*names : nullptr, choices.page.format, pdf, image, page, pages));
 }

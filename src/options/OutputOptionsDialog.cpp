@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/AsciiCase.h"
 #include "base/Conversions.h"
 #include "options/OutputSettings.h"
 #include "output/NameTemplate.h"
@@ -72,12 +73,6 @@ int PreviewDpi(int fit, int outputDpi) {
   for (int dpi = fit; dpi * 3 >= fit * 2; --dpi)
     if (outputDpi % dpi == 0) return dpi;
   return fit;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 bool DrawnByGhostscript(MethodKind method) { return method == MethodKind::Ghostscript || method == MethodKind::BlackWhite; }
@@ -296,7 +291,7 @@ void OutputOptionsDialog::ShowSizes() {
   const PageDrawing& d = *drawn_;
   std::string text = std::to_string(d.outputWidth) + " × " + std::to_string(d.outputHeight) + " pixels, " +
                      (choices_.page.format == ImageFormat::Bmp ? "" : "about ") + BytesText(d.outputBytes) +
-                     " a page as " + Upper(FormatText(choices_.page.format));
+                     " a page as " + UpperAscii(FormatText(choices_.page.format));
   std::size_t pages = 0, files = 0, unreadable = 0;
   bool counting = false;
   for (const std::string& pdf : list_.items()) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -37,13 +36,6 @@ std::string TookTooLong() {
   return "it took longer than " + std::to_string(PageTimeLimit().count()) + " seconds";
 }
 
-std::optional<int> WholeNumberIn(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-  return value;
-}
-
 // A name no other job of this program takes.
 std::string UniqueStem() {
   static std::atomic<long> next{0};
@@ -64,19 +56,11 @@ std::uint64_t FileBytes(const std::string& path) {
 // The bytes of the picture in the format, written once in `scratch`.
 std::uint64_t EncodedBytes(const Bitmap& picture, const PageDrawingRequest& request, const std::string& scratch) {
   if (request.output.format == ImageFormat::Jpeg) {
-    const bool grey = picture.bits == 8;
-    const Bitmap pixels = grey || picture.bits == 24 ? picture : AtDepth(picture, 8);
-    std::vector<std::uint8_t> rgb;
-    if (pixels.bits == 24) {
-      rgb.resize(static_cast<std::size_t>(pixels.width) * 3 * static_cast<std::size_t>(pixels.height));
-      for (int y = 0; y < pixels.height; ++y)
-        SwapRedAndBlue(pixels.pixels + pixels.stride * static_cast<std::size_t>(y),
-                       rgb.data() + static_cast<std::size_t>(y) * pixels.width * 3, pixels.width);
-      return EncodeJpeg(rgb.data(), pixels.width, pixels.height, pixels.width * 3, PixelLayout::RGB, request.quality)
-          .size();
-    }
-    return EncodeJpeg(pixels.pixels, pixels.width, pixels.height, static_cast<int>(pixels.stride), PixelLayout::Grey,
-                      request.quality)
+    // Encoded as the rows lie, bottom row first: only the size is wanted, and the picture
+    // upside down comes to nearly as many bytes.
+    const Bitmap pixels = picture.bits == 1 ? AtDepth(picture, 8) : picture;
+    return EncodeJpeg(pixels.pixels, pixels.width, pixels.height, static_cast<int>(pixels.stride),
+                      pixels.bits == 24 ? PixelLayout::BGR : PixelLayout::Grey, request.quality)
         .size();
   }
   const std::string path = scratch + "/" + UniqueStem() + ".measure";
@@ -153,8 +137,8 @@ class RendererJob : public Job {
     if (answer.front() != render::kOk) renderer_->refuseAnswer(What());
     switch (state_) {
       case State::Opening: {
-        const auto pages = answer.size() == 2 ? WholeNumberIn(answer[1]) : std::nullopt;
-        if (!pages) renderer_->refuseAnswer(What());
+        const auto pages = answer.size() == 2 ? ParseWhole<int>(answer[1]) : std::nullopt;
+        if (!pages || *pages < 0) renderer_->refuseAnswer(What());
         pages_ = *pages;
         if (!request_) return Done();
         if (request_->page > pages_) {

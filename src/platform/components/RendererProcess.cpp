@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <optional>
 
+#include "base/Conversions.h"
 #include "base/Durations.h"
 #include "base/Errors.h"
 #include "platform/posix/ConverterOutput.h"
@@ -26,14 +26,6 @@ namespace {
 constexpr int kPumpMs = 20;  // how often the window handles its events during a wait
 
 std::atomic<long> startedRenderers{0};
-
-template <class Number>
-std::optional<Number> WholeNumber(const std::string& text) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // How a program that found no memory where it had to dies: poppler aborts, or uses a picture
 // it could not allocate.
@@ -118,7 +110,7 @@ render::Message RendererProcess::ask(const render::Message& request, std::chrono
 int RendererProcess::open(const std::string& path, const std::string& password) {
   const std::string what = NameOf(path);
   const render::Message message = ask({"open", path, password}, PageTimeLimit(), what);
-  const std::optional<int> pages = message.size() == 2 ? WholeNumber<int>(message[1]) : std::nullopt;
+  const std::optional<int> pages = message.size() == 2 ? ParseWhole<int>(message[1]) : std::nullopt;
   if (!pages || *pages < 0) refuseAnswer(what);
   return *pages;
 }
@@ -143,7 +135,7 @@ render::Message RendererProcess::answer(std::chrono::seconds limit, const std::s
     const bool last = message.front() != render::kPage;
     if (last && owed_ > 0) --owed_;
     if (message.front() != render::kFail) return message;
-    const std::optional<long> number = message.size() == 3 ? WholeNumber<long>(message[1]) : std::nullopt;
+    const std::optional<long> number = message.size() == 3 ? ParseWhole<long>(message[1]) : std::nullopt;
     if (!number) refuseAnswer(what);
     throw Failure(*number, message[2]);
   }

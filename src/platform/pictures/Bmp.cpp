@@ -136,7 +136,7 @@ std::shared_ptr<ParkedFile> ParkBmp(PageRows& rows, const std::string& folder, s
   picture.height = rows.height();
   picture.bits = rows.bits();
   picture.dotsPerInch = rows.dotsPerInch();
-  picture.stride = (static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.bits) + 31) / 32 * 4;
+  picture.stride = StrideFor(picture.width, picture.bits);
   HiddenFile file(folder, BmpHeader(picture).size() + picture.size());
   WriteBottomUp(rows, picture, file, bandBytes);
   return file.finish();

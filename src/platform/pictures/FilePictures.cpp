@@ -134,6 +134,17 @@ const FormatWriter& WriterOf(ImageFormat format) {
   Raise(Err::InvalidCall);  // a kept JPEG is the renderer's own file, never written here
 }
 
+// A page known by its size and depth, its pixels left in the page image at `source`.
+std::shared_ptr<Bitmap> PageWithoutPixels(const PageRows& rows, const std::string& source) {
+  auto page = std::make_shared<Bitmap>();
+  page->width = rows.width();
+  page->height = rows.height();
+  page->bits = rows.bits();
+  page->dotsPerInch = rows.dotsPerInch();
+  page->source = source;
+  return page;
+}
+
 class TiffBook : public PageBook {
  public:
   TiffBook(const std::string& path, int depth) : file_(path, true), depth_(depth) {}
@@ -157,12 +168,7 @@ Picture FilePictures::loadPageBeside(const std::string& path, const std::string&
   if (how.depth == kSmallestDepth) Raise(Err::InvalidCall);
   const MappedBytes bytes = ReadWholeFile(path);
   const std::unique_ptr<PageRows> rows = RowsToWrite(bytes, how.depth, dotsPerInch);
-  auto page = std::make_shared<Bitmap>();
-  page->width = rows->width();
-  page->height = rows->height();
-  page->bits = rows->bits();
-  page->dotsPerInch = rows->dotsPerInch();
-  page->source = path;
+  const std::shared_ptr<Bitmap> page = PageWithoutPixels(*rows, path);
   page->parked = writer.park(*rows, target);
   page->parkedAs = how.format;
   return page;
@@ -171,13 +177,8 @@ Picture FilePictures::loadPageBeside(const std::string& path, const std::string&
 Picture FilePictures::pageToRead(const std::string& path, int dotsPerInch) {
   const MappedBytes bytes = ReadWholeFile(path);
   const std::unique_ptr<PageRows> rows = RowsOfImage(bytes);
-  auto page = std::make_shared<Bitmap>();
-  page->width = rows->width();
-  page->height = rows->height();
-  page->bits = rows->bits();
-  page->dotsPerInch = rows->dotsPerInch() ? rows->dotsPerInch() : dotsPerInch;
-  page->source = path;
-  return page;
+  if (rows->dotsPerInch() == 0) rows->setDotsPerInch(dotsPerInch);
+  return PageWithoutPixels(*rows, path);
 }
 
 void FilePictures::savePage(const Bitmap& page, const std::string& path, const PageOutput& how) {

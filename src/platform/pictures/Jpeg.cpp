@@ -213,6 +213,22 @@ void PutDensity(std::vector<std::uint8_t>& jpeg, int dotsPerInch) {
   jpeg[14] = jpeg[16] = static_cast<std::uint8_t>(density >> 8);
   jpeg[15] = jpeg[17] = static_cast<std::uint8_t>(density);
 }
+
+// The encoder's name for a layout.
+int TurboFormat(PixelLayout layout) {
+  switch (layout) {
+    case PixelLayout::Grey:
+      return TJPF_GRAY;
+    case PixelLayout::RGB:
+      return TJPF_RGB;
+    case PixelLayout::BGR:
+      return TJPF_BGR;
+    case PixelLayout::BGRX:
+      break;
+  }
+  return TJPF_BGRX;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
@@ -222,7 +238,7 @@ std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int 
   unsigned char* out = nullptr;
   unsigned long size = 0;
   const bool grey = layout == PixelLayout::Grey;
-  const int format = grey ? TJPF_GRAY : layout == PixelLayout::RGB ? TJPF_RGB : TJPF_BGRX;
+  const int format = TurboFormat(layout);
   const int rc = tjCompress2(tj, pixels, width, pitch, height, format, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_420,
                              quality, 0);
   const std::string error = rc != 0 ? tjGetErrorStr2(tj) : "";

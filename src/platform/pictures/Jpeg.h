@@ -78,9 +78,10 @@ class GreyJpegWriter {
   std::unique_ptr<JpegRows::ErrorJump> error_;
 };
 
-// Pixels to encode: grey (1 byte), red-green-blue (3 bytes), or blue-green-red with an unused
-// fourth byte. A resolution above 0 goes into the JFIF header.
-enum class PixelLayout { Grey, RGB, BGRX };
+// Pixels to encode: grey (1 byte), red-green-blue or blue-green-red (3 bytes, the latter a
+// bitmap's), or blue-green-red with an unused fourth byte. A resolution above 0 goes into the
+// JFIF header.
+enum class PixelLayout { Grey, RGB, BGR, BGRX };
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
                                      int quality, int dotsPerInch = 0);
 

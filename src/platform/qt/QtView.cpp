@@ -616,7 +616,7 @@ bool QtView::listEvent(ListView& list, QEvent* event) {
       auto* e = static_cast<QMouseEvent*>(event);
       const MouseArgs args = ArgsOf(e->position(), e->buttons(), e->modifiers());
       if (itemTip_ && itemTip_->isVisible() && list.HitTest(args.x, args.y) != tipPosition_) hideItemTip();
-      userAction(list, [&] { list.mouseMove(ArgsOf(e->position(), e->buttons(), e->modifiers())); });
+      userAction(list, [&] { list.mouseMove(args); });
       return true;
     }
     case QEvent::MouseButtonRelease: {
