@@ -67,6 +67,9 @@ TEST(OutputOptionsTest, BadInputIsShownAtTheFieldAndOkStoresOnlyMendedChoices) {
   EXPECT_TRUE(problem->isVisible());
   EXPECT_TRUE(problem->text().contains("10 to 2400")) << problem->text().toStdString();
   EXPECT_EQ(d.line(OutputField::Resolution)->accessibleDescription(), problem->text().mid(2));
+  EXPECT_EQ(d.line(OutputField::Resolution)->toolTip(), problem->text().mid(2));
+  EXPECT_TRUE(d.dialog.fieldWidget(OutputField::MirrorFolders)->toolTip().contains("same subfolder"))
+      << "a field's own tip stays while nothing is wrong with it";
   EXPECT_FALSE(d.dialog.okButton()->isEnabled());
   d.type(OutputField::PageRange, "5-3");
   EXPECT_TRUE(d.dialog.problemLabel(OutputField::PageRange)->isVisible());

@@ -79,14 +79,12 @@ OutputOptionsWindow::OutputOptionsWindow(OutputOptionsPresenter& presenter, QWid
   form->addRow(namesCaption, names);
   row(QStringLiteral("&Existing files:"), Combo(OutputField::Existing, QStringLiteral("Existing files")),
       OutputField::Existing);
-  form->addRow(QString(), Check(OutputField::MirrorFolders, QStringLiteral("Repeat added folders' &subfolders"),
+  // Its mnemonic is B: S is Smooth's.
+  form->addRow(QString(), Check(OutputField::MirrorFolders, QStringLiteral("Repeat added folders' su&bfolders"),
                                 QStringLiteral("Repeat added folders' subfolders in the output folder")));
-  fields_.at(OutputField::MirrorFolders)->setToolTip(
+  ownTips_[OutputField::MirrorFolders] =
       QStringLiteral("Pages of files found in a subfolder of an added folder go into the same subfolder of the "
-                     "output folder"));
-  // The mnemonic letters of two boxes: S for the subfolders would clash with Smooth.
-  static_cast<QCheckBox*>(fields_.at(OutputField::MirrorFolders))
-      ->setText(QStringLiteral("Repeat added folders' su&bfolders"));
+                     "output folder");
 
   auto* choices = new QGroupBox(QStringLiteral("Choices"));
   auto* choicesColumn = new QVBoxLayout(choices);
@@ -286,7 +284,8 @@ void OutputOptionsWindow::Refresh() {
     const QString problem = Text(presenter_.problemAt(field));
     QLabel* label = problems_.count(field) ? problems_.at(field) : nullptr;
     widget->setAccessibleDescription(problem);
-    widget->setToolTip(problem.isEmpty() ? QString() : problem);
+    // A problem is said in the field's tip too; else the field's own tip shows.
+    widget->setToolTip(problem.isEmpty() ? ownTips_[field] : problem);
     if (!label) continue;
     label->setPalette(problemPalette);
     label->setText(problem.isEmpty() ? QString() : QStringLiteral("⚠ ") + problem);

@@ -61,6 +61,7 @@ class OutputOptionsWindow : public QDialog {
   OutputOptionsPresenter& presenter_;
   std::map<OutputField, QWidget*> fields_;
   std::map<OutputField, QLabel*> problems_;
+  std::map<OutputField, QString> ownTips_;  // a field's tip while nothing is wrong with it
   QLabel* name_ = nullptr;
   QLabel* picture_ = nullptr;
   QLabel* title_ = nullptr;
