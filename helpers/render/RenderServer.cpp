@@ -17,7 +17,12 @@
 #include "base/Errors.h"
 #include "base/FileNames.h"
 #include "pdf/PdfPages.h"
+#include "platform/pictures/Depths.h"
 #include "platform/pictures/Jpeg.h"
+#include "platform/pictures/PageBytes.h"
+#include "platform/pictures/Pnm.h"
+#include "platform/posix/MappedBytes.h"
+#include "platform/posix/PathParts.h"
 #include "platform/posix/HiddenFiles.h"
 #include "platform/posix/SystemErrors.h"
 #include "protocol/RenderLimits.h"
@@ -157,6 +162,8 @@ class Server {
       forget();
       return reply({kOk});
     }
+    if (command == "measure")
+      return measure(r.at(1), std::stoi(r.at(2)), std::stoi(r.at(3)), std::stoi(r.at(4)), r.at(5), std::stoi(r.at(6)));
     if (!document_) Raise(Err::InvalidCall, "No document is open");
     if (command == "load") return load(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "ahead") return startAhead(std::stoi(r.at(1)), std::stod(r.at(2)));
@@ -238,6 +245,31 @@ class Server {
     warnIfLarge(held_->large || ahead_.large);
     SavePage(held_->pixels, quality, path, held_->dpi);
     reply({kOk});
+  }
+
+  // The bytes a run writes for the page image at `path` as a method hands it over: "drawn",
+  // or "cut" at the middle grey, or cut and then through a JPEG of `quality`, as the
+  // black-and-white method's page tool does; then at the depth and in the format it is
+  // written in, saying `dpi` unless the image says its own. A JPEG kept as it is counts its
+  // own bytes.
+  void measure(const std::string& path, int format, int depth, int quality, const std::string& handOver, int dpi) {
+    if (format < static_cast<int>(ImageFormat::Bmp) || format > static_cast<int>(ImageFormat::Jpeg))
+      Raise(Err::InvalidCall, "No such format");
+    const ImageFormat as = static_cast<ImageFormat>(format);
+    const MappedBytes bytes = ReadWholeFile(path);
+    if (as == ImageFormat::Jpeg && !IsPnm(bytes)) return reply({kOk, std::to_string(bytes.size())});
+    Bitmap page = IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes);
+    if (page.dotsPerInch == 0) page.dotsPerInch = dpi;
+    if (handOver != "drawn") page = BlackAndWhite(page);
+    if (handOver == "cut") page = AtDepth(page, 1);  // as a portable bitmap holds it
+    if (handOver == "cut-jpeg") {
+      std::uint64_t jpegBytes = 0;
+      page = ThroughJpeg(page, quality, &jpegBytes);
+      if (as == ImageFormat::Jpeg) return reply({kOk, std::to_string(jpegBytes)});
+    }
+    const PageOutput output{as, depth};
+    const Bitmap written = AtDepth(page, WrittenDepth(page, output));
+    reply({kOk, std::to_string(WrittenBytes(written, as, quality, FolderOf(path)))});
   }
 
   // Every page, odd ones here and even ones on the other core with a second reader of the

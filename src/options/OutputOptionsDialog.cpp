@@ -23,6 +23,9 @@ namespace {
 constexpr double kFittedWidthInches = 8.5;
 constexpr double kFittedHeightInches = 11.7;
 constexpr int kLeastPreviewDpi = 10;
+// Pages up to this size (a Letter or A4 page at 600 dpi) are drawn again at their output
+// resolution to measure their files; larger ones keep the estimate from the preview.
+constexpr double kMostMeasuredPixels = 40e6;
 
 const std::vector<FieldChoice> kFormatChoices = {
     {"bmp", "BMP (Windows bitmap)"}, {"png", "PNG"}, {"tiff", "TIFF"}, {"jpeg", "JPEG (as the renderer wrote it)"}};
@@ -249,6 +252,7 @@ void OutputOptionsDialog::DrawChosenPage() {
   request.drawer = DrawnByGhostscript(run_.Method()) ? PageDrawer::Ghostscript : PageDrawer::Renderer;
   request.blackAndWhite = run_.Method() == MethodKind::BlackWhite;
   request.smooth = request.drawer == PageDrawer::Ghostscript && choices_.smooth;
+  request.lossless = choices_.lossless;
   request.output = choices_.page;
   request.quality = quality_;
   shown_.title = FileNameOnly(target_) + ", page " + std::to_string(request.page) + " of " +
@@ -262,6 +266,7 @@ void OutputOptionsDialog::DrawChosenPage() {
   // A drawing for choices that changed is of no use: its renderer is stopped.
   asked_ = request;
   drawn_.reset();
+  measuring_.reset();
   drawing_ = ctx_.sys.drawings ? ctx_.sys.drawings->draw(request, [this](const PageDrawing& d) { Drawn(d); }) : nullptr;
   shown_.status = ctx_.sys.drawings ? "Drawing page " + std::to_string(request.page) + "…"
                                     : "Preview unavailable: no page renderer";
@@ -276,6 +281,20 @@ void OutputOptionsDialog::Drawn(const PageDrawing& drawing) {
   shown_.status.clear();
   ShowSizes();
   Tell();
+  Measure();
+}
+
+void OutputOptionsDialog::Measure() {
+  // A bitmap's bytes follow from its size; a compressed page's from its pixels at full size.
+  const double pixels = double(drawn_->outputWidth) * drawn_->outputHeight;
+  if (choices_.page.format == ImageFormat::Bmp || pixels > kMostMeasuredPixels || !ctx_.sys.drawings) return;
+  measuring_ = ctx_.sys.drawings->measure(*asked_, [this](std::uint64_t bytes, const std::string& failure) {
+    measuring_.reset();
+    if (!failure.empty() || !drawn_) return;  // the estimate stays
+    drawn_->outputBytes = bytes;
+    ShowSizes();
+    Tell();
+  });
 }
 
 void OutputOptionsDialog::Unavailable(const std::string& why) {
@@ -357,6 +376,7 @@ void OutputOptionsDialog::restoreDefaults() {
 
 void OutputOptionsDialog::close() {
   drawing_.reset();
+  measuring_.reset();
   counting_.reset();
 }
 

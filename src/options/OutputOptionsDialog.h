@@ -55,6 +55,8 @@ class OutputOptionsDialog : public OutputOptionsPresenter {
   void StartPreview();
   void DrawChosenPage();
   void Drawn(const PageDrawing& drawing);
+  // Has the file of the page drawn measured at full size, in place of the estimate.
+  void Measure();
   void CountNext();
   void ShowSizes();
   void Unavailable(const std::string& why);
@@ -78,6 +80,7 @@ class OutputOptionsDialog : public OutputOptionsPresenter {
   std::optional<PageDrawingRequest> asked_;
   std::optional<PageDrawing> drawn_;
   std::unique_ptr<PendingDrawing> drawing_;
+  std::unique_ptr<PendingDrawing> measuring_;
   std::unique_ptr<PendingDrawing> counting_;
   std::string counted_;  // the file counting now
 };

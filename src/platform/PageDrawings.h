@@ -22,6 +22,7 @@ struct PageDrawingRequest {
   PageDrawer drawer = PageDrawer::Renderer;
   bool blackAndWhite = false;   // drawn in grey, then each pixel black or white at the middle grey
   bool smooth = false;          // Ghostscript anti-aliases text and line art
+  bool lossless = false;        // the method hands its pages over exactly, not as its JPEGs
   PageOutput output;            // the picture comes at this depth; its bytes are measured in this format
   int quality = 85;             // of a JPEG
   int outputDotsPerInch = 0;    // the resolution the page will be written at; 0: the picture's
@@ -48,10 +49,14 @@ class PageDrawings {
   virtual ~PageDrawings() = default;
   using Drawn = std::function<void(const PageDrawing&)>;
   using Counted = std::function<void(int pages, const std::string& failure)>;
+  using Measured = std::function<void(std::uint64_t bytes, const std::string& failure)>;
   // Starts drawing the page; `done` is called once, later, unless the drawing is dropped first.
   virtual std::unique_ptr<PendingDrawing> draw(const PageDrawingRequest& request, Drawn done) = 0;
   // Starts counting the document's pages; the same rules.
   virtual std::unique_ptr<PendingDrawing> count(const std::string& pdf, Counted done) = 0;
+  // Starts measuring the file a run writes of the page: drawn at the output resolution, handed
+  // over as the method hands it over and written as the run writes it; the same rules.
+  virtual std::unique_ptr<PendingDrawing> measure(const PageDrawingRequest& request, Measured done) = 0;
 };
 
 }  // namespace rastelle

@@ -19,24 +19,20 @@ class FakeDrawings : public PageDrawings {
     std::string counted;         // a count's document
     Drawn drawn;
     Counted count;
+    Measured measured;
     bool dropped = false;
     bool answered = false;
     bool going() const { return !dropped && !answered; }
   };
 
   std::unique_ptr<PendingDrawing> draw(const PageDrawingRequest& request, Drawn done) override {
-    auto asked = std::make_shared<Asked>();
-    asked->request = request;
-    asked->drawn = std::move(done);
-    drawings.push_back(asked);
-    return std::make_unique<Handle>(asked);
+    return Track(drawings, [&](Asked& a) { a.request = request, a.drawn = std::move(done); });
   }
   std::unique_ptr<PendingDrawing> count(const std::string& pdf, Counted done) override {
-    auto asked = std::make_shared<Asked>();
-    asked->counted = pdf;
-    asked->count = std::move(done);
-    counts.push_back(asked);
-    return std::make_unique<Handle>(asked);
+    return Track(counts, [&](Asked& a) { a.counted = pdf, a.count = std::move(done); });
+  }
+  std::unique_ptr<PendingDrawing> measure(const PageDrawingRequest& request, Measured done) override {
+    return Track(measures, [&](Asked& a) { a.request = request, a.measured = std::move(done); });
   }
 
   // The drawing going on (the last asked); fails the test when none is.
@@ -81,6 +77,17 @@ class FakeDrawings : public PageDrawings {
     ADD_FAILURE() << "no count is going on";
     return {};
   }
+  // Answers the measurement going on (the last asked) with those bytes.
+  void answerMeasure(std::uint64_t bytes) {
+    for (auto it = measures.rbegin(); it != measures.rend(); ++it)
+      if ((*it)->going()) {
+        (*it)->answered = true;
+        const Measured done = (*it)->measured;
+        done(bytes, {});
+        return;
+      }
+    ADD_FAILURE() << "no measurement is going on";
+  }
   int going() const {
     int n = 0;
     for (const auto& a : drawings) n += a->going();
@@ -88,7 +95,7 @@ class FakeDrawings : public PageDrawings {
     return n;
   }
 
-  std::vector<std::shared_ptr<Asked>> drawings, counts;
+  std::vector<std::shared_ptr<Asked>> drawings, counts, measures;  // going() counts no measurement
 
  private:
   class Handle : public PendingDrawing {
@@ -101,6 +108,13 @@ class FakeDrawings : public PageDrawings {
    private:
     std::shared_ptr<Asked> asked_;
   };
+  // Records what is asked, as `fill` says, in `asks`.
+  template <class Fill>
+  static std::unique_ptr<PendingDrawing> Track(std::vector<std::shared_ptr<Asked>>& asks, Fill fill) {
+    asks.push_back(std::make_shared<Asked>());
+    fill(*asks.back());
+    return std::make_unique<Handle>(asks.back());
+  }
   static void Answer(Asked& asked, const PageDrawing& d) {
     asked.answered = true;
     const Drawn done = asked.drawn;

@@ -358,6 +358,31 @@ TEST(OutputOptionsDialogTest, TheSizesTellTheWrittenPageAndEstimateTheWholeListF
   EXPECT_EQ(w.drawings.counts.size(), 3u);
 }
 
+// A compressed page's bytes come first from the small picture, then from the page measured
+// at full size; a bitmap's need no measuring, and a changed choice drops a measurement.
+TEST(OutputOptionsDialogTest, ACompressedPageIsMeasuredAtFullSizeAfterItsPreview) {
+  Dialog w;
+  OutputOptionsDialog& d = w.open();
+  w.drawings.answerCount(1);
+  w.drawings.answerDrawing(120, 160, 2 * 1024 * 1024);
+  EXPECT_TRUE(w.drawings.measures.empty()) << "a bitmap's bytes follow from its size";
+
+  w.edit([](auto& f) { f.format = "png"; });
+  w.drawings.answerDrawing(120, 160, 900 * 1024);
+  EXPECT_TRUE(d.preview().sizes.starts_with("240 × 320 pixels, about 900 KB a page as PNG\n")) << d.preview().sizes;
+  ASSERT_EQ(w.drawings.measures.size(), 1u);
+  EXPECT_EQ(w.drawings.measures[0]->request, *d.drawing()) << "the page shown, as it is drawn";
+  w.drawings.answerMeasure(300 * 1024);
+  EXPECT_EQ(d.preview().sizes, "240 × 320 pixels, about 300 KB a page as PNG\nThe list: about 300 KB for 1 page in 1 file");
+
+  w.edit([](auto& f) { f.format = "tiff"; });
+  w.drawings.answerDrawing(120, 160, 500 * 1024);
+  ASSERT_EQ(w.drawings.measures.size(), 2u);
+  w.edit([](auto& f) { f.lossless = true; });
+  EXPECT_TRUE(w.drawings.measures[1]->dropped) << "its choices changed";
+  d.close();
+}
+
 TEST(OutputOptionsDialogTest, AnEmptyListAsksForNothing) {
   Dialog w(std::vector<std::string>{});
   OutputOptionsDialog& d = w.open();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -146,6 +147,72 @@ TEST(DrawingJobsTest, CompressedFormatsAreEstimatedFromThePictureScaledToTheWrit
   }
   EXPECT_NE(bytes[0], bytes[2]);
   EXPECT_TRUE(std::filesystem::is_empty(w.dir.file("drawings"))) << "nothing left behind";
+}
+
+std::uint64_t Measure(const DrawingSetup& setup, const PageDrawingRequest& request) {
+  std::uint64_t measured = 0;
+  std::string failure = "unanswered";
+  const auto job = MakeMeasuringJob(setup, request, [&](std::uint64_t bytes, const std::string& f) {
+    measured = bytes;
+    failure = f;
+  });
+  RunToEnd(*job);
+  EXPECT_EQ(failure, "");
+  return measured;
+}
+
+// A page measured has the bytes of the file a run writes of it, for each way a method hands
+// its pages over (its own JPEG, exact pixels, the page tool's black and white) and each
+// compressed format.
+TEST(DrawingJobsTest, AMeasuredPageHasTheBytesOfTheFileTheRunWrites) {
+  Drawings w;
+  const std::string pdf = w.dir.file("text.pdf");
+  ASSERT_TRUE(test::MakePdf(pdf, 2));
+  test::ScopedEnv config{"XDG_CONFIG_HOME", w.dir.file("config").c_str()};
+  test::ScopedEnv tmp{"TMPDIR", w.dir.file("tmp").c_str()};
+  std::filesystem::create_directories(w.dir.file("tmp"));
+  struct Method {
+    const char* name;
+    PageDrawer drawer;
+    bool blackAndWhite, lossless;
+  };
+  const Method methods[] = {{"ghostscript", PageDrawer::Ghostscript, false, false},
+                            {"ghostscript", PageDrawer::Ghostscript, false, true},
+                            {"gflax", PageDrawer::Renderer, false, false},
+                            {"bw", PageDrawer::Ghostscript, true, false},
+                            {"bw", PageDrawer::Ghostscript, true, true}};
+  const std::pair<const char*, ImageFormat> formats[] = {
+      {"png", ImageFormat::Png}, {"tiff", ImageFormat::Tiff}, {"jpeg", ImageFormat::Jpeg}};
+  int run = 0;
+  for (const Method& m : methods)
+    for (const auto& [formatName, format] : formats) {
+      if (m.lossless && format == ImageFormat::Jpeg) continue;  // a kept JPEG is never lossless
+      SCOPED_TRACE(std::string(m.name) + (m.lossless ? " lossless" : "") + " as " + formatName);
+      const std::string out = w.dir.file("out" + std::to_string(++run));
+      std::filesystem::create_directories(out);
+      std::vector<std::string> args = {BUILD_DIR "/rastelle-studio", "--convert", "-q", "--ignore-settings", "--method",
+                                       m.name, "--format", formatName, "--resolution", "40", "-o", out, pdf};
+      if (m.lossless) args.push_back("--lossless");
+      if (!m.blackAndWhite) args.insert(args.end() - 1, {"--quality", "70"});
+      ASSERT_EQ(test::RunProgram(args), 0);
+      std::vector<std::string> written;
+      for (const auto& entry : std::filesystem::directory_iterator(out)) written.push_back(entry.path().string());
+      ASSERT_FALSE(written.empty());
+      std::sort(written.begin(), written.end());  // page 1 first
+
+      PageDrawingRequest request;
+      request.pdf = pdf;
+      request.outputDotsPerInch = 40;
+      request.drawer = m.drawer;
+      request.blackAndWhite = m.blackAndWhite;
+      request.lossless = m.lossless;
+      request.output.format = format;
+      request.quality = 70;
+      const std::uint64_t measured = Measure(w.setup, request);
+      EXPECT_EQ(measured, std::filesystem::file_size(written.front())) << written.front();
+    }
+  for (const auto& left : std::filesystem::directory_iterator(w.dir.file("drawings")))
+    if (left.path().filename() != ".gskeeper") ADD_FAILURE() << "left behind: " << left.path();
 }
 
 TEST(DrawingJobsTest, CountsAndFailuresSayWhatTheyFound) {

@@ -6,19 +6,15 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "base/Conversions.h"
 #include "base/Errors.h"
 #include "base/Failure.h"
-#include "platform/pictures/Bmp.h"
 #include "platform/pictures/Depths.h"
-#include "platform/pictures/Jpeg.h"
-#include "platform/pictures/Png.h"
+#include "platform/pictures/PageBytes.h"
 #include "platform/pictures/Pnm.h"
-#include "platform/pictures/Tiff.h"
 #include "platform/posix/ConverterOutput.h"
 #include "platform/posix/MappedBytes.h"
 #include "platform/posix/PathParts.h"
@@ -42,37 +38,39 @@ std::string UniqueStem() {
   return "page-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
 }
 
+// The page tool of the black-and-white method writes its JPEGs at this quality.
+constexpr int kPageToolQuality = 100;
+
+// A page image read or measured goes, and is no longer this job's.
+void Forget(std::string& path) {
+  ::unlink(path.c_str());
+  path.clear();
+}
+
 Bitmap ReadPage(const std::string& path) {
   const MappedBytes bytes = ReadWholeFile(path);
   return DecodePnm(bytes);
 }
 
-std::uint64_t FileBytes(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : size;
+// Whether a page goes over as a JPEG (the method's own, or its page tool's), not as its exact
+// pixels.
+bool GoesOverAsJpeg(const PageDrawingRequest& request) {
+  return !request.lossless || request.output.format == ImageFormat::Jpeg;
 }
 
-// The bytes of the picture in the format, written once in `scratch`.
-std::uint64_t EncodedBytes(const Bitmap& picture, const PageDrawingRequest& request, const std::string& scratch) {
-  if (request.output.format == ImageFormat::Jpeg) {
-    // Encoded as the rows lie, bottom row first: only the size is wanted, and the picture
-    // upside down comes to nearly as many bytes.
-    const Bitmap pixels = picture.bits == 1 ? AtDepth(picture, 8) : picture;
-    return EncodeJpeg(pixels.pixels, pixels.width, pixels.height, static_cast<int>(pixels.stride),
-                      pixels.bits == 24 ? PixelLayout::BGR : PixelLayout::Grey, request.quality)
-        .size();
-  }
-  const std::string path = scratch + "/" + UniqueStem() + ".measure";
-  if (request.output.format == ImageFormat::Png) WritePngFile(picture, path);
-  else WriteTiffFile(picture, path);
-  const std::uint64_t bytes = FileBytes(path);
-  ::unlink(path.c_str());
-  return bytes;
-}
+// Whether the drawer writes the page as the method's own JPEG; the black-and-white method
+// draws grey pages that its page tool cuts.
+bool DrawnAsJpeg(const PageDrawingRequest& request) { return !request.blackAndWhite && GoesOverAsJpeg(request); }
 
-// Each pixel black or white at the middle grey, kept as grey levels: the black-and-white method's page.
-Bitmap Thresholded(const Bitmap& grey) { return AtDepth(AtDepth(AtDepth(grey, 8), 1), 8); }
+// What a measurement asks a renderer to do with the page image at `file`: the black-and-white
+// method's grey page is cut at the middle grey, and passes through the page tool's JPEG
+// unless it goes over exactly.
+render::Message MeasureRequest(const std::string& file, const PageDrawingRequest& request) {
+  const std::string handOver = !request.blackAndWhite ? "drawn" : GoesOverAsJpeg(request) ? "cut-jpeg" : "cut";
+  const int quality = request.blackAndWhite ? kPageToolQuality : request.quality;
+  return {"measure", file, std::to_string(static_cast<int>(request.output.format)),
+          std::to_string(request.output.depth), std::to_string(quality), handOver, std::to_string(request.dotsPerInch)};
+}
 
 // What both kinds of job do: ask, wait without waiting, and end with a failure's text.
 class Job : public DrawingJob {
@@ -89,13 +87,22 @@ class Job : public DrawingJob {
   Clock::time_point deadline_ = Clock::now() + PageTimeLimit();
 };
 
-// Counts or draws with the page renderer: open, then load and save the page as a pixmap.
+// Counts, draws or measures with the page renderer: open, then load and save the page as a
+// pixmap (or as the method hands it over, and measure that); or only measure a page image.
 class RendererJob : public Job {
  public:
-  RendererJob(DrawingSetup setup, std::string pdf, std::optional<PageDrawingRequest> request)
-      : setup_(std::move(setup)), pdf_(std::move(pdf)), request_(std::move(request)) {}
+  enum class Purpose { Count, Draw, Measure, MeasureFile };
+  RendererJob(DrawingSetup setup, Purpose purpose, std::string pdf, std::optional<PageDrawingRequest> request)
+      : setup_(std::move(setup)), purpose_(purpose), pdf_(std::move(pdf)), request_(std::move(request)) {}
+  ~RendererJob() override {
+    if (!file_.empty()) ::unlink(file_.c_str());
+  }
   PageDrawings::Drawn drawn;
   PageDrawings::Counted counted;
+  PageDrawings::Measured measured;
+
+  std::uint64_t bytes() const { return bytes_; }
+  const std::string& failure() const { return failure_; }
 
   bool step() override {
     try {
@@ -110,13 +117,14 @@ class RendererJob : public Job {
   }
   void deliver() override {
     if (counted) return counted(failure_.empty() ? pages_ : 0, failure_);
+    if (measured) return measured(failure_.empty() ? bytes_ : 0, failure_);
     if (!failure_.empty()) result_ = {}, result_.failure = failure_;
     result_.pages = pages_;
     drawn(result_);
   }
 
  private:
-  enum class State { Taking, Opening, Loading, Saving };
+  enum class State { Taking, Opening, Loading, Saving, Measuring };
   std::string What() const {
     return request_ ? NameOf(pdf_) + ", page " + std::to_string(request_->page) : NameOf(pdf_);
   }
@@ -125,7 +133,8 @@ class RendererJob : public Job {
     if (state_ == State::Taking) {
       renderer_ = setup_.renderers->takeReady(What());
       if (!renderer_) return Late() && Fail(TookTooLong());
-      Ask({"open", pdf_}, State::Opening);
+      if (purpose_ == Purpose::MeasureFile) Ask(MeasureRequest(pdf_, *request_), State::Measuring);
+      else Ask({"open", pdf_}, State::Opening);
       return false;
     }
     if (!renderer_->answerArrived()) {
@@ -140,7 +149,7 @@ class RendererJob : public Job {
         const auto pages = answer.size() == 2 ? ParseWhole<int>(answer[1]) : std::nullopt;
         if (!pages || *pages < 0) renderer_->refuseAnswer(What());
         pages_ = *pages;
-        if (!request_) return Done();
+        if (purpose_ == Purpose::Count) return Done();
         if (request_->page > pages_) {
           Fail("it has only " + CountOf(pages_, "page", "pages"));
           return Done();
@@ -148,15 +157,29 @@ class RendererJob : public Job {
         Ask({"load", std::to_string(request_->page), std::to_string(request_->dotsPerInch)}, State::Loading);
         return false;
       }
-      case State::Loading:
+      case State::Loading: {
+        // A page measured goes over as the method hands it over: its JPEG, at the quality asked.
+        const bool jpeg = purpose_ == Purpose::Measure && DrawnAsJpeg(*request_);
         scratch_ = setup_.folder();
-        file_ = scratch_ + "/" + UniqueStem() + ".ppm";
-        Ask({"save", file_, "100"}, State::Saving);
+        file_ = scratch_ + "/" + UniqueStem() + (jpeg ? ".jpg" : ".ppm");
+        Ask({"save", file_, std::to_string(jpeg ? request_->quality : 100)}, State::Saving);
         return false;
+      }
       case State::Saving: {
+        if (purpose_ == Purpose::Measure) {
+          Ask(MeasureRequest(file_, *request_), State::Measuring);
+          return false;
+        }
         const Bitmap page = ReadPage(file_);
-        ::unlink(file_.c_str());
+        Forget(file_);
         result_ = Finished(page, *request_, scratch_);
+        return Done();
+      }
+      case State::Measuring: {
+        const auto bytes = answer.size() == 2 ? ParseWhole<std::uint64_t>(answer[1]) : std::nullopt;
+        if (!bytes) renderer_->refuseAnswer(What());
+        bytes_ = *bytes;
+        Forget(file_);
         return Done();
       }
       case State::Taking:
@@ -176,26 +199,33 @@ class RendererJob : public Job {
   }
 
   DrawingSetup setup_;
+  Purpose purpose_;
   std::string pdf_;
   std::optional<PageDrawingRequest> request_;
   State state_ = State::Taking;
   std::shared_ptr<RendererProcess> renderer_;
-  std::string scratch_, file_;
+  std::string scratch_, file_;  // the page image this job left, until it is read
   int pages_ = 0;
+  std::uint64_t bytes_ = 0;
   PageDrawing result_;
 };
 
-// Draws with Ghostscript through gswin32c, in the private folder, within its limits.
+// Draws with Ghostscript through gswin32c, in the private folder, within its limits; or
+// draws the page as the method hands it over, and has a renderer measure it.
 class GhostscriptJob : public Job {
  public:
-  GhostscriptJob(DrawingSetup setup, PageDrawingRequest request, PageDrawings::Drawn done)
-      : setup_(std::move(setup)), request_(std::move(request)), done_(std::move(done)) {}
+  GhostscriptJob(DrawingSetup setup, PageDrawingRequest request)
+      : setup_(std::move(setup)), request_(std::move(request)) {}
   ~GhostscriptJob() override {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       WaitForExit(pid_);
     }
+    measuring_.reset();
+    if (!page_.empty()) ::unlink(page_.c_str());
   }
+  PageDrawings::Drawn drawn;
+  PageDrawings::Measured measured;
 
   bool step() override {
     try {
@@ -207,12 +237,19 @@ class GhostscriptJob : public Job {
     }
   }
   void deliver() override {
+    if (measured) return measured(failure_.empty() ? bytes_ : 0, failure_);
     if (!failure_.empty()) result_ = {}, result_.failure = failure_;
-    done_(result_);
+    drawn(result_);
   }
 
  private:
   bool Step() {
+    if (measuring_) {
+      if (!measuring_->step()) return false;
+      Forget(page_);
+      bytes_ = measuring_->bytes();
+      return !measuring_->failure().empty() ? Fail(measuring_->failure()) : true;
+    }
     if (pid_ < 0) return Start();
     const std::optional<int> code = WaitForExitUntil(pid_, Clock::now());
     if (!code) {
@@ -223,21 +260,33 @@ class GhostscriptJob : public Job {
       return Fail(TookTooLong());
     }
     pid_ = 0;
-    const std::string page = folder_ + "/" + stem_ + "-001." + Extension();
-    if (*code != 0 || ::access(page.c_str(), R_OK) != 0) return Fail(Reason(*code));
-    const Bitmap drawn = ReadPage(page);
-    ::unlink(page.c_str());
-    result_ = Finished(request_.blackAndWhite ? Thresholded(drawn) : drawn, request_, folder_);
+    page_ = folder_ + "/" + stem_ + "-001." + Extension();
+    if (*code != 0 || ::access(page_.c_str(), R_OK) != 0) return Fail(Reason(*code));
+    if (measured) {
+      measuring_ = std::make_unique<RendererJob>(setup_, RendererJob::Purpose::MeasureFile, page_, request_);
+      return false;
+    }
+    const Bitmap page = ReadPage(page_);
+    Forget(page_);
+    result_ = Finished(request_.blackAndWhite ? BlackAndWhite(page) : page, request_, folder_);
     return true;
   }
-  std::string Extension() const { return request_.blackAndWhite ? "pgm" : "ppm"; }
+  bool Jpeg() const { return measured && DrawnAsJpeg(request_); }
+  std::string Extension() const {
+    if (Jpeg()) return "jpg";
+    return request_.blackAndWhite ? "pgm" : "ppm";
+  }
+  std::string Device() const {
+    if (Jpeg()) return "-sDEVICE=jpeg";
+    return request_.blackAndWhite ? "-sDEVICE=pgmraw" : "-sDEVICE=ppmraw";
+  }
   bool Start() {
     folder_ = setup_.folder();
     stem_ = UniqueStem();
     SpawnRequest spawn;
-    spawn.argv = {setup_.ghostscript, "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER",
-                  request_.blackAndWhite ? "-sDEVICE=pgmraw" : "-sDEVICE=ppmraw",
+    spawn.argv = {setup_.ghostscript, "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", Device(),
                   "-r" + std::to_string(request_.dotsPerInch)};
+    if (Jpeg()) spawn.argv.push_back("-dJPEGQ=" + std::to_string(request_.quality));
     if (request_.smooth) spawn.argv.insert(spawn.argv.end(), {"-dTextAlphaBits=4", "-dGraphicsAlphaBits=4"});
     spawn.argv.insert(spawn.argv.end(), {"-sPageList=" + std::to_string(request_.page),
                                          "-sOutputFile=" + stem_ + "-%03d." + Extension(), request_.pdf});
@@ -266,9 +315,11 @@ class GhostscriptJob : public Job {
 
   DrawingSetup setup_;
   PageDrawingRequest request_;
-  PageDrawings::Drawn done_;
   pid_t pid_ = -1;  // -1: not started; 0: ended
   std::string folder_, stem_;
+  std::string page_;  // the page Ghostscript drew, until it is read or measured
+  std::unique_ptr<RendererJob> measuring_;
+  std::uint64_t bytes_ = 0;
   PageDrawing result_;
 };
 
@@ -276,8 +327,7 @@ class GhostscriptJob : public Job {
 
 PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, const std::string& scratch) {
   PageDrawing result;
-  const int bits = request.output.format == ImageFormat::Jpeg ? (drawn.bits == 24 ? 24 : 8)
-                                                              : DepthToWrite(drawn, request.output.depth);
+  const int bits = WrittenDepth(drawn, request.output);
   auto picture = std::make_shared<Bitmap>(AtDepth(drawn, bits));
   if (!picture->storage) {  // the same pixels as the drawing's: keep them alive with it
     auto copy = std::make_shared<std::vector<std::uint8_t>>(drawn.pixels, drawn.pixels + drawn.size());
@@ -288,35 +338,56 @@ PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, con
   result.outputWidth = std::max(1, static_cast<int>(std::lround(drawn.width * scale)));
   result.outputHeight = std::max(1, static_cast<int>(std::lround(drawn.height * scale)));
   if (request.output.format == ImageFormat::Bmp) {
-    Bitmap written;
+    Bitmap written;  // its size is all a bitmap's bytes depend on
     written.width = result.outputWidth;
     written.height = result.outputHeight;
     written.bits = bits;
     written.stride = StrideFor(written.width, bits);
-    result.outputBytes = BmpHeader(written).size() + written.size();
+    result.outputBytes = WrittenBytes(written, ImageFormat::Bmp, request.quality, scratch);
   } else {
     const double pixels = double(result.outputWidth) * result.outputHeight;
     const double drawnPixels = double(drawn.width) * drawn.height;
-    result.outputBytes =
-        static_cast<std::uint64_t>(std::llround(double(EncodedBytes(*picture, request, scratch)) * pixels / drawnPixels));
+    const auto bytes = WrittenBytes(*picture, request.output.format, request.quality, scratch);
+    result.outputBytes = static_cast<std::uint64_t>(std::llround(double(bytes) * pixels / drawnPixels));
   }
   result.picture = std::move(picture);
   return result;
 }
 
+namespace {
+
+// A job of the request's drawer for its page, given its answer by `answer(job)`.
+template <class Answer>
+std::unique_ptr<DrawingJob> PageJob(const DrawingSetup& setup, const PageDrawingRequest& request,
+                                    RendererJob::Purpose purpose, Answer answer) {
+  if (request.drawer == PageDrawer::Ghostscript) {
+    auto job = std::make_unique<GhostscriptJob>(setup, request);
+    answer(*job);
+    return job;
+  }
+  auto job = std::make_unique<RendererJob>(setup, purpose, request.pdf, request);
+  answer(*job);
+  return job;
+}
+
+}  // namespace
+
 std::unique_ptr<DrawingJob> MakeDrawingJob(const DrawingSetup& setup, const PageDrawingRequest& request,
                                            PageDrawings::Drawn done) {
-  if (request.drawer == PageDrawer::Ghostscript) return std::make_unique<GhostscriptJob>(setup, request, std::move(done));
-  auto job = std::make_unique<RendererJob>(setup, request.pdf, request);
-  job->drawn = std::move(done);
-  return job;
+  return PageJob(setup, request, RendererJob::Purpose::Draw, [&](auto& job) { job.drawn = std::move(done); });
 }
 
 std::unique_ptr<DrawingJob> MakeCountingJob(const DrawingSetup& setup, const std::string& pdf,
                                             PageDrawings::Counted done) {
-  auto job = std::make_unique<RendererJob>(setup, pdf, std::nullopt);
+  auto job = std::make_unique<RendererJob>(setup, RendererJob::Purpose::Count, pdf, std::nullopt);
   job->counted = std::move(done);
   return job;
+}
+
+std::unique_ptr<DrawingJob> MakeMeasuringJob(const DrawingSetup& setup, PageDrawingRequest request,
+                                             PageDrawings::Measured done) {
+  if (request.outputDotsPerInch > 0) request.dotsPerInch = request.outputDotsPerInch;
+  return PageJob(setup, request, RendererJob::Purpose::Measure, [&](auto& job) { job.measured = std::move(done); });
 }
 
 }  // namespace rastelle

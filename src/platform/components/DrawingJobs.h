@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Pages drawn and counted for a look before converting, a step at a time: each step only
+// Pages drawn, counted and measured for a look before converting, a step at a time: each step only
 // looks whether the child has answered and asks the next thing, so the window never waits.
 // The page renderer comes from the program's pool; Ghostscript pages from gswin32c, within
 // the limits of every converter. A job that is dropped stops its child.
@@ -34,6 +34,8 @@ std::unique_ptr<DrawingJob> MakeDrawingJob(const DrawingSetup& setup, const Page
                                            PageDrawings::Drawn done);
 std::unique_ptr<DrawingJob> MakeCountingJob(const DrawingSetup& setup, const std::string& pdf,
                                             PageDrawings::Counted done);
+std::unique_ptr<DrawingJob> MakeMeasuringJob(const DrawingSetup& setup, PageDrawingRequest request,
+                                             PageDrawings::Measured done);
 
 // The drawing as the run would write it: the picture at the depth asked, the written page's
 // size in pixels at the output resolution and its bytes in the format asked (exact for a

@@ -34,6 +34,10 @@ std::unique_ptr<PendingDrawing> QtPageDrawings::count(const std::string& pdf, Co
   return Add(MakeCountingJob(setup_, pdf, std::move(done)));
 }
 
+std::unique_ptr<PendingDrawing> QtPageDrawings::measure(const PageDrawingRequest& request, Measured done) {
+  return Add(MakeMeasuringJob(setup_, request, std::move(done)));
+}
+
 std::size_t QtPageDrawings::going() const {
   return static_cast<std::size_t>(std::count_if(jobs_.begin(), jobs_.end(), [](const auto& j) { return !j.expired(); }));
 }

@@ -18,6 +18,7 @@ class QtPageDrawings : public PageDrawings {
   explicit QtPageDrawings(DrawingSetup setup);
   std::unique_ptr<PendingDrawing> draw(const PageDrawingRequest& request, Drawn done) override;
   std::unique_ptr<PendingDrawing> count(const std::string& pdf, Counted done) override;
+  std::unique_ptr<PendingDrawing> measure(const PageDrawingRequest& request, Measured done) override;
   // Jobs going on now.
   std::size_t going() const;
 

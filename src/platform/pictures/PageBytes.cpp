@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/pictures/PageBytes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "base/Errors.h"
+
+#include "platform/pictures/Bmp.h"
+#include "platform/pictures/Depths.h"
+#include "platform/pictures/Jpeg.h"
+#include "platform/pictures/Png.h"
+#include "platform/pictures/Tiff.h"
+
+namespace rastelle {
+
+namespace {
+
+// A name no other measurement of this program takes, in any thread or process.
+std::string MeasureName() {
+  static std::atomic<long> next{0};
+  return ".measure-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
+}
+
+}  // namespace
+
+Bitmap BlackAndWhite(const Bitmap& grey) { return AtDepth(AtDepth(AtDepth(grey, 8), 1), 8); }
+
+Bitmap ThroughJpeg(const Bitmap& grey, int quality, std::uint64_t* jpegBytes) {
+  const Bitmap page = AtDepth(grey, 8);
+  std::vector<std::uint8_t*> rows(static_cast<std::size_t>(page.height));
+  for (int y = 0; y < page.height; ++y)  // the top row first, as a JPEG keeps it
+    rows[static_cast<std::size_t>(y)] =
+        const_cast<std::uint8_t*>(page.pixels) + static_cast<std::size_t>(page.height - 1 - y) * page.stride;
+  // Encoded as the page tool encodes its pages, into memory.
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = ::open_memstream(&bytes, &size);
+  if (!memory) Raise(Err::OutOfMemory);
+  try {
+    GreyJpegWriter jpeg(memory, page.width, page.height, quality);
+    jpeg.write(rows.data(), page.height);
+    jpeg.finish();
+  } catch (...) {
+    std::fclose(memory);
+    std::free(bytes);
+    throw;
+  }
+  std::fclose(memory);
+  const std::unique_ptr<char, void (*)(void*)> owned(bytes, std::free);
+  if (jpegBytes) *jpegBytes = size;
+  Bitmap decoded = DecodeJpeg({reinterpret_cast<const std::uint8_t*>(bytes), size});
+  decoded.dotsPerInch = grey.dotsPerInch;
+  return decoded;
+}
+
+int WrittenDepth(const Bitmap& drawn, const PageOutput& output) {
+  if (output.format == ImageFormat::Jpeg) return drawn.bits == 24 ? 24 : 8;
+  return DepthToWrite(drawn, output.depth);
+}
+
+std::uint64_t WrittenBytes(const Bitmap& page, ImageFormat format, int quality, const std::string& scratch) {
+  switch (format) {
+    case ImageFormat::Bmp:
+      return BmpHeader(page).size() + page.size();
+    case ImageFormat::Jpeg: {
+      const Bitmap pixels = page.bits == 1 ? AtDepth(page, 8) : page;
+      return EncodeJpeg(pixels.pixels, pixels.width, pixels.height, static_cast<int>(pixels.stride),
+                        pixels.bits == 24 ? PixelLayout::BGR : PixelLayout::Grey, quality)
+          .size();
+    }
+    case ImageFormat::Png:
+    case ImageFormat::Tiff:
+      break;
+  }
+  const std::string path = scratch + "/" + MeasureName();
+  if (format == ImageFormat::Png) WritePngFile(page, path);
+  else WriteTiffFile(page, path);
+  struct stat written {};
+  const std::uint64_t bytes = ::stat(path.c_str(), &written) == 0 ? static_cast<std::uint64_t>(written.st_size) : 0;
+  ::unlink(path.c_str());
+  return bytes;
+}
+
+}  // namespace rastelle
