@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -198,17 +197,9 @@ class JpegRoundTrip {
     std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
     for (long y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = pixels.data() + y * width;
 
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    {
-      File memory(::open_memstream(&bytes, &size), std::fclose);
-      if (!memory) throw std::runtime_error("out of memory");
-      GreyJpegWriter jpeg(memory.get(), static_cast<int>(width), static_cast<int>(height), kJpegQuality);
-      jpeg.write(rows.data(), static_cast<int>(height));
-      jpeg.finish();
-    }
-    const std::unique_ptr<char, void (*)(void*)> owned(bytes, std::free);
-    JpegRows decoder({reinterpret_cast<const std::uint8_t*>(bytes), size});
+    const std::vector<std::uint8_t> jpeg =
+        GreyJpegOf(rows.data(), static_cast<int>(width), static_cast<int>(height), kJpegQuality);
+    JpegRows decoder(jpeg);
     decoder.read(rows.data(), static_cast<int>(height));
     for (long i = 0; i < blocks; ++i) {
       const std::uint64_t pattern = unseen[static_cast<std::size_t>(i)];

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 
 #include <jpeglib.h>
@@ -197,6 +201,25 @@ void GreyJpegWriter::write(std::uint8_t* const* rows, int count) {
 
 void GreyJpegWriter::finish() {
   if (!Finish()) Raise(Err::InternalError, error_->message);
+}
+
+std::vector<std::uint8_t> GreyJpegOf(std::uint8_t* const* rows, int width, int height, int quality) {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = ::open_memstream(&bytes, &size);
+  if (!memory) Raise(Err::OutOfMemory);
+  std::exception_ptr failure;
+  try {
+    GreyJpegWriter jpeg(memory, width, height, quality);
+    jpeg.write(rows, height);
+    jpeg.finish();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::fclose(memory);  // the bytes are complete only now
+  const std::unique_ptr<char, void (*)(void*)> owned(bytes, std::free);
+  if (failure) std::rethrow_exception(failure);
+  return {reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + size};
 }
 
 namespace {

@@ -78,6 +78,10 @@ class GreyJpegWriter {
   std::unique_ptr<JpegRows::ErrorJump> error_;
 };
 
+// A greyscale JPEG of the rows (from the top row down, `width` bytes each), made in memory as
+// GreyJpegWriter makes one. Raises as GreyJpegWriter does.
+std::vector<std::uint8_t> GreyJpegOf(std::uint8_t* const* rows, int width, int height, int quality);
+
 // Pixels to encode: grey (1 byte), red-green-blue or blue-green-red (3 bytes, the latter a
 // bitmap's), or blue-green-red with an unused fourth byte. A resolution above 0 goes into the
 // JFIF header.

@@ -5,12 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <vector>
-
-#include "base/Errors.h"
 
 #include "platform/pictures/Bmp.h"
 #include "platform/pictures/Depths.h"
@@ -38,24 +33,9 @@ Bitmap ThroughJpeg(const Bitmap& grey, int quality, std::uint64_t* jpegBytes) {
   for (int y = 0; y < page.height; ++y)  // the top row first, as a JPEG keeps it
     rows[static_cast<std::size_t>(y)] =
         const_cast<std::uint8_t*>(page.pixels) + static_cast<std::size_t>(page.height - 1 - y) * page.stride;
-  // Encoded as the page tool encodes its pages, into memory.
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* memory = ::open_memstream(&bytes, &size);
-  if (!memory) Raise(Err::OutOfMemory);
-  try {
-    GreyJpegWriter jpeg(memory, page.width, page.height, quality);
-    jpeg.write(rows.data(), page.height);
-    jpeg.finish();
-  } catch (...) {
-    std::fclose(memory);
-    std::free(bytes);
-    throw;
-  }
-  std::fclose(memory);
-  const std::unique_ptr<char, void (*)(void*)> owned(bytes, std::free);
-  if (jpegBytes) *jpegBytes = size;
-  Bitmap decoded = DecodeJpeg({reinterpret_cast<const std::uint8_t*>(bytes), size});
+  const std::vector<std::uint8_t> jpeg = GreyJpegOf(rows.data(), page.width, page.height, quality);
+  if (jpegBytes) *jpegBytes = jpeg.size();
+  Bitmap decoded = DecodeJpeg(jpeg);
   decoded.dotsPerInch = grey.dotsPerInch;
   return decoded;
 }
