@@ -54,7 +54,7 @@ Form1::Form1(Context& context) : ctx(context) {
   SetOutputOptionsHandler([this] { ShowOutputOptions(); });
 }
 
-void Form1::ShowOutputOptions() { rastelle::ShowOutputOptions(ctx, conversion, ListView1, Slider2.value()); }
+void Form1::ShowOutputOptions() { rastelle::ShowOutputOptions(ctx, conversion, ListView1); }
 
 std::vector<Control*> Form1::allControls() {
   std::vector<Control*> out;

@@ -71,6 +71,8 @@ class ConvertRun {
   // stand-in's own when the choices leave it), and the file a page is written to.
   std::vector<int> PagesFor(const OutputChoices& choices, int count) const;
   int DpiFor(const OutputChoices& choices) const;
+  // The quality of the JPEGs the chosen method hands over: the slider's, or Acrobat's own.
+  int JpegQuality() const;
   std::string PageFileFor(const OutputChoices& choices, const std::string& pdf, int page, int pages) const;
 
  private:

@@ -11,6 +11,7 @@
 #include "base/FileNames.h"
 #include "base/PathSeparator.h"
 #include "convert/ConvertRun.h"
+#include "platform/Components.h"
 #include "platform/Documents.h"
 #include "platform/Files.h"
 #include "platform/Ui.h"
@@ -289,8 +290,8 @@ std::vector<int> ConvertRun::PagesFor(const OutputChoices& choices, int count) c
 }
 
 int ConvertRun::DpiFor(const OutputChoices& choices) const {
-  constexpr int kAcrobatOwn = 150;
-  if (Method() == MethodKind::Acrobat) return choices.resolution ? choices.resolution : kAcrobatOwn;
+  if (Method() == MethodKind::Acrobat)
+    return choices.resolution ? choices.resolution : static_cast<int>(AcroJSObject::kExportDpi);
   if (Method() == MethodKind::GflAx) {
     try {
       return static_cast<int>(LeadingNumber(c_.Combo_Resolution.text()));
@@ -299,6 +300,10 @@ int ConvertRun::DpiFor(const OutputChoices& choices) const {
     }
   }
   return choices.resolution ? choices.resolution : kBatchResolution;
+}
+
+int ConvertRun::JpegQuality() const {
+  return Method() == MethodKind::Acrobat ? AcroJSObject::kExportQuality : c_.Slider2.value();
 }
 
 std::string ConvertRun::PageFileFor(const OutputChoices& choices, const std::string& pdf, int page, int pages) const {

@@ -97,8 +97,8 @@ OutputOptionsFields FieldsOf(const OutputChoices& c) {
   return f;
 }
 
-OutputOptionsDialog::OutputOptionsDialog(Context& ctx, ConvertRun& run, const ListView& list, int quality)
-    : ctx_(ctx), run_(run), list_(list), quality_(quality), fields_(FieldsOf(run.output)), choices_(run.output) {
+OutputOptionsDialog::OutputOptionsDialog(Context& ctx, ConvertRun& run, const ListView& list)
+    : ctx_(ctx), run_(run), list_(list), fields_(FieldsOf(run.output)), choices_(run.output) {
   Check();
   StartPreview();
 }
@@ -254,7 +254,7 @@ void OutputOptionsDialog::DrawChosenPage() {
   request.smooth = request.drawer == PageDrawer::Ghostscript && choices_.smooth;
   request.lossless = choices_.lossless;
   request.output = choices_.page;
-  request.quality = quality_;
+  request.quality = run_.JpegQuality();
   shown_.title = FileNameOnly(target_) + ", page " + std::to_string(request.page) + " of " +
                  std::to_string(known->second);
   shown_.canGoBack = pageIndex_ > 0;
@@ -384,8 +384,8 @@ void OutputOptionsDialog::Tell() {
   if (changed) changed();
 }
 
-void ShowOutputOptions(Context& ctx, ConvertRun& run, const ListView& list, int quality) {
-  OutputOptionsDialog dialog(ctx, run, list, quality);
+void ShowOutputOptions(Context& ctx, ConvertRun& run, const ListView& list) {
+  OutputOptionsDialog dialog(ctx, run, list);
   ctx.sys.ui.showOutputOptions(dialog);
   dialog.close();
 }

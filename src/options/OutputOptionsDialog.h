@@ -25,9 +25,8 @@ OutputOptionsFields FieldsOf(const OutputChoices& choices);
 
 class OutputOptionsDialog : public OutputOptionsPresenter {
  public:
-  // `run` knows the method, its pages, resolution and names; `list` the files; `quality` is
-  // the JPEG quality of the window's slider.
-  OutputOptionsDialog(Context& ctx, ConvertRun& run, const ListView& list, int quality);
+  // `run` knows the method, its pages, resolution, JPEG quality and names; `list` the files.
+  OutputOptionsDialog(Context& ctx, ConvertRun& run, const ListView& list);
   ~OutputOptionsDialog() override;
 
   std::vector<FieldChoice> choicesOf(OutputField field) const override;
@@ -67,7 +66,6 @@ class OutputOptionsDialog : public OutputOptionsPresenter {
   Context& ctx_;
   ConvertRun& run_;
   const ListView& list_;
-  int quality_;
   OutputOptionsFields fields_;
   OutputChoices choices_;
   std::map<OutputField, std::string> problems_;
@@ -86,6 +84,6 @@ class OutputOptionsDialog : public OutputOptionsPresenter {
 };
 
 // Opens the dialog over the window; after OK the run takes the stored choices.
-void ShowOutputOptions(Context& ctx, ConvertRun& run, const ListView& list, int quality);
+void ShowOutputOptions(Context& ctx, ConvertRun& run, const ListView& list);
 
 }  // namespace rastelle

@@ -99,6 +99,10 @@ class GflAxObject : public AutomationObject {
 // The JavaScript object of an Acrobat document.
 class AcroJSObject {
  public:
+  // SaveAs writes its pages at this resolution, unless told another, as JPEGs of this quality.
+  static constexpr double kExportDpi = 150;
+  static constexpr int kExportQuality = 85;
+
   virtual ~AcroJSObject() = default;
   // With "com.adobe.acrobat.jpeg": every page as a JPEG in the target's folder.
   virtual void SaveAs(const std::string& target, const std::string& conversionId) = 0;

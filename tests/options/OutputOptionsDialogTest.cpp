@@ -28,7 +28,7 @@ struct Dialog {
     for (const std::string& file : files) f.ListView1.addItem(file);
   }
   OutputOptionsDialog& open() {
-    d = std::make_unique<OutputOptionsDialog>(ctx, f.conversion, f.ListView1, f.Slider2.value());
+    d = std::make_unique<OutputOptionsDialog>(ctx, f.conversion, f.ListView1);
     return *d;
   }
   void edit(const std::function<void(OutputOptionsFields&)>& change) {
@@ -241,6 +241,7 @@ TEST(OutputOptionsDialogTest, ThePreviewAsksTheChosenMethodsRendererForTheFirstC
     SCOPED_TRACE(c.what);
     Dialog w;
     (w.f.*c.method).setValue(true);
+    w.f.Slider2.setValue(40);
     OutputOptionsDialog& d = w.open();
     d.setPictureBox(340, 440);
     w.edit(c.choose);
@@ -254,7 +255,7 @@ TEST(OutputOptionsDialogTest, ThePreviewAsksTheChosenMethodsRendererForTheFirstC
     EXPECT_EQ(r.page, c.page);
     EXPECT_EQ(r.outputDotsPerInch, c.outputDpi);
     EXPECT_EQ(r.output, c.output);
-    EXPECT_EQ(r.quality, w.f.Slider2.value());
+    EXPECT_EQ(r.quality, c.method == &Form1::Option1 ? 85 : 40) << "the slider's, or Acrobat's own";
     EXPECT_EQ(r.dotsPerInch, c.previewDpi);
     EXPECT_EQ(d.preview().title, "report.pdf, page " + std::to_string(c.page) + " of 5");
   }

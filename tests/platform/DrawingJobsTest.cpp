@@ -179,6 +179,7 @@ TEST(DrawingJobsTest, AMeasuredPageHasTheBytesOfTheFileTheRunWrites) {
   const Method methods[] = {{"ghostscript", PageDrawer::Ghostscript, false, false},
                             {"ghostscript", PageDrawer::Ghostscript, false, true},
                             {"gflax", PageDrawer::Renderer, false, false},
+                            {"acrobat", PageDrawer::Renderer, false, false},
                             {"bw", PageDrawer::Ghostscript, true, false},
                             {"bw", PageDrawer::Ghostscript, true, true}};
   const std::pair<const char*, ImageFormat> formats[] = {
@@ -207,7 +208,7 @@ TEST(DrawingJobsTest, AMeasuredPageHasTheBytesOfTheFileTheRunWrites) {
       request.blackAndWhite = m.blackAndWhite;
       request.lossless = m.lossless;
       request.output.format = format;
-      request.quality = 70;
+      request.quality = std::string(m.name) == "acrobat" ? 85 : 70;  // Acrobat's JPEGs are its own
       const std::uint64_t measured = Measure(w.setup, request);
       EXPECT_EQ(measured, std::filesystem::file_size(written.front())) << written.front();
     }

@@ -62,8 +62,8 @@ class AcroJSComponent : public AcroJSObject {
     std::string list;
     for (int page : chosen_) list += (list.empty() ? "" : ",") + std::to_string(page);
     try {
-      renderer_->send({"export", folder, stem, Number(dpi_ > 0 ? dpi_ : AcroPDDocComponent::kExportDpi),
-                       std::to_string(AcroPDDocComponent::kExportQuality), list, extension});
+      renderer_->send({"export", folder, stem, Number(dpi_ > 0 ? dpi_ : AcroJSObject::kExportDpi),
+                       std::to_string(AcroJSObject::kExportQuality), list, extension});
       for (;;) {
         const std::string what = PageName(path_, firstMissing());
         const render::Message m = renderer_->answer(PageTimeLimit(), what);

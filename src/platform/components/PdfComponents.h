@@ -62,8 +62,6 @@ class AcroAppComponent : public AcroAppObject {
 
 class AcroPDDocComponent : public AcroPDDocObject {
  public:
-  static constexpr double kExportDpi = 150;
-  static constexpr int kExportQuality = 85;
   inline static const std::string kJpegConversion = "com.adobe.acrobat.jpeg";
 
   AcroPDDocComponent(std::shared_ptr<RendererPool> pool, std::function<void()> pump)
