@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -91,15 +91,43 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   return {};
 }
 
-// The documents an argument gave that belong to the slice `shard` asks for, by their path
-// below the argument (a file given by itself: its name).
-void KeepShard(Form1& form, const std::string& argument, int from, const Shard& shard) {
-  const std::string below = argument == "/" ? argument : argument + "/";
-  for (int i = form.ListView1.count(); i > from; --i) {
-    const std::string& pdf = form.ListView1.itemText(i);
-    const std::string relative = pdf.starts_with(below) ? pdf.substr(below.size()) : FileNameOnly(pdf);
-    if (ShardOf(relative, shard.count) != shard.index) form.ListView1.removeItem(i);
-  }
+// The documents of the slice `shard` asks for. A document's slice follows from the names its
+// pages may take, so that documents whose pages may meet are in one slice, named there as one
+// run names them; the key leaves out where the output folder lies, so every machine agrees.
+void KeepShard(Form1& form, const Shard& shard) {
+  for (int i = form.ListView1.count(); i >= 1; --i)
+    if (ShardOf(form.conversion.NamesKey(form.ListView1.itemText(i), true), shard.count) != shard.index)
+      form.ListView1.removeItem(i);
+}
+
+// Says once when most documents have to go one after another because their pages may take
+// each other's names, and what keeps them apart.
+void WarnOfOneGroup(Console& console, Form1& form, const std::vector<int>& groups, const std::string& what) {
+  constexpr int kFewest = 8;  // below this, waiting for each other costs little
+  const int files = static_cast<int>(groups.size());
+  if (files < kFewest) return;
+  std::map<int, std::vector<int>> members;
+  for (int i = 0; i < files; ++i) members[groups[static_cast<std::size_t>(i)]].push_back(i + 1);
+  const auto largest = std::max_element(members.begin(), members.end(),
+                                        [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+  const std::vector<int>& together = largest->second;
+  if (2 * static_cast<int>(together.size()) <= files) return;
+  const std::string first = form.ListView1.itemText(together.front()), second = form.ListView1.itemText(together[1]);
+  const bool sameStem = NameStem(first) == NameStem(second);
+  const std::string apart = sameStem && form.Option5.value()
+                                ? "--mirror gives each folder's documents a folder of their own"
+                                : "--name '{name}_{page}' gives each document names of its own";
+  console.line("rastelle-studio: warning: the pages of " + std::to_string(together.size()) + " of the " +
+                   std::to_string(files) + " documents (such as " + FileNameOnly(first) + " and " +
+                   FileNameOnly(second) + ") may take each other's names, so they go " + what + "; " + apart,
+               true);
+}
+
+std::vector<int> NameGroupsOf(Form1& form, bool anywhere) {
+  std::vector<std::string> keys;
+  for (int i = 1; i <= form.ListView1.count(); ++i)
+    keys.push_back(form.conversion.NamesKey(form.ListView1.itemText(i), anywhere));
+  return GroupsOfKeys(keys);
 }
 
 // The options that only some methods read.
@@ -186,7 +214,6 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
       console.line(input + ": no such file", true);
       all = false;
     }
-    if (line.shard) KeepShard(form, path, before, *line.shard);
   }
   return all;
 }
@@ -217,22 +244,11 @@ int JobsFor(Console& console, const CommandLine& line, Workers& workers, int uni
 
 // The documents of the list in groups that go to one worker each, in list order: those whose
 // pages could take each other's names stay together, so they are named as one run names them.
-std::vector<std::vector<int>> Units(Form1& form) {
-  const OutputChoices& output = form.conversion.output;
-  const int files = form.ListView1.count();
-  std::vector<int> group(static_cast<std::size_t>(files));
-  if (!output.nameTemplate.empty()) {
-    // The run refused names that meet, unless a later file takes the next free name.
-    if (output.existing != ExistingFiles::KeepBoth) std::iota(group.begin(), group.end(), 0);
-  } else {
-    std::vector<std::string> stems;
-    for (int i = 1; i <= files; ++i) stems.push_back(NameStem(form.ListView1.itemText(i)));
-    group = GroupsSharingNames(stems);
-  }
+std::vector<std::vector<int>> Units(const std::vector<int>& groups) {
   std::vector<std::vector<int>> units;
-  for (int i = 0; i < files; ++i) {
-    if (group[i] >= static_cast<int>(units.size())) units.resize(group[i] + 1);
-    units[group[i]].push_back(i + 1);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i] >= static_cast<int>(units.size())) units.resize(static_cast<std::size_t>(groups[i]) + 1);
+    units[static_cast<std::size_t>(groups[i])].push_back(static_cast<int>(i) + 1);
   }
   return units;
 }
@@ -374,11 +390,25 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
   args.insert(args.begin(), "--worker");
   std::size_t nextUnit = 0;
   bool all = true, stopping = false;
+  // The documents given to each worker that it has not told about yet, in the order it takes them.
+  std::map<int, std::deque<int>> atHand;
   auto feed = [&](int worker) {
-    if (nextUnit < units.size())
-      workers.send(worker, UnitRecord(form, units[nextUnit++]));
-    else
+    if (nextUnit < units.size()) {
+      const std::vector<int>& unit = units[nextUnit++];
+      atHand[worker].assign(unit.begin(), unit.end());
+      workers.send(worker, UnitRecord(form, unit));
+    } else {
       workers.close(worker);
+    }
+  };
+  // A worker that was killed or crashed told nothing of the documents it had: each failed.
+  auto lose = [&](int worker, int status) {
+    const std::string why = "its worker ended with status " + std::to_string(status) + " before it was done";
+    for (const int i : atHand[worker]) {
+      const std::string& pdf = form.ListView1.itemText(i);
+      console.line(pdf + ": " + why, true);
+      report.lost(pdf, why);
+    }
   };
   for (int j = 0; j < jobs; ++j) {
     const std::optional<int> worker = workers.start(args);
@@ -392,13 +422,18 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
   auto relay = [&](const Workers::Event& event) {
     if (event.ended) {
       if (event.status != 0) all = false;
-      if (event.status > kExitUsage && !stopping)  // killed, or crashed: its documents at hand have no line
+      if (event.status > kExitUsage && !stopping) {  // killed, or crashed: its documents at hand have no line
         console.line("rastelle-studio: a worker ended with status " + std::to_string(event.status) +
                          "; --existing skip finishes what it left",
                      true);
+        lose(event.worker, event.status);
+      }
+      atHand.erase(event.worker);
     } else if (event.line == kWorkerReady) {
       feed(event.worker);
     } else {
+      std::deque<int>& left = atHand[event.worker];
+      if (RunTotals::IsTally(event.line) && !left.empty()) left.pop_front();
       report.relay(event.line);
     }
   };
@@ -458,6 +493,10 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   }
   WarnOfUnreadOptions(console, line, form.conversion);
   bool failed = !AddInputs(ctx, form, console, line);
+  if (line.shard) {
+    WarnOfOneGroup(console, form, NameGroupsOf(form, true), "into one slice");
+    KeepShard(form, *line.shard);
+  }
   if (form.ListView1.count() == 0) {
     // A slice may hold nothing of inputs that hold documents.
     if (line.shard && !failed) console.line(RunTotals{}.summary(0), false);
@@ -475,8 +514,11 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   }
   reporting = &*report;
 
-  const std::vector<std::vector<int>> groups = Units(form);
+  const std::vector<int> nameGroups = NameGroupsOf(form, false);
+  const std::vector<std::vector<int>> groups = Units(nameGroups);
   const int jobs = workers ? JobsFor(console, line, *workers, static_cast<int>(groups.size())) : 1;
+  if (!line.shard && workers && line.jobs.value_or(workers->usableCores()) > 1)
+    WarnOfOneGroup(console, form, nameGroups, "one after another");
   const int files = form.ListView1.count();
   const bool all = jobs > 1 ? ConvertInWorkers(console, form, *report, line, *workers,
                                                LargestFirst(ctx, form, Batched(groups, files, jobs)), jobs)

@@ -34,8 +34,10 @@ std::string RunTotals::Tally(std::string_view status, std::uint64_t pages, std::
   return std::string(kTally) + std::string(status) + " " + std::to_string(pages) + " " + std::to_string(bytes) + "\n";
 }
 
+bool RunTotals::IsTally(std::string_view line) { return line.starts_with(kTally); }
+
 bool RunTotals::addTally(std::string_view line) {
-  if (!line.starts_with(kTally)) return false;
+  if (!IsTally(line)) return false;
   line.remove_prefix(kTally.size());
   const std::size_t first = line.find(' '), second = line.find(' ', first + 1);
   if (second == std::string_view::npos) return false;
@@ -95,6 +97,12 @@ void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
 
 void RunReport::relay(const std::string& line) {
   if (!totals_.addTally(line)) Write(line + "\n");
+}
+
+void RunReport::lost(const std::string& pdf, const std::string& why) {
+  started(pdf);
+  failed(why);
+  finished(pdf, ConvertRun::Outcome::Converted);  // nothing written: failed
 }
 
 void RunReport::Write(const std::string& line) {

@@ -27,6 +27,7 @@ struct RunTotals {
   // and back; false for a line that is no such part.
   static std::string Tally(std::string_view status, std::uint64_t pages, std::uint64_t bytes);
   bool addTally(std::string_view line);
+  static bool IsTally(std::string_view line);
   // "Summary: 3 converted, 0 failed, 1 skipped; 7 pages, 180224 bytes in 2.5 s, 2.8 pages/s"
   std::string summary(double seconds) const;
 };
@@ -46,6 +47,8 @@ class RunReport {
   void finished(const std::string& pdf, ConvertRun::Outcome outcome);
   // A line of a worker's report, or its tally: written and counted as this run's own.
   void relay(const std::string& line);
+  // A document whose worker ended before it told how the document went: failed, for `why`.
+  void lost(const std::string& pdf, const std::string& why);
   const RunTotals& totals() const { return totals_; }
 
  private:

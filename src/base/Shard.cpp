@@ -31,9 +31,9 @@ std::optional<Shard> ShardFromText(std::string_view text) {
   return Shard{*index, *count};
 }
 
-int ShardOf(std::string_view relativePath, int count) {
+int ShardOf(std::string_view key, int count) {
   if (count <= 1) return 1;
-  return static_cast<int>(PathHash(relativePath) % static_cast<std::uint64_t>(count)) + 1;
+  return static_cast<int>(PathHash(key) % static_cast<std::uint64_t>(count)) + 1;
 }
 
 }  // namespace rastelle

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One slice of a run's documents, so that N runs on N machines over the same inputs convert
-// every document exactly once. The slice a document falls in depends only on its path below
-// the argument that named it: not on the machine, the mount point or the order a folder lists.
+// every document exactly once. The slice a document falls in depends only on a text the run
+// makes of it alone (the names its pages may take, without the output folder's place): not on
+// the machine, the mount point or the order a folder lists.
 
 #include <optional>
 #include <string_view>
@@ -18,8 +19,8 @@ struct Shard {
 // "K/N" with 1 <= K <= N; nothing for any other text.
 std::optional<Shard> ShardFromText(std::string_view text);
 
-// The slice (1 to count) of a document by its path relative to its argument. The rule is a
-// promise across versions and machines: runs of different builds still split alike.
-int ShardOf(std::string_view relativePath, int count);
+// The slice (1 to count) of a document by its key. The rule is a promise across machines and
+// builds: runs of different builds still split alike.
+int ShardOf(std::string_view key, int count);
 
 }  // namespace rastelle

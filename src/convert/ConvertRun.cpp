@@ -63,6 +63,7 @@ void ConvertRun::Run() {
     return;
   }
   written_.clear();
+  kept_.clear();
   renamed_.clear();
   notes_.clear();
   g.step(106, [&] { c_.form.setMousePointer(pointer::kHourglass); });
@@ -166,7 +167,7 @@ bool ConvertRun::RefusedAsNoFile(const std::string& pdf) {
 }
 
 std::string ConvertRun::Unclaimed(const std::string& bmp, const std::function<bool(const std::string&)>& taken) const {
-  auto claimed = [&](const std::string& path) { return written_.contains(path) || taken(path); };
+  auto claimed = [&](const std::string& path) { return written_.contains(path) || kept_.contains(path) || taken(path); };
   if (!claimed(bmp)) return bmp;
   const std::string folder = FolderOnly(bmp);
   const std::string stem = FileNameOnly(StripExtension(bmp));

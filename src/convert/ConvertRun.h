@@ -74,6 +74,10 @@ class ConvertRun {
   // The quality of the JPEGs the chosen method hands over: the slider's, or Acrobat's own.
   int JpegQuality() const;
   std::string PageFileFor(const OutputChoices& choices, const std::string& pdf, int page, int pages) const;
+  // The key of the names the pages of `pdf` may take (NameGroups.h): documents of different
+  // keys never give two pages one name, whatever their page counts. `anywhere`: the key leaves
+  // out where the output folder lies, so that it is the same for a run on any machine.
+  std::string NamesKey(const std::string& pdf, bool anywhere) const;
 
  private:
   // The choices and their parsed parts for one run.
@@ -115,7 +119,8 @@ class ConvertRun {
   std::string NameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf, const std::string& image,
                       int page, int pages) const;
   // Where an existing file's page goes as the choices say; empty: it is skipped.
-  std::string Placed(const std::string& target) const;
+  std::string Placed(const std::string& target);
+  bool OnDisk(const std::string& path) const;
   void Note(const std::string& text);
   // The document's page count, read once a run with the run's password; raises why it
   // cannot be read.
@@ -131,11 +136,15 @@ class ConvertRun {
   std::string Upcoming(int i) const;
   // Where the page's bitmap goes, as the chosen save option says.
   std::string Destination(const std::string& pdf, const std::string& page) const;
-  // `bmp`, or when this run already wrote a file of that name (two documents of the same
-  // name, or names that only differ where they were cut to fit), the first of
-  // "name (2).bmp", "name (3).bmp", ... it did not write: a run never overwrites its own pages.
+  // `bmp`, or when this run already wrote or kept a file of that name (two documents of the
+  // same name, or names that only differ where they were cut to fit), the first of
+  // "name (2).bmp", "name (3).bmp", ... it did not claim: a run never overwrites its own pages.
   // With `taken`, names it says are taken are passed over too.
   std::string Unclaimed(const std::string& bmp, const std::function<bool(const std::string&)>& taken) const;
+  // With existing files skipped: the name a page of `target` takes, or empty when that file was
+  // there before the run and is kept (and claimed, so that no later page takes it). A resumed
+  // run so picks exactly the names of the run it resumes.
+  std::string SkippedOrPlaced(const std::string& target);
   // Tells the user once about the pages of `pdf` that took other names.
   void ReportRenamed(const std::string& pdf, int pages, const std::string& first);
   // A listed path that names something other than a file (a pipe, a device, a folder) is
@@ -154,6 +163,7 @@ class ConvertRun {
   bool running_ = false;
   bool stopping_ = false;
   std::set<std::string> written_;      // every bitmap this run wrote
+  std::set<std::string> kept_;         // the files there before the run that it skipped
   std::vector<std::string> renamed_;  // the documents whose pages took other names, said at the end
   std::vector<std::string> notes_;    // the documents with nothing to do, said at the end
   Choices choices_;

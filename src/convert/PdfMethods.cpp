@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 #include "base/FileNames.h"
 #include "base/PathSeparator.h"
+#include "output/NameGroups.h"
 #include "platform/Components.h"
 #include "platform/ConverterHints.h"
 #include "platform/Environment.h"
@@ -83,17 +84,32 @@ std::string PageImageExtension(MethodKind method, const RenderChoices& choices) 
   return choices.lossless ? LosslessExtension(method) : ".jpg";
 }
 
-std::string PageImageOf(MethodKind method, const std::string& stem, int page, const std::string& extension) {
+namespace {
+
+// What follows a document's name stem in its page images, `number` the page's.
+std::string PageImageTail(MethodKind method, const std::string& number) {
   switch (method) {
     case MethodKind::Acrobat:
-      return FitName(stem, "_Page_" + std::to_string(page) + extension);
+      return "_Page_" + number;
     case MethodKind::GflAx:
-      return FitName(stem, std::to_string(page) + extension);
+      return number;
     case MethodKind::Ghostscript:
     case MethodKind::BlackWhite:
       break;
   }
-  return FitName(stem, FormatDash000(page) + extension);
+  return "-" + number;
+}
+
+}  // namespace
+
+std::string PageImageOf(MethodKind method, const std::string& stem, int page, const std::string& extension) {
+  const bool batch = method == MethodKind::Ghostscript || method == MethodKind::BlackWhite;
+  const std::string number = batch ? FormatDash000(page).substr(1) : std::to_string(page);
+  return FitName(stem, PageImageTail(method, number) + extension);
+}
+
+std::string PageImagePattern(MethodKind method, const std::string& stem) {
+  return stem + PageImageTail(method, std::string(1, kAnyNumber));
 }
 
 std::string GhostscriptBatch(int quality, const RenderChoices& choices) {

@@ -102,6 +102,8 @@ class PdfMethods {
 
 // The name of the page image a method leaves in the temporary folder for a page.
 std::string PageImageOf(MethodKind method, const std::string& stem, int page, const std::string& extension = ".jpg");
+// Every page image's name at once, without its extension: kAnyNumber (NameGroups.h) for the page.
+std::string PageImagePattern(MethodKind method, const std::string& stem);
 // The extension of a lossless page image of the method: ".pbm" for black and white, else ".ppm".
 std::string LosslessExtension(MethodKind method);
 // The extension of the page images a method leaves for these choices.

@@ -11,6 +11,7 @@
 #include "base/FileNames.h"
 #include "base/PathSeparator.h"
 #include "convert/ConvertRun.h"
+#include "output/NameGroups.h"
 #include "platform/Components.h"
 #include "platform/Documents.h"
 #include "platform/Files.h"
@@ -183,15 +184,14 @@ std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string
   if (!skip) return pages;
   if (output.multipage) {
     const std::string book = CollapseBackslashes(OutputFolder(pdf, false) + BookName(pdf, pages.count));
-    if (ctx_.sys.files.kind(book) != FileKind::Missing) return std::nullopt;
+    if (SkippedOrPlaced(book).empty()) return std::nullopt;
     return pages;
   }
   const std::vector<int> wanted = pages.chosen.empty() ? MethodPages(pages.count) : pages.chosen;
   std::vector<int> missing;
   for (int page : wanted) {
     const std::string name = OutputName(pdf, PageImageOf(Method(), NameStem(pdf), page), page, pages.count);
-    if (ctx_.sys.files.kind(CollapseBackslashes(OutputFolder(pdf, false) + name)) == FileKind::Missing)
-      missing.push_back(page);
+    if (!SkippedOrPlaced(CollapseBackslashes(OutputFolder(pdf, false) + name)).empty()) missing.push_back(page);
   }
   if (missing.empty()) return std::nullopt;
   if (missing != wanted || !pages.chosen.empty()) pages.chosen = std::move(missing);
@@ -235,18 +235,43 @@ std::string ConvertRun::BookNameFor(const NameTemplate* names, ImageFormat forma
   return FitName(book, FormatExtension(format));
 }
 
-std::string ConvertRun::Placed(const std::string& target) const {
-  auto onDisk = [&](const std::string& path) { return ctx_.sys.files.kind(path) != FileKind::Missing; };
+bool ConvertRun::OnDisk(const std::string& path) const { return ctx_.sys.files.kind(path) != FileKind::Missing; }
+
+std::string ConvertRun::Placed(const std::string& target) {
   switch (output.existing) {
     case ExistingFiles::Replace:
       break;
     case ExistingFiles::Skip:
-      if (!written_.contains(target) && onDisk(target)) return {};
-      break;
+      return SkippedOrPlaced(target);
     case ExistingFiles::KeepBoth:
-      return Unclaimed(target, onDisk);
+      return Unclaimed(target, [&](const std::string& path) { return OnDisk(path); });
   }
   return Unclaimed(target, [](const std::string&) { return false; });
+}
+
+std::string ConvertRun::SkippedOrPlaced(const std::string& target) {
+  // Whatever the run has not claimed and finds on disk was there before it: the run's other
+  // documents whose names may meet these are converted before or after, never beside, it.
+  const std::string name = Unclaimed(target, [](const std::string&) { return false; });
+  if (!OnDisk(name)) return name;
+  kept_.insert(name);
+  return {};
+}
+
+std::string ConvertRun::NamesKey(const std::string& pdf, bool anywhere) const {
+  std::string error;
+  const auto names = output.nameTemplate.empty() ? std::nullopt : NameTemplate::Parse(output.nameTemplate, error);
+  const std::string stem = NameStem(pdf);
+  std::string pattern = names ? names->pattern(stem, MethodName()) : stem;
+  if (!names && !output.multipage) pattern = PageImagePattern(Method(), stem);
+  std::string folder;
+  if (!c_.Option6.value()) {
+    folder = OutputFolder(pdf, false);
+    if (anywhere) folder.erase(0, std::min(folder.size(), c_.Text1.text().size() + 1));  // the folders mirrored
+  } else if (!anywhere) {
+    folder = FolderOnly(pdf);
+  }
+  return folder + NameKey(pattern, FormatExtension(output.page.format).size());
 }
 
 int ConvertRun::PageCount(const std::string& pdf) {

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "output/NameGroups.h"
+
 namespace rastelle {
 namespace {
 
@@ -83,15 +85,27 @@ std::optional<NameTemplate> NameTemplate::Parse(std::string_view text, std::stri
   return result;
 }
 
-std::string NameTemplate::expand(const NameFields& fields) const {
+std::string NameTemplate::expand(const NameFields& fields) const { return Expanded(fields, false); }
+
+std::string NameTemplate::pattern(const std::string& name, const std::string& method) const {
+  return Expanded({name, 0, 0, method}, true);
+}
+
+std::string NameTemplate::Expanded(const NameFields& fields, bool anyNumber) const {
   std::string out;
   out.reserve(64);
+  auto number = [&](int value, int width) {
+    if (anyNumber)
+      out += kAnyNumber;
+    else
+      AppendNumber(out, value, width);
+  };
   for (const Part& part : parts_) {
     switch (part.kind) {
       case Part::Kind::Text: out += part.text; break;
       case Part::Kind::Name: out += fields.name; break;
-      case Part::Kind::Page: AppendNumber(out, fields.page, part.width); break;
-      case Part::Kind::Pages: AppendNumber(out, fields.pages, 0); break;
+      case Part::Kind::Page: number(fields.page, part.width); break;
+      case Part::Kind::Pages: number(fields.pages, 0); break;
       case Part::Kind::Method: out += fields.method; break;
     }
   }

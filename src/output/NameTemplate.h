@@ -26,6 +26,8 @@ class NameTemplate {
   static std::optional<NameTemplate> Parse(std::string_view text, std::string& error);
 
   std::string expand(const NameFields& fields) const;
+  // Every page's name at once: kAnyNumber (NameGroups.h) where {page} and {pages} go.
+  std::string pattern(const std::string& name, const std::string& method) const;
   bool hasPage() const;  // "{page}" or "{page:0N}"
   bool hasName() const;
 
@@ -36,6 +38,7 @@ class NameTemplate {
     int width = 0;     // Kind::Page: zero-padded to this many digits
   };
   static std::optional<Part> FieldPart(std::string_view field, std::string& error);
+  std::string Expanded(const NameFields& fields, bool anyNumber) const;
   std::vector<Part> parts_;
 };
 

@@ -774,7 +774,9 @@ TEST(ParallelRunTest, AWorkerKilledFromOutsideFailsTheRunAndTheOthersGoOn) {
   for (int i = 1; i <= 6; ++i) t.pdf("tree/doc" + std::to_string(i) + ".pdf", 12);
   const std::vector<std::string> args{"--convert", "--method", "ghostscript", "--jobs", "2", "--existing", "skip",
                                       "--output", "out", "tree"};
-  const pid_t run = t.start(args);
+  std::vector<std::string> reported = args;
+  reported.insert(reported.end(), {"--report", "killed.jsonl"});
+  const pid_t run = t.start(reported);
   std::vector<pid_t> workers;
   ASSERT_TRUE(Within(std::chrono::seconds(60), [&] {
     workers = ProcessesIn(t.dir.path(), "/rastelle-studio");
@@ -789,6 +791,13 @@ TEST(ParallelRunTest, AWorkerKilledFromOutsideFailsTheRunAndTheOthersGoOn) {
       << o.err;
   EXPECT_NE(o.err.find("Summary: "), std::string::npos) << o.err;
   for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
+  // Every document has its line: the killed worker's unfinished one failed, with the reason.
+  const std::string report = test::ReadFile(t.dir.file("killed.jsonl"));
+  const int failed = ReportLines(report, "failed");
+  EXPECT_GE(failed, 1) << report;
+  EXPECT_EQ(ReportLines(report, "converted") + failed, 6) << report;
+  EXPECT_NE(report.find("its worker ended with status 137 before it was done"), std::string::npos) << report;
+  EXPECT_NE(o.err.find(", " + std::to_string(failed) + " failed, "), std::string::npos) << o.err;
   const Outcome again = t.run(args);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(t.outputs().size(), 72u);
@@ -808,7 +817,8 @@ TEST(ParallelRunTest, FewerJobsRunWhenTheirRenderersWouldNotFitInFreeMemory) {
 }
 
 // Slices of one archive, run anywhere, convert each document exactly once: the slice of a
-// document follows its path below the folder given, not where that folder is mounted.
+// document follows the names its pages take (its folder below the one given, mirrored), not
+// where that folder is mounted.
 TEST(ParallelRunTest, ShardsCoverEveryDocumentOnceWhereverTheArchiveLies) {
   Terminal t;
   std::set<std::string> all;
@@ -826,8 +836,9 @@ TEST(ParallelRunTest, ShardsCoverEveryDocumentOnceWhereverTheArchiveLies) {
     }
     for (int k = 1; k <= 3; ++k) {
       const std::string report = "shard" + std::to_string(k) + ".jsonl";
-      const Outcome o = t.run({"--convert", "--method", "gflax", "--resolution", "10", "--shard",
-                               std::to_string(k) + "/3", "--jobs", "2", "--report", report, "--output", "out", place});
+      const Outcome o = t.run({"--convert", "--method", "gflax", "--resolution", "10", "--name", "{name}_{page}",
+                               "--mirror", "--shard", std::to_string(k) + "/3", "--jobs", "2", "--report", report,
+                               "--output", "out", place});
       EXPECT_EQ(o.status, 0) << o.err;
       for (const std::string& name : all)
         if (test::ReadFile(t.dir.file(report)).find(t.dir.file(std::string(place) + "/" + name)) != std::string::npos)
@@ -841,6 +852,126 @@ TEST(ParallelRunTest, ShardsCoverEveryDocumentOnceWhereverTheArchiveLies) {
   std::set<int> used;
   for (const auto& [name, slice] : sliceOf[0]) used.insert(slice);
   EXPECT_GT(used.size(), 1u) << "the documents are spread";
+}
+
+// Names that only meet on some pages, through a template, the method's own names or two
+// documents of one name: one run, several jobs and three slices into one folder write the
+// very same files, every page once, and no page is reported twice.
+TEST(ParallelRunTest, PagesWhoseNamesMeetAreWrittenOnceWhateverTheJobsAndSlices) {
+  Terminal t;
+  for (const auto& [name, pages] : std::vector<std::pair<std::string, int>>{
+           {"names/a.pdf", 12}, {"names/1a.pdf", 3}, {"names/a1.pdf", 3}, {"names/b.pdf", 2}, {"names/d1.pdf", 1},
+           {"names/d2.pdf", 1}, {"names/e.pdf", 1}, {"names/f.pdf", 1}})
+    t.pdf(name, pages);
+  for (const auto& [name, pages] : std::vector<std::pair<std::string, int>>{
+           {"mirror/sub/x.pdf", 2}, {"mirror/sub/x.PDF", 3}, {"mirror/other/x.pdf", 1}, {"mirror/a.pdf", 11},
+           {"mirror/a1.pdf", 2}, {"mirror/sub/a1.pdf", 1}})
+    t.pdf(name, pages);
+  struct Scheme {
+    std::vector<std::string> options;
+    std::string tree;
+    std::size_t pages;
+  };
+  const Scheme schemes[] = {
+      {{"--name", "{page}{name}"}, "names", 24},  // page 11 of a and page 1 of 1a are both 11a
+      {{"--name", "{name}{page}"}, "names", 24},  // page 11 of a and page 1 of a1 are both a11
+      {{"--mirror"}, "mirror", 20},               // x.pdf and x.PDF; a1 + 1 and a + 11
+      {{}, "names", 24},
+  };
+  for (const Scheme& scheme : schemes) {
+    SCOPED_TRACE(testing::PrintToString(scheme.options));
+    std::vector<std::string> args{"--convert", "--method", "gflax", "--resolution", "10", "--page-range", "1-",
+                                  "--output", "out"};
+    args.insert(args.end(), scheme.options.begin(), scheme.options.end());
+    args.push_back(scheme.tree);
+    auto fresh = [&] {
+      fs::remove_all(t.dir.file("out"));
+      fs::create_directories(t.dir.file("out"));
+    };
+    auto runWith = [&](std::vector<std::string> more) {
+      more.insert(more.begin(), args.begin(), args.end());
+      const Outcome o = t.run(more);
+      EXPECT_EQ(o.status, 0) << o.err;
+      return o;
+    };
+    fresh();
+    runWith({"--jobs", "1"});
+    const std::map<std::string, std::string> one = FilesIn(t.dir.file("out"));
+    EXPECT_EQ(one.size(), scheme.pages) << "every page in a file of its own";
+    fresh();
+    runWith({"--jobs", "3"});
+    EXPECT_TRUE(FilesIn(t.dir.file("out")) == one) << "three jobs: the names and bytes of one";
+    fresh();
+    std::map<std::string, int> reported;  // each file the slices' reports name, and how often
+    for (int k = 1; k <= 3; ++k) {
+      const std::string report = "slice" + std::to_string(k) + "-" + std::to_string(&scheme - schemes) + ".jsonl";
+      runWith({"--jobs", "2", "--shard", std::to_string(k) + "/3", "--report", report});
+      const std::string lines = test::ReadFile(t.dir.file(report));
+      for (const auto& [name, bytes] : one)
+        for (std::size_t at = 0; (at = lines.find("/out/" + name + "\"", at)) != std::string::npos; ++at)
+          ++reported[name];
+    }
+    EXPECT_TRUE(FilesIn(t.dir.file("out")) == one) << "three slices into one folder: what one run writes";
+    for (const auto& [name, bytes] : one) EXPECT_EQ(reported[name], 1) << name << " reported once";
+  }
+}
+
+// Numbered scans whose page names run into their numbers cannot go side by side: said once,
+// with what keeps them apart.
+TEST(ParallelRunTest, DocumentsThatMustGoTogetherAreSaidOnce) {
+  Terminal t;
+  for (int i = 1; i <= 8; ++i) t.pdf("scans/scan_000" + std::to_string(i) + ".pdf", 1);
+  const std::string warning = "may take each other's names, so they go ";
+  const Outcome together = t.run({"--convert", "--method", "gflax", "--resolution", "10", "--jobs", "2", "--output",
+                                  "out", "scans"});
+  EXPECT_EQ(together.status, 0) << together.err;
+  const std::size_t at = together.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << together.err;
+  EXPECT_EQ(together.err.find(warning, at + 1), std::string::npos) << "once: " << together.err;
+  EXPECT_NE(together.err.find("8 of the 8 documents"), std::string::npos) << together.err;
+  EXPECT_NE(together.err.find("--name '{name}_{page}'"), std::string::npos) << together.err;
+  const Outcome apart = t.run({"--convert", "--method", "gflax", "--resolution", "10", "--jobs", "2", "--name",
+                               "{name}_{page}", "--output", "out", "scans"});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(apart.err.find(warning), std::string::npos) << apart.err;
+}
+
+// Skipping existing files keeps only what was there before the run: a first run writes what
+// replacing writes, renamed pages included, and a resumed run finds exactly those names.
+TEST(ParallelRunTest, SkippingKeepsOnlyWhatWasThereBeforeTheRun) {
+  Terminal t;
+  t.pdf("c/x.pdf", 3);
+  t.pdf("d/x.pdf", 12);  // its pages 1 to 3 take " (2)"
+  auto runWith = [&](const std::string& existing, const std::string& jobs) {
+    return t.run({"--convert", "--method", "gflax", "--resolution", "10", "--page-range", "1-", "--existing", existing,
+                  "--jobs", jobs, "--output", "out", "c/x.pdf", "d/x.pdf"});
+  };
+  ASSERT_EQ(runWith("replace", "1").status, 0);
+  const std::map<std::string, std::string> replaced = FilesIn(t.dir.file("out"));
+  ASSERT_EQ(replaced.size(), 15u);
+  ASSERT_EQ(replaced.count("x1 (2).bmp"), 1u);
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(t.dir.file("out"));
+    fs::create_directories(t.dir.file("out"));
+    const Outcome first = runWith("skip", jobs);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(FilesIn(t.dir.file("out")) == replaced) << "a first run skips nothing";
+    EXPECT_NE(first.err.find("Summary: 2 converted, 0 failed, 0 skipped; 15 pages"), std::string::npos) << first.err;
+    // As a run killed midway leaves it: some pages of each document missing.
+    for (const char* gone : {"x2.bmp", "x2 (2).bmp", "x9.bmp"}) fs::remove(t.dir.file("out/" + std::string(gone)));
+    std::map<std::string, fs::file_time_type> kept;
+    for (const auto& e : fs::directory_iterator(t.dir.file("out")))
+      kept[e.path().filename().string()] = e.last_write_time();
+    const Outcome resumed = runWith("skip", jobs);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_TRUE(FilesIn(t.dir.file("out")) == replaced) << "the missing pages under their own names";
+    EXPECT_NE(resumed.err.find("; 3 pages"), std::string::npos) << resumed.err;
+    for (const auto& [name, time] : kept)
+      EXPECT_EQ(fs::last_write_time(t.dir.file("out/" + name)), time) << name << " was written again";
+    const Outcome again = runWith("skip", jobs);
+    EXPECT_NE(again.err.find("Summary: 0 converted, 0 failed, 2 skipped; 0 pages"), std::string::npos) << again.err;
+  }
 }
 
 // A session that ends (logout) or a kill: the window goes as when it is closed, and its work
