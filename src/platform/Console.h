@@ -13,7 +13,8 @@ namespace rastelle {
 
 class Console : public Ui {
  public:
-  // A line of its own; `failure` lines are written even when quiet.
+  // A line of its own; `failure` lines are written even when quiet. Lines and the progress
+  // show the control characters and broken bytes of file names escaped, never obey them.
   virtual void line(const std::string& text, bool failure) = 0;
   // Text for other programs on the standard output, never held back by quiet.
   virtual void output(const std::string& text) = 0;

@@ -46,6 +46,9 @@ class ConsoleUi : public Console {
   static void CatchStopSignals(bool withInterrupt = true);
 
  private:
+  // A text as the terminal shows it.
+  std::string Shown(const std::string& text) const;
+
   bool quiet_;
   bool terminal_;
   std::function<void(int)> onStop_;
