@@ -157,8 +157,9 @@ std::string SaveStandardInput(Context& ctx, Console& console) {
 }
 
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
-// it is, keeping only the slice asked for. Returns false when an argument gave nothing.
-bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line) {
+// it is, keeping only the slice asked for; `found` gets every document, of any slice.
+// Returns false when an argument gave nothing.
+bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line, std::vector<std::string>& found) {
   bool all = true;
   for (const std::string& input : line.inputs) {
     if (input == "-") {
@@ -186,6 +187,7 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
       console.line(input + ": no such file", true);
       all = false;
     }
+    for (int i = before + 1; i <= form.ListView1.count(); ++i) found.push_back(form.ListView1.itemText(i));
     if (line.shard) KeepShard(form, path, before, *line.shard);
   }
   return all;
@@ -457,16 +459,20 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
     return !all || reports > 0 || console.complaints() > 0 ? kExitFailed : kExitConverted;
   }
   WarnOfUnreadOptions(console, line, form.conversion);
-  bool failed = !AddInputs(ctx, form, console, line);
-  if (form.ListView1.count() == 0) {
-    // A slice may hold nothing of inputs that hold documents.
-    if (line.shard && !failed) console.line(RunTotals{}.summary(0), false);
-    return failed || !line.shard ? kExitFailed : kExitConverted;
-  }
-  if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
-    console.line("rastelle-studio: " + refused, true);
-    return kExitUsage;
-  }
+  std::vector<std::string> documents;
+  bool failed = !AddInputs(ctx, form, console, line, documents);
+  if (line.report)
+    if (const std::string refused = ReportRefusal(ctx.sys.files, *line.report, documents); !refused.empty()) {
+      console.line("rastelle-studio: the report " + *line.report + " " + refused, true);
+      return kExitUsage;
+    }
+  const bool nothing = form.ListView1.count() == 0;
+  if (!nothing)
+    if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
+      console.line("rastelle-studio: " + refused, true);
+      return kExitUsage;
+    }
+  // Made also by a run with nothing to convert: whoever reads the report finds it.
   try {
     report.emplace(ctx, console, line.report);
   } catch (const Failure& f) {
@@ -474,6 +480,11 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
     return kExitUsage;
   }
   reporting = &*report;
+  if (nothing) {
+    // A slice may hold nothing of inputs that hold documents.
+    if (line.shard && !failed) console.line(RunTotals{}.summary(0), false);
+    return failed || !line.shard ? kExitFailed : kExitConverted;
+  }
 
   const std::vector<std::vector<int>> groups = Units(form);
   const int jobs = workers ? JobsFor(console, line, *workers, static_cast<int>(groups.size())) : 1;
