@@ -11,6 +11,7 @@
 
 #include "app/Form1.h"
 #include "app/RunReport.h"
+#include "app/StandardInput.h"
 #include "base/Conversions.h"
 #include "base/PathSeparator.h"
 #include "base/Shard.h"
@@ -145,9 +146,8 @@ void WarnOfUnreadOptions(Console& console, const CommandLine& line, const Conver
 // when it could not.
 std::string SaveStandardInput(Context& ctx, Console& console) {
   try {
-    const std::string folder = ctx.sys.env.tempFolder() + kSep + "input";
-    ctx.sys.files.makeFolder(folder);
-    const std::string pdf = folder + kSep + "stdin.pdf";
+    const std::string pdf = StandardInputCopy(ctx);
+    ctx.sys.files.makeFolder(FolderOnly(pdf));
     console.saveInput(pdf);
     return pdf;
   } catch (const Failure& f) {
@@ -441,6 +441,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
                      ", line " + std::to_string(at) + ")",
                  true);
   };
+  console.nameFiles([&ctx](const std::string& text) { return WithStandardInputNamed(ctx, text); });
   Form1 form(ctx);
   form.Form_Load();
   if (!line.worker)

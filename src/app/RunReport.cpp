@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/StandardInput.h"
 #include "base/Conversions.h"
 #include "base/Failure.h"
 #include "output/JsonLines.h"
@@ -133,9 +134,10 @@ void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
   totals_.add(status, static_cast<std::uint64_t>(pages_), bytes);
   if (tallies_) console_.output(RunTotals::Tally(status, static_cast<std::uint64_t>(pages_), bytes));
   JsonLine line;
-  line.add("input", pdf)
-      .add("status", status)      .add("pages", files_)
-      .add("error", error_)
+  line.add("input", WithStandardInputNamed(ctx_, pdf))
+      .add("status", status)
+      .add("pages", files_)
+      .add("error", WithStandardInputNamed(ctx_, error_))
       .add("seconds", seconds.count());
   Write(line.text());
 }

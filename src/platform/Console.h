@@ -21,6 +21,9 @@ class Console : public Ui {
   // What the run has to say when it is stopped (Ctrl-C, SIGTERM, SIGHUP) before the program
   // ends; called once, before "Stopped.".
   virtual void whenStopped(std::function<void()> last) = 0;
+  // Lines and the progress show each text as `names` gives it back: a path that would mean
+  // nothing to the user (a copy in the work folder) as the user named the file.
+  virtual void nameFiles(std::function<std::string(const std::string&)> names) = 0;
   // The in-place progress (nothing where it cannot be shown); an empty text clears it.
   virtual void status(const std::string& text) = 0;
   // How many boxes other than "Done." were shown: each one is something that went wrong.

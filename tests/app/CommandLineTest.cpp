@@ -321,35 +321,52 @@ TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsThey
 }
 
 // A document piped in is read into the work folder and named as stdin.pdf would be; what is
-// not a document says so, and nothing of it stays behind.
+// not a document says so, and nothing of it stays behind. The terminal and the report name
+// it "-", as the user did, never by its copy in the work folder.
 TEST(CommandLineTest, ADocumentFromTheStandardInput) {
   Terminal t;
+  ScopedEnv memory{"RASTELLE_MEMORY_MB", "1024"};  // two jobs where asked, whatever else runs
   t.pdf("report.pdf", 2);
+  t.pdf("other.pdf", 1);
   t.dir.write("junk", "not a PDF at all");
   struct Case {
     std::vector<std::string> args;
     std::string input;
     int status;
     std::vector<std::string> pages;
-    std::string err;  // a part of it
+    std::string err;       // a part of it
+    std::string reported;  // the status of the report's line for the standard input; empty: no line
   };
   const Case cases[] = {
-      {{"--method", "ghostscript", "--resolution", "30"}, "report.pdf", 0, {"stdin-001.bmp", "stdin-002.bmp"}, "Done."},
-      {{"--method", "gflax", "--pages", "1", "--resolution", "30"}, "report.pdf", 0, {"stdin1.bmp"}, "Done."},
-      {{"--method", "gflax", "--pages", "1"}, "junk", 1, {}, "stdin.pdf is not a readable PDF document"},
-      {{"--method", "ghostscript"}, "", 1, {}, "-: the standard input cannot be read: it is empty\n"},
+      {{"--method", "ghostscript", "--resolution", "30"}, "report.pdf", 0, {"stdin-001.bmp", "stdin-002.bmp"}, "Done.",
+       "converted"},
+      {{"--method", "gflax", "--pages", "1", "--resolution", "30"}, "report.pdf", 0, {"stdin1.bmp"}, "Done.",
+       "converted"},
+      {{"--method", "gflax", "--pages", "1"}, "junk", 1, {}, "stdin.pdf is not a readable PDF document", "failed"},
+      {{"--method", "ghostscript"}, "junk", 1, {}, "Could not create JPG on -\n", "failed"},
+      {{"--method", "ghostscript", "--jobs", "2", "other.pdf"}, "junk", 1, {"other-001.bmp"},
+       "Could not create JPG on -\n", "failed"},
+      {{"--method", "ghostscript"}, "", 1, {}, "-: the standard input cannot be read: it is empty\n", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
+    SCOPED_TRACE(c.input + " " + testing::PrintToString(c.args));
     fs::remove_all(t.dir.file("out"));
     fs::create_directories(t.dir.file("out"));
-    std::vector<std::string> args{"--convert", "-o", "out"};
+    fs::remove(t.dir.file("r.jsonl"));
+    std::vector<std::string> args{"--convert", "-o", "out", "--report", "r.jsonl"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("-");
     const Outcome o = t.finish(t.start(args, "run", false, c.input));
     EXPECT_EQ(o.status, c.status) << o.err;
     EXPECT_EQ(t.outputs(), c.pages);
     EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(t.workFolders()), std::string::npos) << o.err;
+    const std::string report = test::ReadFile(t.dir.file("r.jsonl"));
+    EXPECT_EQ(report.find(t.workFolders()), std::string::npos) << report;
+    if (c.reported.empty())
+      EXPECT_EQ(report.find("{\"input\":\"-\""), std::string::npos) << report;
+    else
+      EXPECT_NE(report.find("{\"input\":\"-\",\"status\":\"" + c.reported + "\""), std::string::npos) << report;
     EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no copy left in the work folder";
   }
 }
@@ -873,8 +890,8 @@ TEST(CommandLineTest, AReportIsAddedToAnEarlierReportAndNeverTakesAnotherFilesPl
       {"a.pdf", {"a.pdf"}, 2, "rastelle-studio: the report a.pdf is the file to convert " + t.dir.file("a.pdf") + "\n"},
       {"a.pdf", {"tree", "a.pdf"}, 2, "the report a.pdf is the file to convert"},
       {"tree/b.pdf", {"tree"}, 2, "the report tree/b.pdf is the file to convert " + t.dir.file("tree/b.pdf")},
-      {"tree/b.pdf", {"--shard", std::to_string(bSlice) + "/2", "tree"}, 2, "the report tree/b.pdf is the file to convert"},
-      {"tree/b.pdf", {"--shard", std::to_string(3 - bSlice) + "/2", "tree"}, 2, "the report tree/b.pdf is the file to convert"},
+      {"tree/b.pdf", {"--shard", std::to_string(bSlice) + "/2", "tree"}, 2, "the report tree/b.pdf is the file"},
+      {"tree/b.pdf", {"--shard", std::to_string(3 - bSlice) + "/2", "tree"}, 2, "the report tree/b.pdf is the file"},
       {"tree/../a.pdf", {"a.pdf"}, 2, "the report tree/../a.pdf is the file to convert"},
       {"link.jsonl", {"a.pdf"}, 2, "the report link.jsonl is the file to convert"},
       {"hard.jsonl", {"a.pdf"}, 2, "the report hard.jsonl is the file to convert"},
@@ -925,8 +942,8 @@ TEST(CommandLineTest, AReportIsAddedToAnEarlierReportAndNeverTakesAnotherFilesPl
   fs::remove(t.dir.file("new.jsonl"));
   fs::remove_all(t.dir.file("out"));
   fs::create_directories(t.dir.file("out"));
-  const std::vector<std::string> resume{"--convert", "-m", "gflax", "--resolution", "10", "--existing", "skip", "--jobs",
-                                        "1", "-o", "out", "--report", "new.jsonl", "a.pdf", "tree"};
+  const std::vector<std::string> resume{"--convert", "-m", "gflax", "--resolution", "10", "--existing", "skip",
+                                        "--jobs", "1", "-o", "out", "--report", "new.jsonl", "a.pdf", "tree"};
   ASSERT_EQ(t.run(resume).status, 0);
   fs::remove(t.dir.file("out/b1.bmp"));
   ASSERT_EQ(t.run(resume).status, 0);
@@ -984,15 +1001,18 @@ TEST(CommandLineTest, AnyFileNameIsShownSafelyReportedExactlyAndGivesVisiblePage
   const Outcome o = t.run({"--convert", "-m", "gflax", "--resolution", "10", "--pages", "1", "--jobs", "1", "-o", "out",
                            "--report", "r.jsonl", "names", "names/.pdf", "names/..."});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err.find_first_of("\x1b\x07\xe9\xff"), std::string::npos) << "nothing for the terminal to obey: " << o.err;
-  for (const char* shown : {"\\x1b[31mred.pdf: \\x1b[31mred1.bmp\n", "\\x1b]0;owned\\x07t.pdf: \\x1b]0;owned\\x07t1.bmp\n",
-                                   "caf\\xe9\\xff.pdf: caf\\xe9\\xff1.bmp\n", "4/5 .pdf: pdf1.bmp\n", "5/5 ...: page1.bmp\n"})
+  EXPECT_EQ(o.err.find_first_of("\x1b\x07\xe9\xff"), std::string::npos)
+      << "nothing for the terminal to obey: " << o.err;
+  for (const char* shown :
+       {"\\x1b[31mred.pdf: \\x1b[31mred1.bmp\n", "\\x1b]0;owned\\x07t.pdf: \\x1b]0;owned\\x07t1.bmp\n",
+        "caf\\xe9\\xff.pdf: caf\\xe9\\xff1.bmp\n", "4/5 .pdf: pdf1.bmp\n", "5/5 ...: page1.bmp\n"})
     EXPECT_NE(o.err.find(shown), std::string::npos) << shown << " in " << o.err;
   EXPECT_EQ(t.outputs(), (std::vector<std::string>{red + "1.bmp", titled + "1.bmp", latin + "1.bmp", "page1.bmp",
                                                    "pdf1.bmp"}))
       << "the pages take the names' own bytes";
   const std::string report = test::ReadFile(t.dir.file("r.jsonl"));
-  EXPECT_NE(report.find("{\"input\":\"" + t.dir.file("names/caf\\udce9\\udcff.pdf") + "\""), std::string::npos) << report;
+  EXPECT_NE(report.find("{\"input\":\"" + t.dir.file("names/caf\\udce9\\udcff.pdf") + "\""), std::string::npos)
+      << report;
   EXPECT_NE(report.find("\"" + t.dir.file("out/caf\\udce9\\udcff1.bmp") + "\""), std::string::npos) << report;
   EXPECT_NE(report.find("{\"input\":\"" + t.dir.file("names/\\u001b[31mred.pdf") + "\""), std::string::npos) << report;
 

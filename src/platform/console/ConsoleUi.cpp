@@ -69,7 +69,7 @@ void ConsoleUi::line(const std::string& text, bool failure) {
   if (!bar.empty()) status(bar);
 }
 
-std::string ConsoleUi::Shown(const std::string& text) const { return ForTerminal(text); }
+std::string ConsoleUi::Shown(const std::string& text) const { return ForTerminal(names_ ? names_(text) : text); }
 
 void ConsoleUi::output(const std::string& text) { Write(text, outputFd_); }
 
