@@ -3,8 +3,8 @@
 # One slice of an archive per task of a Slurm job array:
 #   sbatch --array=1-N rastelle-array.sbatch ARCHIVE OUTPUT [OPTION]...
 # Task K converts the K-th of N slices into OUTPUT (N: $RASTELLE_SHARDS, else the array's last
-# task), skipping pages already there (so the same command resumes), and writes
-# OUTPUT/reports/shard-K-of-N.jsonl, one line per document.
+# task), skipping pages already there (so the same command resumes), and adds one line per
+# document to OUTPUT/reports/shard-K-of-N.jsonl.
 #SBATCH --job-name=rastelle
 #SBATCH --cpus-per-task=1
 #SBATCH --output=rastelle-%A_%a.log

@@ -11,6 +11,7 @@
 
 #include "app/Form1.h"
 #include "app/RunReport.h"
+#include "app/StandardInput.h"
 #include "base/Conversions.h"
 #include "base/PathSeparator.h"
 #include "base/Shard.h"
@@ -173,9 +174,8 @@ void WarnOfUnreadOptions(Console& console, const CommandLine& line, const Conver
 // when it could not.
 std::string SaveStandardInput(Context& ctx, Console& console) {
   try {
-    const std::string folder = ctx.sys.env.tempFolder() + kSep + "input";
-    ctx.sys.files.makeFolder(folder);
-    const std::string pdf = folder + kSep + "stdin.pdf";
+    const std::string pdf = StandardInputCopy(ctx);
+    ctx.sys.files.makeFolder(FolderOnly(pdf));
     console.saveInput(pdf);
     return pdf;
   } catch (const Failure& f) {
@@ -185,8 +185,9 @@ std::string SaveStandardInput(Context& ctx, Console& console) {
 }
 
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
-// it is, keeping only the slice asked for. Returns false when an argument gave nothing.
-bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line) {
+// it is, keeping only the slice asked for; `found` gets every document, of any slice.
+// Returns false when an argument gave nothing.
+bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line, std::vector<std::string>& found) {
   bool all = true;
   for (const std::string& input : line.inputs) {
     if (input == "-") {
@@ -214,6 +215,7 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
       console.line(input + ": no such file", true);
       all = false;
     }
+    for (int i = before + 1; i <= form.ListView1.count(); ++i) found.push_back(form.ListView1.itemText(i));
   }
   return all;
 }
@@ -474,6 +476,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
                      ", line " + std::to_string(at) + ")",
                  true);
   };
+  console.nameFiles([&ctx](const std::string& text) { return WithStandardInputNamed(ctx, text); });
   Form1 form(ctx);
   form.Form_Load();
   if (!line.worker)
@@ -492,20 +495,24 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
     return !all || reports > 0 || console.complaints() > 0 ? kExitFailed : kExitConverted;
   }
   WarnOfUnreadOptions(console, line, form.conversion);
-  bool failed = !AddInputs(ctx, form, console, line);
+  std::vector<std::string> documents;
+  bool failed = !AddInputs(ctx, form, console, line, documents);
+  if (line.report)
+    if (const std::string refused = ReportRefusal(ctx.sys.files, *line.report, documents); !refused.empty()) {
+      console.line("rastelle-studio: the report " + *line.report + " " + refused, true);
+      return kExitUsage;
+    }
   if (line.shard) {
     WarnOfOneGroup(console, form, NameGroupsOf(form, true), "into one slice");
     KeepShard(form, *line.shard);
   }
-  if (form.ListView1.count() == 0) {
-    // A slice may hold nothing of inputs that hold documents.
-    if (line.shard && !failed) console.line(RunTotals{}.summary(0), false);
-    return failed || !line.shard ? kExitFailed : kExitConverted;
-  }
-  if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
-    console.line("rastelle-studio: " + refused, true);
-    return kExitUsage;
-  }
+  const bool nothing = form.ListView1.count() == 0;
+  if (!nothing)
+    if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
+      console.line("rastelle-studio: " + refused, true);
+      return kExitUsage;
+    }
+  // Made also by a run with nothing to convert: whoever reads the report finds it.
   try {
     report.emplace(ctx, console, line.report);
   } catch (const Failure& f) {
@@ -513,6 +520,11 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
     return kExitUsage;
   }
   reporting = &*report;
+  if (nothing) {
+    // A slice may hold nothing of inputs that hold documents.
+    if (line.shard && !failed) console.line(RunTotals{}.summary(0), false);
+    return failed || !line.shard ? kExitFailed : kExitConverted;
+  }
 
   const std::vector<int> nameGroups = NameGroupsOf(form, false);
   const std::vector<std::vector<int>> groups = Units(nameGroups);

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "app/StandardInput.h"
 #include "base/Conversions.h"
+#include "base/Failure.h"
 #include "output/JsonLines.h"
 #include "platform/Files.h"
 
@@ -12,8 +14,51 @@ namespace rastelle {
 namespace {
 
 constexpr std::string_view kTally = "= ";
+// How each line of a report starts: the document's field comes first.
+constexpr std::string_view kLineStart = "{\"input\":";
+// Enough of a report to tell it from other files, whatever its length.
+constexpr std::size_t kLooked = 64 * 1024;
 
 }  // namespace
+
+bool HoldsReportLines(std::string_view start, bool whole) {
+  while (!start.empty()) {
+    const std::size_t end = start.find('\n');
+    const std::string_view line = start.substr(0, end);
+    // The last line looked at may go on past the bytes read.
+    const bool cut = end == std::string_view::npos && !whole;
+    if (cut ? !kLineStart.starts_with(line.substr(0, kLineStart.size())) : !line.starts_with(kLineStart)) return false;
+    start.remove_prefix(end == std::string_view::npos ? start.size() : end + 1);
+  }
+  return true;
+}
+
+std::string ReportRefusal(Files& files, const std::string& target, const std::vector<std::string>& documents) {
+  if (target == "-") return {};
+  switch (files.kind(target)) {
+    case FileKind::Missing:
+      return {};
+    case FileKind::Folder:
+      return "is a folder";
+    case FileKind::Other:
+      return "is not a regular file (- writes the report to the standard output)";
+    case FileKind::Regular:
+      break;
+  }
+  if (const std::optional<FileIdentity> report = files.identity(target))
+    for (const std::string& pdf : documents)
+      if (files.identity(pdf) == report) return "is the file to convert " + pdf;
+  std::string start;
+  try {
+    start = files.readStart(target, kLooked);
+  } catch (const Failure& f) {
+    return "cannot be read: " + f.description;
+  }
+  if (!HoldsReportLines(start, start.size() < kLooked))
+    return "holds something other than report lines, and a report is added to the end of its file: give a new "
+           "file or an earlier report";
+  return {};
+}
 
 void RunTotals::add(std::string_view status, std::uint64_t pageCount, std::uint64_t byteCount) {
   struct Counter {
@@ -61,7 +106,7 @@ std::string RunTotals::summary(double seconds) const {
 
 RunReport::RunReport(Context& ctx, Console& console, std::optional<std::string> target, bool tallies)
     : ctx_(ctx), console_(console), target_(std::move(target)), tallies_(tallies) {
-  if (target_ && *target_ != "-") ctx_.sys.files.writeFile(*target_, "");
+  if (target_ && *target_ != "-") ctx_.sys.files.appendFile(*target_, "");
 }
 
 void RunReport::started(const std::string&) {
@@ -91,7 +136,11 @@ void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
   totals_.add(status, static_cast<std::uint64_t>(pages_), bytes);
   if (tallies_) console_.output(RunTotals::Tally(status, static_cast<std::uint64_t>(pages_), bytes));
   JsonLine line;
-  line.add("input", pdf).add("status", status).add("pages", files_).add("error", error_).add("seconds", seconds.count());
+  line.add("input", WithStandardInputNamed(ctx_, pdf))
+      .add("status", status)
+      .add("pages", files_)
+      .add("error", WithStandardInputNamed(ctx_, error_))
+      .add("seconds", seconds.count());
   Write(line.text());
 }
 

@@ -13,6 +13,7 @@
 
 #include "convert/ConvertRun.h"
 #include "platform/Console.h"
+#include "platform/Files.h"
 #include "support/Context.h"
 
 namespace rastelle {
@@ -32,11 +33,21 @@ struct RunTotals {
   std::string summary(double seconds) const;
 };
 
+// Why the file `target` cannot take a run's report; empty when it can. A report is added to
+// its file, so that a resumed run adds its lines after those of the run it finishes: the file
+// may be missing, empty or an earlier report, but no file to convert (`documents`, by any of
+// its paths), no folder, device or pipe, and no file that holds anything else.
+std::string ReportRefusal(Files& files, const std::string& target, const std::vector<std::string>& documents);
+
+// True when `start`, the first bytes of a file (`whole`: all of them), is nothing but lines
+// that a report writes.
+bool HoldsReportLines(std::string_view start, bool whole);
+
 class RunReport {
  public:
-  // `target` "-" writes to the standard output, a file is emptied now (and raises when it
-  // cannot be), none writes no lines but keeps the totals. With `tallies`, each line follows
-  // its document's tally, for the run that fed this one.
+  // `target` "-" writes to the standard output, a file is added to (made now when missing;
+  // raises when it cannot be), none writes no lines but keeps the totals. With `tallies`,
+  // each line follows its document's tally, for the run that fed this one.
   RunReport(Context& ctx, Console& console, std::optional<std::string> target, bool tallies = false);
 
   void started(const std::string& pdf);

@@ -17,6 +17,7 @@
 #include "app/CommandLine.h"
 #include "app/ConvertCommand.h"
 #include "app/Form1.h"
+#include "base/TerminalText.h"
 #include "platform/Components.h"
 #include "platform/components/BuiltInComponents.h"
 #include "platform/components/RendererDocuments.h"
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
       std::cout << VersionText() << '\n';
       return 0;
     case CommandLine::Mode::Error:
-      std::cerr << "rastelle-studio: " << line.error << "\nTry 'rastelle-studio --help' for more information.\n";
+      std::cerr << "rastelle-studio: " << ForTerminal(line.error)
+                << "\nTry 'rastelle-studio --help' for more information.\n";
       return kExitUsage;
     case CommandLine::Mode::Convert:
       return Convert(argc, argv, line);

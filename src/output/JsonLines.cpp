@@ -9,11 +9,10 @@
 namespace rastelle {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr char kHex[] = "0123456789abcdef";
 
 void AppendEscapedByte(std::string& out, unsigned char c) {
   static constexpr char kShort[] = "btn\0fr";  // \b \t \n, no short form for 0x0B, \f \r
-  static constexpr char kHex[] = "0123456789abcdef";
   if (c == '"' || c == '\\') {
     out += '\\';
     out += static_cast<char>(c);
@@ -33,11 +32,15 @@ void AppendString(std::string& out, std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const std::size_t start = i;
-      // A lead byte never decodes to '?' unless the sequence is broken; then only it is skipped.
-      if (DecodeUtf8(text, i) == U'?')
-        out += kReplacement;
-      else
+      // A lead byte never decodes to '?' unless the sequence is broken; then only it is
+      // taken, and written as the lone surrogate U+DC80 to U+DCFF that stands for it.
+      if (DecodeUtf8(text, i) == U'?') {
+        out += "\\udc";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      } else {
         out.append(text.substr(start, i - start));
+      }
     } else if (c < 0x20 || c == '"' || c == '\\') {
       AppendEscapedByte(out, c);
       ++i;

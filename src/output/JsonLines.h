@@ -14,8 +14,10 @@ class JsonLine {
   JsonLine& add(std::string_view key, double number);
   JsonLine& add(std::string_view key, const std::vector<std::string>& texts);
   // The object with its fields in the order added, and a newline. Texts that are not valid
-  // UTF-8 (a file name may be any bytes) keep their valid parts, and each byte that is not
-  // becomes U+FFFD, so that the line is always valid JSON.
+  // UTF-8 (a file name may be any bytes) keep their valid parts, and each byte B that is not
+  // is written as the escape of the lone surrogate U+DC00 + B ("\udcff" for 0xFF), so the
+  // line is always valid JSON and a reader gets the name's exact bytes back (in Python:
+  // os.fsencode(json.loads(line)["input"])).
   std::string text() const;
 
  private:

@@ -13,13 +13,17 @@ namespace rastelle {
 
 class Console : public Ui {
  public:
-  // A line of its own; `failure` lines are written even when quiet.
+  // A line of its own; `failure` lines are written even when quiet. Lines and the progress
+  // show the control characters and broken bytes of file names escaped, never obey them.
   virtual void line(const std::string& text, bool failure) = 0;
   // Text for other programs on the standard output, never held back by quiet.
   virtual void output(const std::string& text) = 0;
   // What the run has to say when it is stopped (Ctrl-C, SIGTERM, SIGHUP) before the program
   // ends; called once, before "Stopped.".
   virtual void whenStopped(std::function<void()> last) = 0;
+  // Lines and the progress show each text as `names` gives it back: a path that would mean
+  // nothing to the user (a copy in the work folder) as the user named the file.
+  virtual void nameFiles(std::function<std::string(const std::string&)> names) = 0;
   // The in-place progress (nothing where it cannot be shown); an empty text clears it.
   virtual void status(const std::string& text) = 0;
   // How many boxes other than "Done." were shown: each one is something that went wrong.

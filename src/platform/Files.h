@@ -3,6 +3,7 @@
 // The file system as the program sees it. Paths use '/'.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ inline constexpr int kReparsePoint = 1024;
 // What a path names, links followed. Only a regular file can be a document: a pipe never
 // ends its bytes and a device such as /dev/zero has no end.
 enum class FileKind { Missing, Regular, Folder, Other };
+
+// Which file a path names: two paths name the same file (a link, a second hard link, "..")
+// exactly when their identities are equal.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class Files {
  public:
@@ -60,8 +68,12 @@ class Files {
   virtual std::string absolutePath(const std::string& path) = 0;
   // The path with every link resolved and no "." or ".." left; fails when it does not exist.
   virtual std::string canonicalPath(const std::string& path) = 0;
+  // The identity of the file or folder a path names, links followed; none when it does not exist.
+  virtual std::optional<FileIdentity> identity(const std::string& path) = 0;
   // The whole content of a file.
   virtual std::string readFile(const std::string& path) = 0;
+  // The first `most` bytes of a file, or all of a shorter one.
+  virtual std::string readStart(const std::string& path, std::size_t most) = 0;
   // Creates the file or empties it, then writes the bytes.
   virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
   // Adds the bytes at the end of the file (made when missing) in one write, so that a

@@ -67,8 +67,12 @@ std::vector<std::string> SplitText(std::string_view text, char delimiter) {
 }
 
 std::string NameStem(std::string_view path) {
-  std::string name = BaseNameOf(path);
-  return name.substr(0, name.find('.'));
+  const std::string name = BaseNameOf(path);
+  // Cut at the name's first dot, a name starting with a dot would leave nothing: its pages
+  // would be named "-001.bmp", or ".tif" and stay hidden. Its stem starts after the dots.
+  const std::size_t start = name.find_first_not_of('.');
+  if (start == std::string::npos) return std::string(kEmptyStem);
+  return name.substr(start, name.find('.', start) - start);
 }
 
 }  // namespace rastelle

@@ -26,7 +26,10 @@ bool HasOddChars(std::string_view name);
 // The pieces of a text between the delimiters, in order (the empty text gives one empty piece).
 std::vector<std::string> SplitText(std::string_view text, char delimiter);
 
-// The name stem of a file: its name cut at the first dot.
+// The name stem of a file: its name cut at the first dot. Leading dots are passed over
+// (".pdf" -> "pdf", ".scan.2.pdf" -> "scan"), and a name of dots alone, or none, has the
+// stem kEmptyStem: every page name starts with a visible name.
 std::string NameStem(std::string_view path);
+inline constexpr std::string_view kEmptyStem = "page";
 
 }  // namespace rastelle

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "base/Shard.h"
 #include "fakes/Bitmaps.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
@@ -320,35 +321,52 @@ TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsThey
 }
 
 // A document piped in is read into the work folder and named as stdin.pdf would be; what is
-// not a document says so, and nothing of it stays behind.
+// not a document says so, and nothing of it stays behind. The terminal and the report name
+// it "-", as the user did, never by its copy in the work folder.
 TEST(CommandLineTest, ADocumentFromTheStandardInput) {
   Terminal t;
+  ScopedEnv memory{"RASTELLE_MEMORY_MB", "1024"};  // two jobs where asked, whatever else runs
   t.pdf("report.pdf", 2);
+  t.pdf("other.pdf", 1);
   t.dir.write("junk", "not a PDF at all");
   struct Case {
     std::vector<std::string> args;
     std::string input;
     int status;
     std::vector<std::string> pages;
-    std::string err;  // a part of it
+    std::string err;       // a part of it
+    std::string reported;  // the status of the report's line for the standard input; empty: no line
   };
   const Case cases[] = {
-      {{"--method", "ghostscript", "--resolution", "30"}, "report.pdf", 0, {"stdin-001.bmp", "stdin-002.bmp"}, "Done."},
-      {{"--method", "gflax", "--pages", "1", "--resolution", "30"}, "report.pdf", 0, {"stdin1.bmp"}, "Done."},
-      {{"--method", "gflax", "--pages", "1"}, "junk", 1, {}, "stdin.pdf is not a readable PDF document"},
-      {{"--method", "ghostscript"}, "", 1, {}, "-: the standard input cannot be read: it is empty\n"},
+      {{"--method", "ghostscript", "--resolution", "30"}, "report.pdf", 0, {"stdin-001.bmp", "stdin-002.bmp"}, "Done.",
+       "converted"},
+      {{"--method", "gflax", "--pages", "1", "--resolution", "30"}, "report.pdf", 0, {"stdin1.bmp"}, "Done.",
+       "converted"},
+      {{"--method", "gflax", "--pages", "1"}, "junk", 1, {}, "stdin.pdf is not a readable PDF document", "failed"},
+      {{"--method", "ghostscript"}, "junk", 1, {}, "Could not create JPG on -\n", "failed"},
+      {{"--method", "ghostscript", "--jobs", "2", "other.pdf"}, "junk", 1, {"other-001.bmp"},
+       "Could not create JPG on -\n", "failed"},
+      {{"--method", "ghostscript"}, "", 1, {}, "-: the standard input cannot be read: it is empty\n", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
+    SCOPED_TRACE(c.input + " " + testing::PrintToString(c.args));
     fs::remove_all(t.dir.file("out"));
     fs::create_directories(t.dir.file("out"));
-    std::vector<std::string> args{"--convert", "-o", "out"};
+    fs::remove(t.dir.file("r.jsonl"));
+    std::vector<std::string> args{"--convert", "-o", "out", "--report", "r.jsonl"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("-");
     const Outcome o = t.finish(t.start(args, "run", false, c.input));
     EXPECT_EQ(o.status, c.status) << o.err;
     EXPECT_EQ(t.outputs(), c.pages);
     EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(t.workFolders()), std::string::npos) << o.err;
+    const std::string report = test::ReadFile(t.dir.file("r.jsonl"));
+    EXPECT_EQ(report.find(t.workFolders()), std::string::npos) << report;
+    if (c.reported.empty())
+      EXPECT_EQ(report.find("{\"input\":\"-\""), std::string::npos) << report;
+    else
+      EXPECT_NE(report.find("{\"input\":\"-\",\"status\":\"" + c.reported + "\""), std::string::npos) << report;
     EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no copy left in the work folder";
   }
 }
@@ -542,6 +560,7 @@ TEST(CommandLineTest, TermAndHangUpStopARunAsCtrlCDoesAndTakeTheKeeperAlong) {
     SCOPED_TRACE(name);
     fs::remove_all(t.dir.file("out"));
     fs::create_directories(t.dir.file("out"));
+    fs::remove(t.dir.file("run.jsonl"));  // a report is added to
     const pid_t run = t.start({"--convert", "--jobs", "1", "--method", "ghostscript", "--report", "run.jsonl",
                                "--output", "out", "long.pdf", "next.pdf"});
     ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.dir.file("out/long-001.bmp")); }));
@@ -667,6 +686,7 @@ TEST(ParallelRunTest, JobsWriteWhatOneAtATimeWritesAndSayWhichDocumentEachLineIs
     for (const int jobs : {1, 3}) {
       fs::remove_all(t.dir.file("out"));
       fs::create_directories(t.dir.file("out"));
+      fs::remove(t.dir.file("run.jsonl"));  // a report is added to
       const Outcome o = t.run({"--convert", "--method", method, "--page-range", "1-", "--resolution", "20", "--jobs",
                                std::to_string(jobs), "--report", "run.jsonl", "--output", "out", "tree"});
       EXPECT_EQ(o.status, 0) << o.err;
@@ -836,6 +856,7 @@ TEST(ParallelRunTest, ShardsCoverEveryDocumentOnceWhereverTheArchiveLies) {
     }
     for (int k = 1; k <= 3; ++k) {
       const std::string report = "shard" + std::to_string(k) + ".jsonl";
+      fs::remove(t.dir.file(report));  // a report is added to
       const Outcome o = t.run({"--convert", "--method", "gflax", "--resolution", "10", "--name", "{name}_{page}",
                                "--mirror", "--shard", std::to_string(k) + "/3", "--jobs", "2", "--report", report,
                                "--output", "out", place});
@@ -971,6 +992,180 @@ TEST(ParallelRunTest, SkippingKeepsOnlyWhatWasThereBeforeTheRun) {
       EXPECT_EQ(fs::last_write_time(t.dir.file("out/" + name)), time) << name << " was written again";
     const Outcome again = runWith("skip", jobs);
     EXPECT_NE(again.err.find("Summary: 0 converted, 0 failed, 2 skipped; 0 pages"), std::string::npos) << again.err;
+  }
+}
+
+// A report is added to, so that a resumed run keeps the first run's lines; a file that is no
+// report is never taken for one, whichever path names it, and nothing is written then.
+TEST(CommandLineTest, AReportIsAddedToAnEarlierReportAndNeverTakesAnotherFilesPlace) {
+  Terminal t;
+  t.pdf("a.pdf", 1);
+  t.pdf("tree/b.pdf", 1);
+  fs::create_symlink(t.dir.file("a.pdf"), t.dir.file("link.jsonl"));
+  fs::create_hard_link(t.dir.file("a.pdf"), t.dir.file("hard.jsonl"));
+  t.dir.write("notes.txt", "shopping list\n");
+  t.dir.write("empty.jsonl", "");
+  fs::create_directories(t.dir.file("box"));
+  const std::string earlier = "{\"input\":\"/old/x.pdf\",\"status\":\"converted\",\"pages\":[],\"error\":\"\"}\n";
+  t.dir.write("earlier.jsonl", earlier);
+  const std::string a = test::ReadFile(t.dir.file("a.pdf")), b = test::ReadFile(t.dir.file("tree/b.pdf"));
+  // Either slice of the tree: b.pdf is in one of them, and the report is refused in both.
+  const int bSlice = ShardOf("b.pdf", 2);
+  struct Case {
+    std::string report;
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // a part of it
+  };
+  const Case cases[] = {
+      {"a.pdf", {"a.pdf"}, 2, "rastelle-studio: the report a.pdf is the file to convert " + t.dir.file("a.pdf") + "\n"},
+      {"a.pdf", {"tree", "a.pdf"}, 2, "the report a.pdf is the file to convert"},
+      {"tree/b.pdf", {"tree"}, 2, "the report tree/b.pdf is the file to convert " + t.dir.file("tree/b.pdf")},
+      {"tree/b.pdf", {"--shard", std::to_string(bSlice) + "/2", "tree"}, 2, "the report tree/b.pdf is the file"},
+      {"tree/b.pdf", {"--shard", std::to_string(3 - bSlice) + "/2", "tree"}, 2, "the report tree/b.pdf is the file"},
+      {"tree/../a.pdf", {"a.pdf"}, 2, "the report tree/../a.pdf is the file to convert"},
+      {"link.jsonl", {"a.pdf"}, 2, "the report link.jsonl is the file to convert"},
+      {"hard.jsonl", {"a.pdf"}, 2, "the report hard.jsonl is the file to convert"},
+      {"a.pdf", {"tree"}, 2, "the report a.pdf holds something other than report lines"},
+      {"notes.txt", {"a.pdf"}, 2, "the report notes.txt holds something other than report lines"},
+      {"box", {"a.pdf"}, 2, "the report box is a folder\n"},
+      {"/dev/null", {"a.pdf"}, 2, "the report /dev/null is not a regular file"},
+      {"missing/r.jsonl", {"a.pdf"}, 2, "the report missing/r.jsonl cannot be written: Path not found"},
+      {"-", {"a.pdf"}, 0, "Done."},
+      {"new.jsonl", {"a.pdf"}, 0, "Done."},
+      {"empty.jsonl", {"a.pdf"}, 0, "Done."},
+      {"earlier.jsonl", {"a.pdf"}, 0, "Done."},
+      {"earlier.jsonl", {"tree"}, 0, "Done."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report + " " + testing::PrintToString(c.args));
+    fs::remove_all(t.dir.file("out"));
+    fs::create_directories(t.dir.file("out"));
+    const std::string before = fs::is_regular_file(t.dir.file(c.report)) ? test::ReadFile(t.dir.file(c.report)) : "";
+    std::vector<std::string> args{"--convert", "-m", "gflax", "--resolution", "10", "-o", "out", "--report", c.report};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = t.run(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_EQ(test::ReadFile(t.dir.file("a.pdf")), a) << "the PDF is as it was";
+    EXPECT_EQ(test::ReadFile(t.dir.file("tree/b.pdf")), b) << "the PDF is as it was";
+    if (c.status == 2) {
+      EXPECT_TRUE(t.outputs().empty()) << "nothing written before the refusal";
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+      if (fs::is_regular_file(t.dir.file(c.report))) {
+        EXPECT_EQ(test::ReadFile(t.dir.file(c.report)), before);
+      }
+      continue;
+    }
+    EXPECT_EQ(t.outputs().size(), 1u);
+    if (c.report == "-") continue;
+    const std::string report = test::ReadFile(t.dir.file(c.report));
+    EXPECT_TRUE(report.starts_with(before)) << "added to: " << report;
+    const std::string added = report.substr(before.size());
+    EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << report;
+    EXPECT_TRUE(added.starts_with("{\"input\":\"" + t.dir.file(c.args.back() == "tree" ? "tree/b.pdf" : "a.pdf") +
+                                  "\",\"status\":\"converted\""))
+        << report;
+  }
+  EXPECT_EQ(test::ReadFile(t.dir.file("notes.txt")), "shopping list\n");
+
+  // A run resumed with --existing skip adds its lines to those of the run it finishes.
+  fs::remove(t.dir.file("new.jsonl"));
+  fs::remove_all(t.dir.file("out"));
+  fs::create_directories(t.dir.file("out"));
+  const std::vector<std::string> resume{"--convert", "-m", "gflax", "--resolution", "10", "--existing", "skip",
+                                        "--jobs", "1", "-o", "out", "--report", "new.jsonl", "a.pdf", "tree"};
+  ASSERT_EQ(t.run(resume).status, 0);
+  fs::remove(t.dir.file("out/b1.bmp"));
+  ASSERT_EQ(t.run(resume).status, 0);
+  const std::string report = test::ReadFile(t.dir.file("new.jsonl"));
+  EXPECT_EQ(ReportLines(report, "converted"), 3) << report;
+  EXPECT_EQ(ReportLines(report, "skipped"), 1) << report;
+  EXPECT_LT(report.find("\"status\":\"converted\"", report.find(t.dir.file("a.pdf") + "\",\"status\":\"skipped\"")),
+            std::string::npos)
+      << "the second run's lines after the first's: " << report;
+}
+
+// Runs with nothing to convert still leave their report, empty, where scripts look for it.
+TEST(CommandLineTest, ARunWithNothingToConvertMakesItsReport) {
+  Terminal t;
+  t.pdf("tree/a.pdf", 1);
+  const int slice = ShardOf("a.pdf", 2);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // a file given as the standard input
+    int status;
+    int lines;
+  };
+  const Case cases[] = {
+      {{"--shard", std::to_string(3 - slice) + "/2", "tree"}, "", 0, 0},
+      {{"--shard", std::to_string(slice) + "/2", "tree"}, "", 0, 1},
+      {{"--shard", "2/2", "tree/a.pdf"}, "", 0, ShardOf("a.pdf", 2) == 2},
+      {{"-"}, "empty", 1, 0},
+      {{"missing.pdf"}, "", 1, 0},
+  };
+  t.dir.write("empty", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    fs::remove(t.dir.file("r.jsonl"));
+    std::vector<std::string> args{"--convert", "-m", "gflax", "--resolution", "10", "-o", "out", "--report", "r.jsonl"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = t.finish(t.start(args, "run", false, c.input));
+    EXPECT_EQ(o.status, c.status) << o.err;
+    ASSERT_TRUE(fs::is_regular_file(t.dir.file("r.jsonl"))) << o.err;
+    const std::string report = test::ReadFile(t.dir.file("r.jsonl"));
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), c.lines) << report;
+  }
+}
+
+// A file name may hold any bytes: the terminal shows its control characters and broken bytes
+// escaped instead of obeying them, the report keeps its exact bytes, the pages take them as
+// they are, and a name that starts with a dot still gives visible pages.
+TEST(CommandLineTest, AnyFileNameIsShownSafelyReportedExactlyAndGivesVisiblePages) {
+  Terminal t;
+  const std::string plain = t.pdf("plain.pdf", 2);
+  const std::string red = "\x1b[31mred", titled = "\x1b]0;owned\x07" "t", latin = "caf\xe9\xff";
+  fs::create_directories(t.dir.file("names"));
+  for (const std::string& stem : {red, titled, latin}) fs::copy_file(plain, t.dir.file("names/" + stem + ".pdf"));
+  fs::copy_file(plain, t.dir.file("names/.pdf"));
+  fs::copy_file(plain, t.dir.file("names/..."));
+  const Outcome o = t.run({"--convert", "-m", "gflax", "--resolution", "10", "--pages", "1", "--jobs", "1", "-o", "out",
+                           "--report", "r.jsonl", "names", "names/.pdf", "names/..."});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.find_first_of("\x1b\x07\xe9\xff"), std::string::npos)
+      << "nothing for the terminal to obey: " << o.err;
+  for (const char* shown :
+       {"\\x1b[31mred.pdf: \\x1b[31mred1.bmp\n", "\\x1b]0;owned\\x07t.pdf: \\x1b]0;owned\\x07t1.bmp\n",
+        "caf\\xe9\\xff.pdf: caf\\xe9\\xff1.bmp\n", "4/5 .pdf: pdf1.bmp\n", "5/5 ...: page1.bmp\n"})
+    EXPECT_NE(o.err.find(shown), std::string::npos) << shown << " in " << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{red + "1.bmp", titled + "1.bmp", latin + "1.bmp", "page1.bmp",
+                                                   "pdf1.bmp"}))
+      << "the pages take the names' own bytes";
+  const std::string report = test::ReadFile(t.dir.file("r.jsonl"));
+  EXPECT_NE(report.find("{\"input\":\"" + t.dir.file("names/caf\\udce9\\udcff.pdf") + "\""), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\"" + t.dir.file("out/caf\\udce9\\udcff1.bmp") + "\""), std::string::npos) << report;
+  EXPECT_NE(report.find("{\"input\":\"" + t.dir.file("names/\\u001b[31mred.pdf") + "\""), std::string::npos) << report;
+
+  // Every method and every way of naming pages takes the stem of a name that starts with a dot.
+  const std::pair<std::vector<std::string>, std::vector<std::string>> methods[] = {
+      {{"-m", "ghostscript"}, {"pdf-001.bmp", "pdf-002.bmp"}},
+      {{"-m", "bw"}, {"pdf-001.bmp", "pdf-002.bmp"}},
+      {{"-m", "acrobat"}, {"pdf_Page_1.bmp", "pdf_Page_2.bmp"}},
+      {{"-m", "gflax", "--pages", "2"}, {"pdf1.bmp", "pdf2.bmp"}},
+      {{"-m", "ghostscript", "--format", "tiff", "--multipage"}, {"pdf.tif"}},
+      {{"-m", "ghostscript", "--name", "{name}_{page}"}, {"pdf_1.bmp", "pdf_2.bmp"}},
+  };
+  for (const auto& [method, pages] : methods) {
+    SCOPED_TRACE(testing::PrintToString(method));
+    fs::remove_all(t.dir.file("out"));
+    fs::create_directories(t.dir.file("out"));
+    std::vector<std::string> args{"--convert", "--resolution", "10", "-o", "out"};
+    args.insert(args.end(), method.begin(), method.end());
+    args.push_back("names/.pdf");
+    const Outcome one = t.run(args);
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(t.outputs(), pages);
   }
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -12,7 +14,9 @@ namespace rastelle {
 namespace {
 
 // Just enough of a JSON reader to prove a line valid: an object of strings, numbers, null
-// and arrays of strings, with the strings decoded. Nothing when the line is not valid JSON.
+// and arrays of strings, with the strings decoded to bytes as a program reading file names
+// does (in Python: os.fsencode): a lone surrogate U+DC80 to U+DCFF is the byte 0x80 to 0xFF.
+// Nothing when the line is not valid JSON.
 class LineReader {
  public:
   explicit LineReader(std::string_view line) : s_(line) {}
@@ -88,8 +92,9 @@ class LineReader {
           ++i_;
         } else if (s_[i_] == 'u' && i_ + 4 < s_.size()) {
           const char32_t code = static_cast<char32_t>(std::stoul(std::string(s_.substr(i_ + 1, 4)), nullptr, 16));
-          if (code >= 0x80) return std::nullopt;  // the writer escapes control characters only
-          out += static_cast<char>(code);
+          // The writer escapes control characters and the bytes that are not UTF-8, nothing else.
+          if (code >= 0x80 && (code < 0xDC80 || code > 0xDCFF)) return std::nullopt;
+          out += static_cast<char>(code & 0xFF);
           i_ += 5;
         } else {
           return std::nullopt;
@@ -111,25 +116,22 @@ class LineReader {
   std::size_t i_ = 0;
 };
 
-const std::string kBad = "\xEF\xBF\xBD";
-
 struct TextCase {
   std::string text;
-  std::string reads;    // the text a reader gets back
   const char* written;  // the text as the line holds it, between the quotes; null: not checked
 };
 
 class JsonTextTest : public testing::TestWithParam<TextCase> {};
 
-TEST_P(JsonTextTest, KeepsValidTextAndReplacesEachBrokenByte) {
+TEST_P(JsonTextTest, KeepsValidTextAndWritesEachBrokenByteAsItsSurrogate) {
   const TextCase& c = GetParam();
   const std::string line = JsonLine().add(c.text, c.text).add("list", std::vector<std::string>{c.text, "x"}).text();
   const auto fields = LineReader(line).object();
   ASSERT_TRUE(fields) << "not valid JSON: " << line;
   ASSERT_EQ(fields->size(), 2u);
-  EXPECT_EQ((*fields)[0].first, c.reads) << line;
-  EXPECT_EQ((*fields)[0].second, c.reads) << line;
-  EXPECT_EQ((*fields)[1].second, c.reads + "|x") << line;
+  EXPECT_EQ((*fields)[0].first, c.text) << line;
+  EXPECT_EQ((*fields)[0].second, c.text) << line;
+  EXPECT_EQ((*fields)[1].second, c.text + "|x") << line;
   if (c.written) {
     EXPECT_EQ(line.substr(0, line.find(':')), "{\"" + std::string(c.written) + "\"") << line;
   }
@@ -138,24 +140,50 @@ TEST_P(JsonTextTest, KeepsValidTextAndReplacesEachBrokenByte) {
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonTextTest,
     testing::Values(
-        TextCase{"report.pdf", "report.pdf", "report.pdf"}, TextCase{"", "", ""},
-        TextCase{"say \"hi\" \\ there/", "say \"hi\" \\ there/", "say \\\"hi\\\" \\\\ there/"},
-        TextCase{"a\nb\tc\rd\be\ff", "a\nb\tc\rd\be\ff", "a\\nb\\tc\\rd\\be\\ff"},
-        TextCase{std::string("\x01\x0b\x1f\x00z", 5), std::string("\x01\x0b\x1f\x00z", 5), "\\u0001\\u000b\\u001f\\u0000z"},
-        TextCase{"\x7f", "\x7f", "\x7f"},
-        TextCase{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF",
+        TextCase{"report.pdf", "report.pdf"}, TextCase{"", ""},
+        TextCase{"say \"hi\" \\ there/", "say \\\"hi\\\" \\\\ there/"},
+        TextCase{"a\nb\tc\rd\be\ff", "a\\nb\\tc\\rd\\be\\ff"},
+        TextCase{std::string("\x01\x0b\x1f\x00z", 5), "\\u0001\\u000b\\u001f\\u0000z"},
+        TextCase{"\x7f", "\x7f"},
+        TextCase{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF",
                  "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF"},
-        TextCase{"report\xE9.pdf", "report" + kBad + ".pdf", nullptr},                // a Latin-1 name
-        TextCase{"\xC0\x80|\xC1\xBF", kBad + kBad + "|" + kBad + kBad, nullptr},       // overlong forms
-        TextCase{"\xE0\x80\xAF", kBad + kBad + kBad, nullptr},                         // overlong '/'
-        TextCase{"\xED\xA0\x80\xED\xBF\xBF", kBad + kBad + kBad + kBad + kBad + kBad, nullptr},  // surrogates
-        TextCase{"\x80 \xBF \xFE \xFF", kBad + " " + kBad + " " + kBad + " " + kBad, nullptr},
-        TextCase{"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad, nullptr},              // past U+10FFFF
-        TextCase{"\xF8\x88\x80\x80\x80", kBad + kBad + kBad + kBad + kBad, nullptr},
-        TextCase{"a\xE2\x82", "a" + kBad + kBad, nullptr},                             // cut short at the end
-        TextCase{"a\xF0\x9D\x84", "a" + kBad + kBad + kBad, nullptr},
-        TextCase{"\xE2\x82z\"", kBad + kBad + "z\"", nullptr},                         // cut short in the middle
-        TextCase{"?\xC3\xA9?", "?\xC3\xA9?", "?\xC3\xA9?"}));
+        TextCase{"report\xE9.pdf", "report\\udce9.pdf"},                                    // a Latin-1 name
+        TextCase{"\xC0\x80|\xC1\xBF", "\\udcc0\\udc80|\\udcc1\\udcbf"},                    // overlong forms
+        TextCase{"\xE0\x80\xAF", "\\udce0\\udc80\\udcaf"},                                 // overlong '/'
+        TextCase{"\xED\xA0\x80\xED\xBF\xBF", "\\udced\\udca0\\udc80\\udced\\udcbf\\udcbf"},  // surrogates
+        TextCase{"\x80 \xBF \xFE \xFF", "\\udc80 \\udcbf \\udcfe \\udcff"},
+        TextCase{"\xF4\x90\x80\x80", "\\udcf4\\udc90\\udc80\\udc80"},                    // past U+10FFFF
+        TextCase{"\xF8\x88\x80\x80\x80", nullptr},
+        TextCase{"a\xE2\x82", "a\\udce2\\udc82"},                                        // cut short at the end
+        TextCase{"a\xF0\x9D\x84", nullptr},
+        TextCase{"\xE2\x82z\"", "\\udce2\\udc82z\\\""},                                   // cut short in the middle
+        TextCase{"\xC3\xA9\xE9\xC3\xA9", "\xC3\xA9\\udce9\xC3\xA9"},                         // broken between valid
+        TextCase{"?\xC3\xA9?", "?\xC3\xA9?"}));
+
+// Any bytes at all, as a file name may hold them, come back exactly.
+TEST(JsonBytesTest, EveryByteStringComesBack) {
+  auto roundTrip = [](const std::string& text) {
+    const auto fields = LineReader(JsonLine().add("input", text).text()).object();
+    return fields && fields->size() == 1 && (*fields)[0].second == text;
+  };
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const std::string text{static_cast<char>(a), static_cast<char>(b)};
+      ASSERT_TRUE(roundTrip(text)) << a << " " << b;
+    }
+  // Longer names from pieces of valid and broken sequences.
+  const std::string pieces[] = {"a",        "\xC3", "\xA9", "\xE2\x82", "\xAC", "\xF0\x9D",
+                                "\x84\x9E", "\xED", "\xFF", "\"",       "\x1b"};
+  std::uint32_t seed = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int k = 0; k < 8; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    ASSERT_TRUE(roundTrip(text)) << testing::PrintToString(text);
+  }
+}
 
 struct NumberCase {
   double number;

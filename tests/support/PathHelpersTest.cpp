@@ -35,10 +35,22 @@ INSTANTIATE_TEST_SUITE_P(Table, PathPartsTest,
                                          PathCase{"/docs/year.2021.final.pdf", "year.2021.final.pdf", "/docs/",
                                                   "/docs/year.2021.final"}));
 
-TEST(NameStemTest, IsTheFileNameCutAtItsFirstDot) {
-  EXPECT_EQ(NameStem("/docs/report.pdf"), "report");
-  EXPECT_EQ(NameStem("/docs/year.2021.final.pdf"), "year");
-  EXPECT_EQ(NameStem("/my.dir/plain"), "plain");
+TEST(NameStemTest, IsTheFileNameCutAtItsFirstDotAndNeverEmpty) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/docs/report.pdf", "report"},
+      {"/docs/year.2021.final.pdf", "year"},
+      {"/my.dir/plain", "plain"},
+      {"/docs/a.", "a"},
+      {"stdin.pdf", "stdin"},
+      // Pages of these would be hidden, or have names that start with a dash.
+      {"/docs/.pdf", "pdf"},
+      {"/docs/.scan.2.pdf", "scan"},
+      {"/docs/..pdf", "pdf"},
+      {"/docs/.hidden", "hidden"},
+      {"/docs/...", "page"},
+      {"", "page"},
+  };
+  for (const auto& [path, stem] : cases) EXPECT_EQ(NameStem(path), stem) << path;
 }
 
 struct CollapseCase {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/Errors.h"
+#include "base/TerminalText.h"
 #include "platform/posix/EndSignals.h"
 #include "platform/posix/HiddenFiles.h"
 #include "platform/posix/SystemErrors.h"
@@ -64,9 +65,11 @@ void ConsoleUi::line(const std::string& text, bool failure) {
   if (quiet_ && !failure) return;
   const std::string bar = status_;
   if (!bar.empty()) status({});
-  Write(text + "\n");
+  Write(Shown(text) + "\n");
   if (!bar.empty()) status(bar);
 }
+
+std::string ConsoleUi::Shown(const std::string& text) const { return ForTerminal(names_ ? names_(text) : text); }
 
 void ConsoleUi::output(const std::string& text) { Write(text, outputFd_); }
 
@@ -90,7 +93,7 @@ std::optional<std::string> ConsoleUi::input(char end) {
 
 void ConsoleUi::status(const std::string& text) {
   if (!terminal_ || quiet_) return;
-  Write("\r\033[K" + text);
+  Write("\r\033[K" + Shown(text));
   status_ = text;
 }
 

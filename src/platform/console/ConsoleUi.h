@@ -31,6 +31,7 @@ class ConsoleUi : public Console {
   void line(const std::string& text, bool failure) override;
   void output(const std::string& text) override;
   void whenStopped(std::function<void()> last) override { whenStopped_ = std::move(last); }
+  void nameFiles(std::function<std::string(const std::string&)> names) override { names_ = std::move(names); }
   // The in-place bar on a terminal (nothing otherwise, or when quiet).
   void status(const std::string& text) override;
   int complaints() const override { return complaints_; }
@@ -46,10 +47,14 @@ class ConsoleUi : public Console {
   static void CatchStopSignals(bool withInterrupt = true);
 
  private:
+  // A text as the terminal shows it.
+  std::string Shown(const std::string& text) const;
+
   bool quiet_;
   bool terminal_;
   std::function<void(int)> onStop_;
   std::function<void()> whenStopped_;
+  std::function<std::string(const std::string&)> names_;
   std::string status_;
   int complaints_ = 0;
   std::vector<std::string> shown_;

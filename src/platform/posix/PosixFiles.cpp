@@ -237,17 +237,26 @@ std::string PosixFiles::canonicalPath(const std::string& path) {
   return resolved.get();
 }
 
-std::string PosixFiles::readFile(const std::string& path) {
+std::optional<FileIdentity> PosixFiles::identity(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::string PosixFiles::readFile(const std::string& path) { return readStart(path, std::string::npos); }
+
+std::string PosixFiles::readStart(const std::string& path, std::size_t most) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) RaiseErrno(path);
   std::string bytes;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = ReadSome(fd.get(), buffer, sizeof buffer);
+  while (bytes.size() < most) {
+    const ssize_t n = ReadSome(fd.get(), buffer, std::min(sizeof buffer, most - bytes.size()));
     if (n < 0) RaiseErrno(path);
-    if (n == 0) return bytes;
+    if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
+  return bytes;
 }
 
 namespace {

@@ -22,7 +22,9 @@ class PosixFiles : public Files {
   void makeFolder(const std::string& path) override;
   std::string absolutePath(const std::string& path) override;
   std::string canonicalPath(const std::string& path) override;
+  std::optional<FileIdentity> identity(const std::string& path) override;
   std::string readFile(const std::string& path) override;
+  std::string readStart(const std::string& path, std::size_t most) override;
   void writeFile(const std::string& path, const std::string& bytes) override;
   void appendFile(const std::string& path, const std::string& bytes) override;
 };
