@@ -2,6 +2,7 @@
 #pragma once
 // The file system as the program sees it. Paths use '/'.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ class Files {
   virtual std::string canonicalPath(const std::string& path) = 0;
   // The whole content of a file.
   virtual std::string readFile(const std::string& path) = 0;
+  // A file that holds a secret (a password), up to its first line end and at most `most`
+  // bytes: read a byte at a time, so that a pipe keeps what follows for its next reader and
+  // a source without end is never read through.
+  virtual std::string readSecret(const std::string& path, std::size_t most) = 0;
   // Creates the file or empties it, then writes the bytes.
   virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
   // Adds the bytes at the end of the file (made when missing) in one write, so that a

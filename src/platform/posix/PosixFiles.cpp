@@ -250,6 +250,21 @@ std::string PosixFiles::readFile(const std::string& path) {
   }
 }
 
+std::string PosixFiles::readSecret(const std::string& path, std::size_t most) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) RaiseErrno(path);
+  std::string bytes;
+  while (bytes.size() < most) {
+    char c = 0;
+    const ssize_t n = ReadSome(fd.get(), &c, 1);
+    if (n < 0) RaiseErrno(path);
+    if (n == 0) break;
+    bytes += c;
+    if (c == '\n') break;
+  }
+  return bytes;
+}
+
 namespace {
 // Opens the file made when missing (`how`: emptied or added to) and writes the bytes.
 void WriteOpened(const std::string& path, const std::string& bytes, int how) {

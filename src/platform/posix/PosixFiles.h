@@ -23,6 +23,7 @@ class PosixFiles : public Files {
   std::string absolutePath(const std::string& path) override;
   std::string canonicalPath(const std::string& path) override;
   std::string readFile(const std::string& path) override;
+  std::string readSecret(const std::string& path, std::size_t most) override;
   void writeFile(const std::string& path, const std::string& bytes) override;
   void appendFile(const std::string& path, const std::string& bytes) override;
 };
