@@ -65,7 +65,7 @@ class Files {
   virtual std::string readFile(const std::string& path) = 0;
   // A file that holds a secret (a password), up to its first line end and at most `most`
   // bytes: read a byte at a time, so that a pipe keeps what follows for its next reader and
-  // a source without end is never read through.
+  // a source without end is never read through. This process dumps no core from then on.
   virtual std::string readSecret(const std::string& path, std::size_t most) = 0;
   // Creates the file or empties it, then writes the bytes.
   virtual void writeFile(const std::string& path, const std::string& bytes) = 0;

@@ -546,6 +546,60 @@ TEST(CommandLineTest, APasswordFromAPipeOpensTheDocumentsOfEveryJob) {
   EXPECT_EQ(t.outputs(), (std::vector<std::string>{"one1.bmp", "three1.bmp", "two1.bmp"}));
 }
 
+// Whatever holds a run's password holds it in memory only: while the run renders and after it
+// was killed outright, no file of its work folders holds it, nor any command line or
+// environment; and no process of the run could dump core with it.
+TEST(CommandLineTest, APasswordIsOnNoDiskAndInNoCoreEvenWhenItsRunIsKilled) {
+  test::CoresAllowed cores;
+  ASSERT_TRUE(cores.allowed()) << "no process here may dump core: nothing to tell";
+  struct Case {
+    const char* method;
+    bool ghostscript;  // seen at work while Ghostscript runs; else while the pages come
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{"ghostscript", true, {}},
+                        {"bw", true, {}},
+                        {"gflax", false, {"--page-range", "1-"}},
+                        {"acrobat", false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    Terminal t;
+    // Found by its middle also where quotes within it are written otherwise.
+    const std::string middle = "killed-" + std::to_string(::getpid()) + "-" + c.method;
+    const std::string password = "a \"" + middle + "\" run";
+    ASSERT_TRUE(test::MakeEncryptedPdf(t.dir.file("locked.pdf"), 40, password));
+    t.dir.write("pw", password + "\n");
+    std::vector<std::string> args{"--convert", "--jobs", "1", "--method", c.method, "--password-file", "pw"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output", "out", "locked.pdf"});
+    const pid_t run = t.start(args);
+    auto onDisk = [&] {
+      std::vector<std::string> files = test::FilesHolding(t.dir.file("tmp"), middle);
+      for (const std::string& file : test::FilesHolding(t.dir.file("runtime"), middle)) files.push_back(file);
+      return files;
+    };
+    ASSERT_TRUE(Within(std::chrono::seconds(60), [&] {
+      return c.ghostscript ? !ProcessesIn(t.dir.path(), "/gs").empty() : !t.outputs().empty();
+    })) << test::ReadFile(t.dir.file("run.err"));
+    for (const pid_t process : ProcessesIn(t.dir.path(), "")) {
+      const std::string proc = "/proc/" + std::to_string(process);
+      std::error_code ec;
+      const std::string program = fs::read_symlink(proc + "/exe", ec).string();
+      const std::string limit = test::CoreLimitOf(process);
+      if (!limit.empty()) {
+        EXPECT_EQ(limit, "0") << program << " could dump core";
+      }
+      EXPECT_EQ(test::ReadFile(proc + "/cmdline").find(middle), std::string::npos) << program;
+      EXPECT_EQ(test::ReadFile(proc + "/environ").find(middle), std::string::npos) << program;
+    }
+    EXPECT_EQ(onDisk(), std::vector<std::string>{}) << "while it runs";
+    ::kill(run, SIGKILL);
+    t.finish(run);
+    EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return ProcessesIn(t.dir.path(), "").empty(); }));
+    EXPECT_EQ(onDisk(), std::vector<std::string>{}) << "once it was killed";
+  }
+}
+
 TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {
   Terminal t;
   t.pdf("two.pdf", 2);

@@ -20,6 +20,7 @@
 #include "platform/posix/Io.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/SystemErrors.h"
+#include "protocol/Passwords.h"
 
 namespace rastelle {
 
@@ -251,6 +252,7 @@ std::string PosixFiles::readFile(const std::string& path) {
 }
 
 std::string PosixFiles::readSecret(const std::string& path, std::size_t most) {
+  KeepOutOfCoreDumps();
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) RaiseErrno(path);
   std::string bytes;
