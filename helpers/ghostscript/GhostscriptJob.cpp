@@ -17,8 +17,10 @@
 #include "base/Errors.h"
 #include "ghostscript/Session.h"
 #include "pdf/PdfPages.h"
+#include "platform/posix/Io.h"
 #include "platform/posix/Spawn.h"
 #include "protocol/ConverterReport.h"
+#include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +123,9 @@ Waited RunAll(std::vector<std::vector<std::string>> runs, const Limits& limits,
   for (auto& run : runs) {
     run.insert(run.begin(), GhostscriptPath());
     SpawnRequest request;
+    // Never on its command line: each Ghostscript reads the password from a pipe of its own.
+    const Fd password(MovePasswordToPipe(run));
+    if (password) request.inherited.push_back(password.get());
     request.argv = run;
     request.stdoutFd = out;
     request.stderrFd = err;

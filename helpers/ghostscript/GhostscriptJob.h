@@ -42,8 +42,13 @@ struct Job {
   // Whether the pages can be rendered elsewhere first and then put in place: an input
   // document and an output pattern with a page field.
   bool placeable() const { return input() && output(); }
-  // Whether a session, which renders every page of its documents, may render it.
-  bool sessionable() const { return placeable() && !SelectsPages(args) && !NamesArgumentFile(args); }
+  // Whether it gives the document's password, which no process keeps past its job.
+  bool givesPassword() const { return !PasswordOf(args).empty(); }
+  // Whether a session, which renders every page of its documents, started before the job and
+  // serving the jobs after it, may render it.
+  bool sessionable() const {
+    return placeable() && !SelectsPages(args) && !NamesArgumentFile(args) && !givesPassword();
+  }
   bool operator==(const Job&) const = default;
 };
 

@@ -27,6 +27,7 @@
 #include "ghostscript/Session.h"
 #include "platform/posix/WorkFolder.h"
 #include "protocol/ConverterKeeper.h"
+#include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
 
@@ -187,7 +188,10 @@ class Keeper {
     const std::optional<Limits> limits = LimitsOf(request->at(1), request->at(2));
     if (!limits) return;
     if (request->at(0) == kKeeperAhead && request->size() == 4) renderAhead(*limits, request->at(3));
-    if (request->at(0) == kKeeperJob) runJob(client, Job::Of({request->begin() + 3, request->end()}, *limits));
+    if (request->at(0) != kKeeperJob) return;
+    const Job job = Job::Of({request->begin() + 3, request->end()}, *limits);
+    if (job.givesPassword()) KeepOutOfCoreDumps();
+    runJob(client, job);
   }
 
   void runJob(int client, const Job& job) {
@@ -215,7 +219,9 @@ class Keeper {
     work->outcome.pages.clear();  // they are in place now
     work.reset();                 // nothing of it stays once gswin32c has its answer
     render::WriteMessage(client, reply);
-    last_ = job;
+    // A password stays no longer than its job: nothing is rendered ahead with it.
+    last_.reset();
+    if (!job.givesPassword()) last_ = job;
     // Short documents come in numbers: a session started now is ready for the next one. After a
     // long one it would only take the processor from the run writing its pages.
     if (job.sessionable() && pages >= 1 && pages <= kSessionPages) keepSessionFor(job);
@@ -237,7 +243,7 @@ class Keeper {
 
   void renderAhead(const Limits& limits, const std::string& document) {
     dropAhead();
-    // An argument file (the password's) is read when Ghostscript starts, and is gone by now.
+    // An argument file gswin32c could not read is read when Ghostscript starts, if at all.
     if (document.empty() || !last_ || !last_->placeable() || NamesArgumentFile(last_->args)) return;
     // Only a file that can be read through, never a pipe or a device that would hold the keeper.
     std::error_code ec;

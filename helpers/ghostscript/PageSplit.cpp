@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string_view>
+
+#include "protocol/Passwords.h"
 
 namespace rastelle::ps {
 
@@ -133,56 +133,14 @@ int RenderedPages(const std::vector<std::string>& args, int pages) {
   return std::max(0, last - first + 1);
 }
 
-namespace {
-
-constexpr std::string_view kPasswordOption = "-sPDFPassword=";
-
-// The words of an argument file as Ghostscript reads them: blanks between words, a quoted
-// stretch one word, \" a quote within it.
-std::vector<std::string> ArgumentFileWords(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false, any = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted && c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
-      word += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
-      if (any || !word.empty()) words.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-    }
-  }
-  if (any || !word.empty()) words.push_back(word);
-  return words;
-}
-
-}  // namespace
-
 bool NamesArgumentFile(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(), [](const std::string& a) { return StartsWith(a, "@"); });
 }
 
 std::string PasswordOf(const std::vector<std::string>& args) {
   std::string password;
-  auto take = [&](const std::string& word) {
-    if (StartsWith(word, std::string(kPasswordOption))) password = word.substr(kPasswordOption.size());
-  };
-  for (const std::string& a : args) {
-    if (!StartsWith(a, "@")) {
-      take(a);
-      continue;
-    }
-    std::ifstream in(a.substr(1), std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    for (const std::string& word : ArgumentFileWords(text)) take(word);
-  }
+  for (const std::string& a : args)
+    if (GivesPassword(a)) password = a.substr(kPasswordOption.size());
   return password;
 }
 

@@ -43,8 +43,8 @@ bool SelectsPages(const std::vector<std::string>& args);
 // numbers and spans ("2,5,7-9,12-"), those from -dFirstPage to -dLastPage, or all; at least
 // one for a list of another form, whose pages are Ghostscript's to count.
 int RenderedPages(const std::vector<std::string>& args, int pages);
-// The document's password the arguments give Ghostscript: -sPDFPassword=, among them or in
-// an argument file (@FILE, read from the working folder) they name; empty without one.
+// The document's password the arguments give Ghostscript (-sPDFPassword=); empty without one.
+// gswin32c has read the argument file that held it.
 std::string PasswordOf(const std::vector<std::string>& args);
 // Whether the arguments name an argument file, which Ghostscript reads only when it starts.
 bool NamesArgumentFile(const std::vector<std::string>& args);

@@ -11,12 +11,15 @@
 
 #include "ghostscript/GhostscriptJob.h"
 #include "ghostscript/Keeper.h"
+#include "protocol/Passwords.h"
 
 using namespace rastelle::ps;
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--once") {
-    const Outcome outcome = RunHere(Job::Of({argv + 2, argv + argc}, LimitsFromEnvironment()));
+    const Job job = Job::Of(rastelle::WithArgumentFilesRead({argv + 2, argv + argc}), LimitsFromEnvironment());
+    if (job.givesPassword()) rastelle::KeepOutOfCoreDumps();
+    const Outcome outcome = RunHere(job);
     std::cout << outcome.out << std::flush;
     std::cerr << outcome.err;
     return outcome.code;

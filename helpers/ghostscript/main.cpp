@@ -8,11 +8,14 @@
 // a time limit proportional to the document's pages, -dSAFER always, and no page larger
 // than a page may be. A document that breaks a limit or fails partway gives no pages at
 // all, and the reason is left in the working folder for the method that ran the batch.
+//
+// A document's password comes in an argument file on a pipe (see protocol/Passwords.h).
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <iostream>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "protocol/ConverterKeeper.h"
+#include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
 
@@ -65,9 +69,11 @@ int Connect(const std::string& keeper) {
 }
 
 // Without a keeper that answers, the keeper's program does this one job in this process.
-[[noreturn]] void RunHere(const std::string& keeper, int argc, char** argv) {
+[[noreturn]] void RunHere(const std::string& keeper, std::vector<std::string> args) {
+  // The argument file that held a password has been read: the keeper reads it on a pipe again.
+  if (const int password = MovePasswordToPipe(args); password >= 0) ::fcntl(password, F_SETFD, 0);
   std::vector<char*> once{const_cast<char*>(keeper.c_str()), const_cast<char*>("--once")};
-  for (int i = 1; i < argc; ++i) once.push_back(argv[i]);
+  for (std::string& a : args) once.push_back(a.data());
   once.push_back(nullptr);
   ::execv(keeper.c_str(), once.data());
   std::cerr << "gswin32c: cannot start " << keeper << '\n';
@@ -77,15 +83,18 @@ int Connect(const std::string& keeper) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Read now, and once: the batch's argument file is a pipe, and the keeper may be started after
+  // the batch is gone.
+  const std::vector<std::string> args = WithArgumentFilesRead({argv + 1, argv + argc});
+  if (std::any_of(args.begin(), args.end(), GivesPassword)) KeepOutOfCoreDumps();
   const std::string keeper = KeeperPath();
   const int fd = Connect(keeper);
-  if (fd < 0) RunHere(keeper, argc, argv);
+  if (fd < 0) RunHere(keeper, args);
   render::Message request{kKeeperJob, std::to_string(RendererMemoryLimit()), std::to_string(PageTimeLimit().count())};
   request.insert(request.end(), args.begin(), args.end());
   const auto reply = render::WriteMessage(fd, request) ? render::ReadMessage(fd) : std::nullopt;
   // A keeper that ended as the job came (it had waited long enough), or that failed.
-  if (!reply || reply->size() != 4 || reply->at(0) != kKeeperDone) RunHere(keeper, argc, argv);
+  if (!reply || reply->size() != 4 || reply->at(0) != kKeeperDone) RunHere(keeper, args);
   std::cout << reply->at(2) << std::flush;
   std::cerr << reply->at(3);
   try {

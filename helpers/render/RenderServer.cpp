@@ -25,6 +25,7 @@
 #include "platform/posix/PathParts.h"
 #include "platform/posix/HiddenFiles.h"
 #include "platform/posix/SystemErrors.h"
+#include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
 
@@ -184,6 +185,7 @@ class Server {
   }
 
   void open(const std::string& path, const std::string& password) {
+    if (!password.empty()) KeepOutOfCoreDumps();
     forget();
     document_ = PdfPages::Open(path, password);
     password_ = password;  // for a second reader of the same document

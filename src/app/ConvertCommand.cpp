@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "app/Form1.h"
+#include "app/PasswordFile.h"
 #include "app/RunReport.h"
 #include "app/StandardInput.h"
 #include "base/Conversions.h"
@@ -64,16 +65,11 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.smooth) output.smooth = true;
   if (line.mirror) output.mirrorFolders = true;
   if (line.passwordFile) {
-    std::string text;
-    try {
-      text = ctx.sys.files.readFile(*line.passwordFile);
-    } catch (const Failure& f) {
-      return "the password file " + *line.passwordFile + " cannot be read: " + f.description;
-    }
-    text = text.substr(0, text.find('\n'));
-    if (text.ends_with('\r')) text.pop_back();
-    if (text.empty()) return "the password file " + *line.passwordFile + " has no password on its first line";
-    form.conversion.password = text;
+    // A worker is handed the password its run read, first thing on its input: a pipe given
+    // as the file was read through once.
+    const PasswordFile file = ReadPasswordFile(ctx.sys.files, line.worker ? "/dev/stdin" : *line.passwordFile);
+    if (!file.refused.empty()) return file.refused;
+    form.conversion.password = file.password;
   }
   if (line.output) {
     const std::string folder = ctx.sys.files.absolutePath(*line.output);
@@ -419,6 +415,7 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
       all = false;
       break;
     }
+    if (line.passwordFile) workers.send(*worker, form.conversion.password + "\n");
     feed(*worker);
   }
   auto relay = [&](const Workers::Event& event) {

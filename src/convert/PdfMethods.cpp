@@ -13,8 +13,10 @@
 #include "platform/ConverterHints.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
+#include "platform/Shell.h"
 #include "platform/Ui.h"
 #include "protocol/ConverterReport.h"
+#include "protocol/Passwords.h"
 #include "support/ErrorReport.h"
 #include "support/FileHelpers.h"
 #include "support/Launch.h"
@@ -59,9 +61,9 @@ std::string GhostscriptChoices(const RenderChoices& choices) {
   return args;
 }
 
-// The argument file of the password, before the document's name.
+// The argument file of the password, before the document's name: the pipe the batch is handed.
 std::string PasswordArgument(const RenderChoices& choices) {
-  return choices.password.empty() ? std::string() : std::string(" @") + kPasswordFile;
+  return choices.password.empty() ? std::string() : std::string(" @/dev/fd/%") + kPasswordFdVariable + "%";
 }
 
 int BatchResolution(const RenderChoices& choices) {
@@ -154,13 +156,13 @@ std::string BlackWhiteBatch(const RenderChoices& choices) {
   return "@echo off\r\nmd current\r\n" + BlackWhitePages(choices) + "\r\ndel current.pdf";
 }
 
-void PdfMethods::WritePasswordFile(const std::string& work) {
-  // Quoted as Ghostscript reads its argument files: a quote within is preceded by a backslash.
-  std::string quoted;
-  for (char c : choices_.password) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
-  if (!GhostscriptTakesPassword(choices_.password)) Raise(Err::InvalidCall, kUnquotablePassword);
-  WriteTextFile(ctx_, work + kSep + kPasswordFile, "-sPDFPassword=\"" + quoted + "\"");
+PdfMethods::BatchPassword::BatchPassword(Context& ctx, const std::string& password) : ctx_(ctx) {
+  if (password.empty()) return;
+  if (!GhostscriptTakesPassword(password)) Raise(Err::InvalidCall, kUnquotablePassword);
+  ctx_.sys.shell.handBatchesPassword(PasswordArgumentText(password));
 }
+
+PdfMethods::BatchPassword::~BatchPassword() { ctx_.sys.shell.handBatchesPassword({}); }
 
 void PdfMethods::NoteExportedPages(const std::string& stem) {
   static constexpr std::string_view kPageMark = "_Page_";
@@ -237,7 +239,6 @@ std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderNam
     DeleteFilesQuietly(ctx_, current);
     // Pages and reasons of a call that was cut short would pass for those of this PDF.
     DeleteFilesQuietly(ctx_, Temp(folderName) + kSep + kConverterFailureFile);
-    DeleteFilesQuietly(ctx_, Temp(folderName) + kSep + kPasswordFile);
     leftovers();
   });
   g.step(110, [&] { Hourglass(); });
@@ -296,9 +297,10 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
   g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value(), choices_); });
   g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
   g.step(128, [&] {
-    if (!choices_.password.empty()) WritePasswordFile(work);
-    ShellAndWait(ctx_, "\"" + batchFile + "\"", kHidden, work + kSep, limits.renderer);
-    DeleteFilesQuietly(ctx_, work + kSep + kPasswordFile);
+    {
+      const BatchPassword handed(ctx_, choices_.password);
+      ShellAndWait(ctx_, "\"" + batchFile + "\"", kHidden, work + kSep, limits.renderer);
+    }
     RaiseConverterFailure(work, pdf);
   });
   g.step(130, [&] { Hourglass(); });
@@ -330,9 +332,10 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
   });
   g.step(120, [&] {
     if (choices_ != RenderChoices{}) WriteTextFile(ctx_, work + kSep + "convert.bat", BlackWhiteBatch(choices_));
-    if (!choices_.password.empty()) WritePasswordFile(work);
-    ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer);
-    DeleteFilesQuietly(ctx_, work + kSep + kPasswordFile);
+    {
+      const BatchPassword handed(ctx_, choices_.password);
+      ShellAndWait(ctx_, "\"" + work + kSep + "convert.bat\"", kHidden, work + kSep, limits.renderer);
+    }
     RaiseConverterFailure(work, pdf);
   });
   g.step(122, [&] { Hourglass(); });

@@ -31,7 +31,7 @@ struct RenderChoices {
   bool smooth = false;     // text and line art anti-aliased
   std::vector<int> pages;  // the pages to render; empty: each method's own
   bool lossless = false;   // pages handed over as portable pixmaps or bitmaps, not JPEGs
-  std::string password;    // the documents' password; never on a command line
+  std::string password;    // the documents' password; never on a disk or a command line
   int bitmapDepth = 0;     // 24, 8 or 1: the renderer writes the bitmaps to keep, at that depth
   bool operator==(const RenderChoices&) const = default;
 };
@@ -85,9 +85,18 @@ class PdfMethods {
   void Hourglass() { c_.screen.setMousePointer(pointer::kHourglass); }
   void DefaultPointer() { c_.screen.setMousePointer(pointer::kDefault); }
 
-  // The batch methods' Ghostscript reads the password from a file of the work folder
-  // (PasswordFile), named in its arguments; written before the batch runs, gone after.
-  void WritePasswordFile(const std::string& work);
+  // The password the batch methods' Ghostscript reads from the pipe its batch names, for as
+  // long as this lives; raises for a password Ghostscript cannot be given.
+  class BatchPassword {
+   public:
+    BatchPassword(Context& ctx, const std::string& password);
+    ~BatchPassword();
+    BatchPassword(const BatchPassword&) = delete;
+    BatchPassword& operator=(const BatchPassword&) = delete;
+
+   private:
+    Context& ctx_;
+  };
   // Notes the numbers of the pages the Acrobat component exported for `stem`.
   void NoteExportedPages(const std::string& stem);
   // The name under which a page goes into the temporary folder, noted with its number.
@@ -118,9 +127,6 @@ inline constexpr const char* kUnquotablePassword =
 
 // The resolution the batch methods render at unless the choices say otherwise.
 inline constexpr int kBatchResolution = 300;
-
-// The file the batch methods' Ghostscript reads the password from, in their work folder.
-inline constexpr const char* kPasswordFile = "current.pw";
 
 // The black-and-white method's batch for choices other than its own (which its program
 // folder holds).

@@ -2,6 +2,7 @@
 #pragma once
 // The file system as the program sees it. Paths use '/'.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ class Files {
   virtual std::string readFile(const std::string& path) = 0;
   // The first `most` bytes of a file, or all of a shorter one.
   virtual std::string readStart(const std::string& path, std::size_t most) = 0;
+  // A file that holds a secret (a password), up to its first line end and at most `most`
+  // bytes: read a byte at a time, so that a pipe keeps what follows for its next reader and
+  // a source without end is never read through. This process dumps no core from then on.
+  virtual std::string readSecret(const std::string& path, std::size_t most) = 0;
   // Creates the file or empties it, then writes the bytes.
   virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
   // Adds the bytes at the end of the file (made when missing) in one write, so that a

@@ -43,6 +43,11 @@ class Shell {
   virtual void endProcess(ProcessHandle process) = 0;
   // Ends every process started here that still runs.
   virtual void endAll() = 0;
+  // What each batch file started from now on (until the next call; empty: nothing) may read
+  // once from a pipe of its own, whose descriptor its environment names: Ghostscript's
+  // argument file with a document's password, which no disk, command line or environment
+  // value may hold (see protocol/Passwords.h).
+  virtual void handBatchesPassword(const std::string& /*argumentFile*/) {}
 };
 
 }  // namespace rastelle

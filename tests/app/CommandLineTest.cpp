@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -476,6 +477,145 @@ TEST(CommandLineTest, APasswordFromAFileOpensEncryptedDocuments) {
   o = t.run({"--convert", "--password-file", "missing", "--output", "out", "locked.pdf"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "rastelle-studio: the password file missing cannot be read: File not found\n");
+}
+
+// A writer of a named pipe, as process substitution gives one: the text once, or without end.
+pid_t WriteToPipe(const std::string& fifo, const std::string& text, bool endless) {
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    do {
+      if (::write(fd, text.data(), text.size()) < 0) ::_exit(0);
+    } while (endless);
+    ::_exit(0);
+  }
+  return writer;
+}
+
+// The run within a minute, or its status is that of the kill that ended it.
+Outcome RunWithin(Terminal& t, const std::vector<std::string>& args) {
+  const pid_t run = t.start(args);
+  std::optional<int> status = WaitForExitUntil(run, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  if (!status) {
+    ::kill(run, SIGKILL);
+    status = WaitForExit(run);
+  }
+  return {*status, test::ReadFile(t.dir.file("run.out")), test::ReadFile(t.dir.file("run.err"))};
+}
+
+// A password file is read no further than a password goes, whatever it is: what cannot be a
+// password is refused by the file's name and the reason, as a usage error.
+TEST(CommandLineTest, APasswordFileIsReadNoFurtherThanAPasswordGoes) {
+  Terminal t;
+  t.pdf("open.pdf", 1);
+  t.dir.write("long", std::string(128, 'a') + "\n");
+  t.dir.write("nul", std::string("top\0secret\n", 11));
+  t.dir.write("empty", "\nthe second line\n");
+  t.dir.write("longest", std::string(127, 'a') + "\r\nthe second line\n");
+  fs::create_directories(t.dir.file("folder"));
+  ASSERT_EQ(::mkfifo(t.dir.file("endless").c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    std::string refused;  // what follows the file's name; empty: the password is taken
+  };
+  const std::string tooLong = "has a first line longer than 127 bytes, the longest a PDF password can be";
+  const std::string nul = "holds a NUL byte, which no password can hold";
+  const Case cases[] = {
+      {"long", tooLong},
+      {"endless", tooLong},  // a pipe that never ends
+      {"nul", nul},
+      {"/dev/zero", nul},
+      {"empty", "has no password on its first line"},
+      {"folder", "is a folder"},
+      {"longest", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const pid_t writer = c.file == "endless" ? WriteToPipe(t.dir.file(c.file), "aaaaaaaa", true) : -1;
+    const Outcome o = RunWithin(t, {"--convert", "--method", "gflax", "--resolution", "20", "--password-file", c.file,
+                                    "--output", "out", "open.pdf"});
+    if (writer > 0) {
+      ::kill(writer, SIGKILL);
+      WaitForExit(writer);
+    }
+    if (c.refused.empty()) {
+      EXPECT_EQ(o.status, 0) << o.err;
+      continue;
+    }
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.err, "rastelle-studio: the password file " + c.file + " " + c.refused + "\n");
+  }
+}
+
+// A password from a pipe (--password-file <(pass show archive)) opens the documents of every
+// job of a parallel run, though a pipe can be read only once.
+TEST(CommandLineTest, APasswordFromAPipeOpensTheDocumentsOfEveryJob) {
+  Terminal t;
+  ScopedEnv memory{"RASTELLE_MEMORY_MB", "1024"};  // two jobs whatever the machine's memory
+  for (const char* name : {"one.pdf", "two.pdf", "three.pdf"})
+    ASSERT_TRUE(test::MakeEncryptedPdf(t.dir.file(name), 1, "from a pipe"));
+  ASSERT_EQ(::mkfifo(t.dir.file("pipe").c_str(), 0600), 0);
+  const pid_t writer = WriteToPipe(t.dir.file("pipe"), "from a pipe\n", false);
+  const Outcome o = RunWithin(t, {"--convert", "--jobs", "2", "--method", "gflax", "--resolution", "20",
+                                  "--password-file", "pipe", "--output", "out", "one.pdf", "two.pdf", "three.pdf"});
+  ::kill(writer, SIGKILL);
+  WaitForExit(writer);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"one1.bmp", "three1.bmp", "two1.bmp"}));
+}
+
+// Whatever holds a run's password holds it in memory only: while the run renders and after it
+// was killed outright, no file of its work folders holds it, nor any command line or
+// environment; and no process of the run could dump core with it.
+TEST(CommandLineTest, APasswordIsOnNoDiskAndInNoCoreEvenWhenItsRunIsKilled) {
+  test::CoresAllowed cores;
+  ASSERT_TRUE(cores.allowed()) << "no process here may dump core: nothing to tell";
+  struct Case {
+    const char* method;
+    bool ghostscript;  // seen at work while Ghostscript runs; else while the pages come
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{"ghostscript", true, {}},
+                        {"bw", true, {}},
+                        {"gflax", false, {"--page-range", "1-"}},
+                        {"acrobat", false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    Terminal t;
+    // Found by its middle also where quotes within it are written otherwise.
+    const std::string middle = "killed-" + std::to_string(::getpid()) + "-" + c.method;
+    const std::string password = "a \"" + middle + "\" run";
+    ASSERT_TRUE(test::MakeEncryptedPdf(t.dir.file("locked.pdf"), 40, password));
+    t.dir.write("pw", password + "\n");
+    std::vector<std::string> args{"--convert", "--jobs", "1", "--method", c.method, "--password-file", "pw"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output", "out", "locked.pdf"});
+    const pid_t run = t.start(args);
+    auto onDisk = [&] {
+      std::vector<std::string> files = test::FilesHolding(t.dir.file("tmp"), middle);
+      for (const std::string& file : test::FilesHolding(t.dir.file("runtime"), middle)) files.push_back(file);
+      return files;
+    };
+    ASSERT_TRUE(Within(std::chrono::seconds(60), [&] {
+      return c.ghostscript ? !ProcessesIn(t.dir.path(), "/gs").empty() : !t.outputs().empty();
+    })) << test::ReadFile(t.dir.file("run.err"));
+    for (const pid_t process : ProcessesIn(t.dir.path(), "")) {
+      const std::string proc = "/proc/" + std::to_string(process);
+      std::error_code ec;
+      const std::string program = fs::read_symlink(proc + "/exe", ec).string();
+      const std::string limit = test::CoreLimitOf(process);
+      if (!limit.empty()) {
+        EXPECT_EQ(limit, "0") << program << " could dump core";
+      }
+      EXPECT_EQ(test::ReadFile(proc + "/cmdline").find(middle), std::string::npos) << program;
+      EXPECT_EQ(test::ReadFile(proc + "/environ").find(middle), std::string::npos) << program;
+    }
+    EXPECT_EQ(onDisk(), std::vector<std::string>{}) << "while it runs";
+    ::kill(run, SIGKILL);
+    t.finish(run);
+    EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return ProcessesIn(t.dir.path(), "").empty(); }));
+    EXPECT_EQ(onDisk(), std::vector<std::string>{}) << "once it was killed";
+  }
 }
 
 TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {

@@ -5,6 +5,7 @@
 #include <linux/seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "base/Failure.h"
@@ -304,6 +307,56 @@ int ChildrenRunning(const std::string& program) {
     if (parent == ::getpid() && name == "(" + program + ")" && state != "Z") ++n;
   }
   return n;
+}
+
+std::string CoreLimitOf(pid_t process) {
+  std::ifstream limits("/proc/" + std::to_string(process) + "/limits");
+  constexpr std::string_view kCore = "Max core file size";
+  for (std::string line; std::getline(limits, line);) {
+    if (!line.starts_with(kCore)) continue;
+    std::istringstream fields(line.substr(kCore.size()));
+    std::string soft;
+    fields >> soft;
+    return soft;
+  }
+  return {};
+}
+
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> holding;
+  std::error_code ec;
+  for (auto e = fs::recursive_directory_iterator(folder, ec); !ec && e != fs::recursive_directory_iterator();
+       e.increment(ec)) {
+    std::error_code kind;
+    if (e->is_regular_file(kind) && ReadFile(e->path().string()).find(text) != std::string::npos)
+      holding.push_back(e->path().string());
+  }
+  return holding;
+}
+
+CoresAllowed::CoresAllowed() {
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_CORE, &old);
+  cur_ = old.rlim_cur;
+  max_ = old.rlim_max;
+  struct rlimit any {RLIM_INFINITY, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_CORE, &any) != 0) {
+    any.rlim_max = old.rlim_max;
+    any.rlim_cur = old.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &any);
+  }
+}
+
+CoresAllowed::~CoresAllowed() {
+  const struct rlimit old {static_cast<rlim_t>(cur_), static_cast<rlim_t>(max_)};
+  ::setrlimit(RLIMIT_CORE, &old);
+}
+
+bool CoresAllowed::allowed() const {
+  struct rlimit now {};
+  ::getrlimit(RLIMIT_CORE, &now);
+  return now.rlim_cur != 0;
 }
 
 }  // namespace rastelle::test

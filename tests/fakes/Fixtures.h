@@ -90,4 +90,21 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& director
 // The children of this process that run `program` (not those already ended).
 int ChildrenRunning(const std::string& program);
 
+// The core file a process may write, as /proc says its soft limit ("0", "unlimited", ...).
+std::string CoreLimitOf(pid_t process);
+// The files below `folder` that hold `text`, such as a password that must be on no disk.
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text);
+// Lets the processes a test starts dump core as far as this process may, so that a core
+// limit of 0 is theirs; the limit as it was when this ends.
+class CoresAllowed {
+ public:
+  CoresAllowed();
+  ~CoresAllowed();
+  // Whether a process started now may dump core at all.
+  bool allowed() const;
+
+ private:
+  unsigned long long cur_ = 0, max_ = 0;
+};
+
 }  // namespace rastelle::test

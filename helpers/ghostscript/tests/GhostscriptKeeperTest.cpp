@@ -11,13 +11,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/posix/Io.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/WorkFolder.h"
 #include "protocol/ConverterKeeper.h"
+#include "protocol/Passwords.h"
+#include "protocol/RenderProtocol.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +140,89 @@ TEST_F(GhostscriptKeeperTest, APageRenderedAheadIsUsedOnlyForTheDocumentItWasRen
   TellNextDocument(work(), "");
   EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return !fs::exists(work() + "/.gskeeper-next.pdf"); }))
       << "nothing comes next: its copy goes";
+}
+
+// A batch hands its password on a pipe (@/dev/fd/N). Each Ghostscript reads it from a pipe of
+// its own, never from its command line; no file holds it; the keeper, which started without
+// a password, dumps no core once it has one, nor does its Ghostscript; and once the job is
+// answered the keeper has no password left to render the next document ahead with.
+TEST_F(GhostscriptKeeperTest, APasswordTravelsOnPipesOnlyAndStaysNoLongerThanItsJob) {
+  test::CoresAllowed cores;
+  ASSERT_TRUE(cores.allowed()) << "no process here may dump core: nothing to tell";
+  // Found by its middle also where its quotes are written otherwise.
+  const std::string middle = "keeper-" + std::to_string(::getpid());
+  const std::string password = "a \"" + middle + "\" job";
+  ASSERT_TRUE(test::MakeEncryptedPdf(dir.file("locked.pdf"), 6, password));
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  std::vector<pid_t> keeper;
+  // (a keeper starting Ghostscript shows twice for an instant)
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] {
+    keeper = ProcessesIn(work(), "/gskeeper");
+    return keeper.size() == 1;
+  }));
+  ASSERT_NE(test::CoreLimitOf(keeper[0]), "0");
+
+  fs::copy_file(dir.file("locked.pdf"), work() + "/current.pdf", fs::copy_options::overwrite_existing);
+  const Fd pipe(PipeHolding(PasswordArgumentText(password)));
+  ASSERT_TRUE(pipe);
+  std::vector<std::string> argv{work() + "/gswin32c"};
+  for (const std::string& a : Args(85)) argv.push_back(a);
+  argv.insert(argv.end() - 1, "@/dev/fd/" + std::to_string(pipe.get()));
+  SpawnRequest batch{argv, work()};
+  batch.inherited.push_back(pipe.get());
+  const pid_t client = Spawn(batch);
+  ASSERT_GT(client, 0);
+  std::set<pid_t> givenPassword;
+  std::optional<int> code;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(code = WaitForExitUntil(client, std::chrono::steady_clock::now() + std::chrono::milliseconds(10))) &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (const pid_t gs : ProcessesIn(work(), "/gs")) {
+      const std::string cmdline = test::ReadFile("/proc/" + std::to_string(gs) + "/cmdline");
+      EXPECT_EQ(cmdline.find(middle), std::string::npos) << "on Ghostscript's command line";
+      if (cmdline.find("@/dev/fd/") == std::string::npos) continue;  // the waiting one, which never has it
+      if (!givenPassword.insert(gs).second) continue;
+      const std::string limit = test::CoreLimitOf(gs);
+      if (!limit.empty()) {
+        EXPECT_EQ(limit, "0") << "the core of a Ghostscript holding the password";
+      }
+    }
+  }
+  if (!code) {
+    ::kill(client, SIGKILL);
+    WaitForExit(client);
+  }
+  ASSERT_EQ(code, 0);
+  EXPECT_FALSE(givenPassword.empty()) << "its Ghostscript was seen at work";
+  std::vector<std::string> gs{"/usr/bin/gs", "-q", "-dSAFER", "-sPDFPassword=" + password};
+  for (const std::string& a : Args(85)) gs.push_back(a);
+  fs::copy_file(dir.file("locked.pdf"), alone() + "/current.pdf", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(test::RunProgram(gs, alone()), 0);
+  EXPECT_EQ(Pages(work()).size(), 6u);
+  EXPECT_TRUE(Pages(work()) == Pages(alone())) << "the pages Ghostscript gives with the password";
+  EXPECT_EQ(test::CoreLimitOf(keeper[0]), "0") << "the keeper has held the password";
+  EXPECT_EQ(test::FilesHolding(dir.path(), middle), std::vector<std::string>{});
+
+  // Told what comes next, it copies nothing to render ahead. A request it then drops tells when
+  // it has taken the hint.
+  TellNextDocument(work(), dir.file("locked.pdf"));
+  const Fd after(ConnectToKeeper(work()));
+  ASSERT_TRUE(after);
+  ASSERT_TRUE(render::WriteMessage(after.get(), {"nothing"}));
+  EXPECT_FALSE(render::ReadMessage(after.get()));
+  EXPECT_FALSE(fs::exists(work() + "/.gskeeper-next.pdf"));
+
+  // Without a keeper that answers, the keeper's program does the job itself, given the
+  // password on a pipe again.
+  for (const auto& page : Pages(work())) fs::remove(work() + "/" + page.first);
+  argv.front() = work() + "/gskeeper";
+  argv.insert(argv.begin() + 1, "--once");
+  const Fd again(PipeHolding(PasswordArgumentText(password)));
+  argv[argv.size() - 2] = "@/dev/fd/" + std::to_string(again.get());
+  SpawnRequest once{argv, work()};
+  once.inherited.push_back(again.get());
+  EXPECT_EQ(WaitForExit(Spawn(once)), 0);
+  EXPECT_TRUE(Pages(work()) == Pages(alone())) << "the pages Ghostscript gives with the password";
 }
 
 TEST_F(GhostscriptKeeperTest, AJobWhoseGswin32cIsGoneIsStoppedAndLeavesNothing) {

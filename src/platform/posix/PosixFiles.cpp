@@ -20,6 +20,7 @@
 #include "platform/posix/Io.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/SystemErrors.h"
+#include "protocol/Passwords.h"
 
 namespace rastelle {
 
@@ -255,6 +256,22 @@ std::string PosixFiles::readStart(const std::string& path, std::size_t most) {
     if (n < 0) RaiseErrno(path);
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+std::string PosixFiles::readSecret(const std::string& path, std::size_t most) {
+  KeepOutOfCoreDumps();
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) RaiseErrno(path);
+  std::string bytes;
+  while (bytes.size() < most) {
+    char c = 0;
+    const ssize_t n = ReadSome(fd.get(), &c, 1);
+    if (n < 0) RaiseErrno(path);
+    if (n == 0) break;
+    bytes += c;
+    if (c == '\n') break;
   }
   return bytes;
 }

@@ -25,6 +25,7 @@ class PosixFiles : public Files {
   std::optional<FileIdentity> identity(const std::string& path) override;
   std::string readFile(const std::string& path) override;
   std::string readStart(const std::string& path, std::size_t most) override;
+  std::string readSecret(const std::string& path, std::size_t most) override;
   void writeFile(const std::string& path, const std::string& bytes) override;
   void appendFile(const std::string& path, const std::string& bytes) override;
 };

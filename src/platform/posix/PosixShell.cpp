@@ -16,8 +16,10 @@
 #include "base/AsciiCase.h"
 #include "base/Errors.h"
 #include "platform/posix/ConverterOutput.h"
+#include "platform/posix/Io.h"
 #include "platform/posix/PathParts.h"
 #include "platform/posix/Spawn.h"
+#include "protocol/Passwords.h"
 
 namespace rastelle {
 
@@ -80,9 +82,16 @@ PosixShell::PosixShell(std::string interpreter, std::string opener)
 
 PosixShell::~PosixShell() { reapDetached(); }
 
-LaunchResult PosixShell::start(std::vector<std::string> argv, const std::string& directory, bool follow) {
+LaunchResult PosixShell::start(std::vector<std::string> argv, const std::string& directory, bool follow, bool batch) {
   reapDetached();
   SpawnRequest request{std::move(argv), directory, true};
+  Fd password;
+  if (batch && !batchPassword_.empty()) {
+    password.reset(PipeHolding(batchPassword_));
+    if (!password) return {CodeForErrno(errno), 0};
+    request.inherited.push_back(password.get());
+    request.environment.push_back(std::string(kPasswordFdVariable) + "=" + std::to_string(password.get()));
+  }
   // What the converters print (Ghostscript's banner and pages) is for debugging only.
   const int output = OpenConverterOutput();
   request.stdoutFd = request.stderrFd = output;
@@ -121,7 +130,7 @@ LaunchResult PosixShell::execute(const std::string& verb, const std::string& fil
   }
   const std::string lower = LowerAscii(file);
   if (EndsWith(lower, ".bat") || EndsWith(lower, ".cmd"))
-    return start({interpreter_, file}, directory.empty() ? FolderOf(file) : directory, true);
+    return start({interpreter_, file}, directory.empty() ? FolderOf(file) : directory, true, true);
   if (S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0) {
     std::vector<std::string> argv{file};
     for (auto& p : SplitCommandLine(parameters)) argv.push_back(std::move(p));
@@ -168,6 +177,8 @@ void PosixShell::endAll() {
   for (auto& [pid, code] : followed_)
     if (code == kStillActive) ::kill(-pid, SIGKILL);
 }
+
+void PosixShell::handBatchesPassword(const std::string& argumentFile) { batchPassword_ = argumentFile; }
 
 void PosixShell::reapDetached() {
   std::erase_if(detached_, [](pid_t pid) {

@@ -22,15 +22,17 @@ class PosixShell : public Shell {
   bool waitForExit(ProcessHandle process, std::chrono::milliseconds limit) override;
   void endProcess(ProcessHandle process) override;
   void endAll() override;
+  void handBatchesPassword(const std::string& argumentFile) override;
 
  private:
-  LaunchResult start(std::vector<std::string> argv, const std::string& directory, bool follow);
+  LaunchResult start(std::vector<std::string> argv, const std::string& directory, bool follow, bool batch = false);
   void reapDetached();
 
   std::string interpreter_;
   std::string opener_;
   std::map<pid_t, long> followed_;  // pid -> exit code, kStillActive while it runs
   std::vector<pid_t> detached_;     // openers nobody waits for, reaped as they end
+  std::string batchPassword_;       // the argument file the batch files started read from a pipe
 };
 
 }  // namespace rastelle

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/posix/Io.h"
 
@@ -20,6 +22,19 @@ pid_t Spawn(const SpawnRequest& request) {
   std::vector<char*> argv;
   for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  std::vector<char*> environment;
+  if (!request.environment.empty()) {
+    std::vector<std::string> names;
+    for (const std::string& entry : request.environment) names.push_back(entry.substr(0, entry.find('=') + 1));
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string_view ours(*entry);
+      if (std::none_of(names.begin(), names.end(), [&](const std::string& name) { return ours.starts_with(name); }))
+        environment.push_back(*entry);
+    }
+    for (const std::string& entry : request.environment) environment.push_back(const_cast<char*>(entry.c_str()));
+    environment.push_back(nullptr);
+  }
 
   int report[2];  // the child writes its errno here when exec fails; closes on success
   if (::pipe2(report, O_CLOEXEC) != 0) return -errno;
@@ -63,7 +78,8 @@ pid_t Spawn(const SpawnRequest& request) {
       }
       if (request.stdoutFd >= 0) ::dup2(request.stdoutFd, 1);
       if (request.stderrFd >= 0) ::dup2(request.stderrFd, 2);
-      ::execv(argv[0], argv.data());
+      for (const int fd : request.inherited) ::fcntl(fd, F_SETFD, 0);
+      ::execve(argv[0], argv.data(), environment.empty() ? environ : environment.data());
       fail = errno;
     }
     ssize_t ignored = ::write(report[1], &fail, sizeof fail);

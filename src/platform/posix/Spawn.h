@@ -20,6 +20,8 @@ struct SpawnRequest {
   int stderrFd = -1;              // where the child's error output goes; -1: ours
   unsigned long long memoryLimit = 0;  // the child's address space in bytes; 0: as ours
   int deathSignal = 9;                 // what the child gets when its starter dies (SIGKILL)
+  std::vector<int> inherited{};            // close-on-exec here, kept by the child under their numbers
+  std::vector<std::string> environment{};  // "NAME=value" for the child, over ours
 };
 
 // Starts the program; the child dies with the thread that started it. A child that stays in

@@ -12,6 +12,7 @@
 #include "base/Errors.h"
 #include "platform/qt/LocalNames.h"
 #include "platform/qt/OutputOptionsWindow.h"
+#include "protocol/Passwords.h"
 
 namespace rastelle {
 
@@ -82,6 +83,7 @@ std::string QtUi::inputBox(const std::string& prompt, const std::string& title, 
 }
 
 std::optional<std::string> QtUi::askPassword(const std::string& text, const std::string& title) {
+  KeepOutOfCoreDumps();  // what is typed is in this process's memory from the first key on
   QInputDialog dialog(owner_);
   dialog.setWindowTitle(QString::fromUtf8(title));
   dialog.setLabelText(DisplayText(text));
