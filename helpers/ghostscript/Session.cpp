@@ -33,9 +33,12 @@ std::string NewMarker() {
 }
 
 // Runs a document under save and restore and says, after the marker, whether it failed
-// and the page count before and after it.
+// and the page count before and after it. What a failed document leaves on the stacks is
+// cleared first, or the restore would fail and the marker never come.
 std::string JobProcedure(const std::string& marker) {
-  return "/RastelleJob { currentpagedevice /PageCount get exch save exch { run } stopped exch restore (" + marker +
+  return "/RastelleJob { currentpagedevice /PageCount get exch countdictstack exch save exch mark exch { run } stopped "
+         "counttomark 1 add 1 roll cleartomark 3 -1 roll countdictstack exch sub dup 0 gt { { end } repeat } { pop } "
+         "ifelse exch restore (" + marker +
          ") print { ( fail ) } { ( ok ) } ifelse print =string cvs print ( ) print "
          "currentpagedevice /PageCount get =string cvs print (\\n) print flush clear } bind def\n";
 }
@@ -124,28 +127,41 @@ std::string Session::errorsSince() {
 Session::Result Session::run(const std::string& input, std::chrono::steady_clock::time_point deadline,
                              Cancel& cancel) {
   Result result;
-  if (!alive() || !render::WriteAll(input_, StringLiteral(input) + " RastelleJob\n")) {
+  const int number = ++documents_;
+  // The second statement is read even when the first stopped on an error outside the
+  // document's own: Ghostscript does not sit waiting while the document's time runs out.
+  if (!alive() || !render::WriteAll(input_, StringLiteral(input) + " RastelleJob\n(" + marker_ + " over " +
+                                                std::to_string(number) + "\\n) print flush\n")) {
     end();
     return result;
   }
-  ++documents_;
   cancel.add(pid_);
-  for (;;) {
+  auto take = [&](const std::string& line) {  // true once the document is done
+    if (line.rfind(marker_, 0) != 0) {
+      result.out += line;
+      return false;
+    }
+    std::istringstream words(line.substr(marker_.size()));
+    std::string verdict;
+    words >> verdict;
+    if (verdict == "over") {
+      int of = 0;
+      words >> of;
+      return of == number;  // an earlier document's is left over from its verdict
+    }
+    int before = 0, after = 0;
+    words >> before >> after;
+    for (int page = before + 1; page <= after; ++page) result.pages.push_back(pages_.format(page));
+    result.ok = words && verdict == "ok";
+    return true;
+  };
+  for (bool done = false; !done;) {
     const std::size_t newline = pending_.find('\n');
     if (newline != std::string::npos) {
       const std::string line = pending_.substr(0, newline + 1);
       pending_.erase(0, newline + 1);
-      if (line.rfind(marker_, 0) != 0) {
-        result.out += line;
-        continue;
-      }
-      std::istringstream words(line.substr(marker_.size()));
-      std::string verdict;
-      int before = 0, after = 0;
-      words >> verdict >> before >> after;
-      for (int page = before + 1; page <= after; ++page) result.pages.push_back(pages_.format(page));
-      result.ok = words && verdict == "ok";
-      break;
+      done = take(line);
+      continue;
     }
     if (cancel.cancelled() || std::chrono::steady_clock::now() >= deadline) {
       result.late = !cancel.cancelled();
