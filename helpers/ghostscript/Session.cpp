@@ -75,6 +75,7 @@ std::unique_ptr<Session> Session::Start(const Job& job, const std::string& folde
   s.folder_ = folder;
   s.readable_ = readable;
   s.marker_ = NewMarker();
+  s.marks_ = PageMarks::New();
   s.pages_ = *job.output();
   s.pages_.before = folder + "/page-";
   s.pages_.width = 0;
@@ -108,7 +109,7 @@ std::unique_ptr<Session> Session::Start(const Job& job, const std::string& folde
   s.pid_ = Spawn(request);
   ::close(in[0]);
   ::close(out[1]);
-  if (s.pid_ <= 0 || !render::WriteAll(s.input_, JobProcedure(s.marker_))) return nullptr;
+  if (s.pid_ <= 0 || !render::WriteAll(s.input_, s.marks_.install() + "\n" + JobProcedure(s.marker_))) return nullptr;
   return session;
 }
 
@@ -124,8 +125,8 @@ std::string Session::errorsSince() {
   return text;
 }
 
-Session::Result Session::run(const std::string& input, std::chrono::steady_clock::time_point deadline,
-                             Cancel& cancel) {
+Session::Result Session::run(const std::string& input, const std::string& keepIn,
+                             std::chrono::steady_clock::time_point deadline, Cancel& cancel) {
   Result result;
   const int number = ++documents_;
   // The second statement is read even when the first stopped on an error outside the
@@ -136,6 +137,7 @@ Session::Result Session::run(const std::string& input, std::chrono::steady_clock
     return result;
   }
   cancel.add(pid_);
+  int before = 0, after = 0;
   auto take = [&](const std::string& line) {  // true once the document is done
     if (line.rfind(marker_, 0) != 0) {
       result.out += line;
@@ -149,9 +151,7 @@ Session::Result Session::run(const std::string& input, std::chrono::steady_clock
       words >> of;
       return of == number;  // an earlier document's is left over from its verdict
     }
-    int before = 0, after = 0;
     words >> before >> after;
-    for (int page = before + 1; page <= after; ++page) result.pages.push_back(pages_.format(page));
     result.ok = words && verdict == "ok";
     return true;
   };
@@ -176,8 +176,31 @@ Session::Result Session::run(const std::string& input, std::chrono::steady_clock
     pending_.append(buffer, static_cast<std::size_t>(n));
   }
   cancel.remove(pid_);
+  if (result.ok) {
+    for (int page = before + 1; page <= after; ++page) result.pages.push_back(pages_.format(page));
+    pagesBefore_ = after;
+    result.err = errorsSince();
+    return result;
+  }
+  // Ended first, so that all it printed of the pages it was at is read.
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    WaitForExit(pid_);
+    pid_ = -1;
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = ReadSome(output_, buffer, sizeof buffer)) > 0;)
+    pending_.append(buffer, static_cast<std::size_t>(n));
+  result.out += pending_;
+  pending_.clear();
   result.err = errorsSince();
-  if (!result.ok) end();  // whatever it wrote of the failed document goes with its folder
+  std::error_code ec;
+  for (int page = pagesBefore_ + 1; fs::exists(pages_.format(page), ec); ++page) {
+    const std::string kept = keepIn + "/" + fs::path(pages_.format(page)).filename().string();
+    fs::rename(pages_.format(page), kept, ec);
+    if (!ec) result.pages.push_back(kept);
+  }
+  end();
   return result;
 }
 

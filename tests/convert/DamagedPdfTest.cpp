@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Documents Ghostscript cannot draw to their end, through the two batch methods: the
-// document ends as soon as Ghostscript stops, whether the keeper had rendered it ahead in
-// its waiting Ghostscript or renders it when its turn comes.
+// Documents Ghostscript cannot draw to their end, through the two batch methods: every page
+// it drew whole is converted under its own number, the others are said once for the
+// document, and the document ends as soon as Ghostscript stops, whether the keeper had
+// rendered it ahead in its waiting Ghostscript or renders it when its turn comes.
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,19 @@ struct Damaged {
 
 const Damaged kDamaged[] = {
     {"E", {}, ""},  // a page of no size: Ghostscript stops at once, and so must the document
-    {"PE", {}, ""},
+    {"PE", {1}, "page 2 of 2 was not converted: Ghostscript could not draw it"},
+    {"PMP", {1}, "pages 2-3 of 3 were not converted: Ghostscript could not draw them"},
+    // Left out, and the files of the pages after it numbered one short by Ghostscript.
+    {"PBP", {1, 3}, "page 2 of 3 was not converted: Ghostscript could not draw it"},
+    // The halves of a long document each stop where they cannot go on.
+    {"PEPPP", {1, 4, 5}, "pages 2-3 of 5 were not converted: Ghostscript could not draw them"},
+    {"PPPPE", {1, 2, 3, 4}, "page 5 of 5 was not converted: Ghostscript could not draw it"},
+    {"PS", {1}, "page 2 of 2 was not converted: it took longer than 6 seconds (3 seconds a page) and was stopped", "3"},
 };
 
 class DamagedPdfTest : public testing::TestWithParam<BatchMethod> {};
 
-TEST_P(DamagedPdfTest, ADocumentEndsWhenGhostscriptStops) {
+TEST_P(DamagedPdfTest, EveryPageDrawnWholeIsConvertedUnderItsNumberAndTheOthersAreSaidOnce) {
   const BatchMethod& m = GetParam();
   for (const Damaged& d : kDamaged) {
     SCOPED_TRACE(d.pages);
@@ -95,6 +103,27 @@ TEST_P(DamagedPdfTest, ADocumentEndsWhenGhostscriptStops) {
     }
     EXPECT_TRUE(pages[0] == pages[1]) << "the same pages either way";
   }
+}
+
+// Only the first page asked for: a document whose later pages cannot be drawn gives it.
+TEST_P(DamagedPdfTest, TheFirstPageOnlyIsTheFirstPageOrNone) {
+  const BatchMethod& m = GetParam();
+  Conversion c;
+  (m.option == 2 ? c.f.Option2 : c.f.Option3).setValue(true);
+  c.f.Check5.setValue(1);
+  fs::create_directories(c.dir.file("in"));
+  test::MakeDamagedPdf(c.dir.file("in/late.pdf"), "PB");
+  test::MakeDamagedPdf(c.dir.file("in/early.pdf"), "BP");
+  c.f.ListView1.addItem(c.dir.file("in/late.pdf"));
+  c.f.ListView1.addItem(c.dir.file("in/early.pdf"));
+  for (const char* said : {"late.pdf: page 2 of 2 was not converted: Ghostscript could not draw it",
+                           "early.pdf: page 1 of 2 was not converted: Ghostscript could not draw it"})
+    c.t.ui.expectBox(ErrorReportText(said, m.location, m.shellLine));
+  c.t.ui.expectBox("Could not create JPG on " + c.dir.file("in/early.pdf"));
+  c.t.ui.expectBox("Done.");
+  c.f.PushButton2.click();
+  ASSERT_EQ(c.names(c.out), std::vector<std::string>{"late-001.bmp"}) << "page 2 of early.pdf does not pass for page 1";
+  EXPECT_NEAR(DarkShare(c.out + "/late-001.bmp"), test::DarkShareOf(1, 2), 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, DamagedPdfTest,
