@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "base/Durations.h"
@@ -106,28 +109,49 @@ std::vector<std::string> PagesOf(const OutputPattern& pattern) {
 
 // A render that broke a limit, with what Ghostscript printed.
 Outcome Broken(std::string why, const Session::Result& printed) {
-  return Outcome{1, std::move(why), printed.out, printed.err, {}, false};
+  return Outcome{1, std::move(why), printed.out, printed.err, {}, false, {}};
 }
 
 int OpenCapture(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); }
+
+// The arguments with the page marks installed just before the document, where Ghostscript
+// reads it as a file: not where an unfinished -c would take its name for PostScript.
+std::optional<std::vector<std::string>> Marked(std::vector<std::string> args, const PageMarks& marks) {
+  bool code = false;
+  for (auto a = args.begin(); a + 1 < args.end(); ++a)
+    if (*a == "-c")
+      code = true;
+    else if (!a->empty() && a->front() == '-')
+      code = false;
+  if (code || !InputOf(args)) return std::nullopt;
+  args.insert(args.end() - 1, {"-c", marks.install(), "-f"});
+  return args;
+}
+
+// One Ghostscript process of a render.
+struct Process {
+  std::vector<std::string> args;
+  int out = -1;  // what it prints goes here
+};
 
 // Ghostscript processes of this render: started, waited for until the deadline, ended
 // when the render is cancelled.
 struct Waited {
   bool late = false, failed = false, cancelled = false;
 };
-Waited RunAll(std::vector<std::vector<std::string>> runs, const Limits& limits,
-              std::chrono::steady_clock::time_point deadline, int out, int err, Cancel& cancel) {
+Waited RunAll(const std::vector<Process>& processes, const Limits& limits,
+              std::chrono::steady_clock::time_point deadline, int err, Cancel& cancel) {
   Waited w;
   std::vector<pid_t> children;
-  for (auto& run : runs) {
-    run.insert(run.begin(), GhostscriptPath());
+  for (const Process& process : processes) {
+    std::vector<std::string> argv = process.args;
+    argv.insert(argv.begin(), GhostscriptPath());
     SpawnRequest request;
     // Never on its command line: each Ghostscript reads the password from a pipe of its own.
-    const Fd password(MovePasswordToPipe(run));
+    const Fd password(MovePasswordToPipe(argv));
     if (password) request.inherited.push_back(password.get());
-    request.argv = run;
-    request.stdoutFd = out;
+    request.argv = argv;
+    request.stdoutFd = process.out;
     request.stderrFd = err;
     request.memoryLimit = limits.memory;
     const pid_t pid = Spawn(request);
@@ -167,6 +191,42 @@ Waited RunAll(std::vector<std::vector<std::string>> runs, const Limits& limits,
   return w;
 }
 
+// The page files of one Ghostscript run of a render that did not give every page, and
+// which of the pages asked for they are.
+struct Drawn {
+  std::vector<int> files;                // PagesDrawnWhole of what it printed
+  std::function<std::string(int)> file;  // the path of its file of that number
+  int asked = 0;                         // the pages asked of it; 0: as many as it came to
+};
+
+// The pages drawn whole, each in its place among those the render asked for, and what is
+// said of the others; nothing when no page was.
+void KeepWhole(Outcome& outcome, const std::vector<Drawn>& runs, const Job& job, int documentPages) {
+  std::vector<std::string> kept;
+  std::size_t at = 0;
+  for (const Drawn& run : runs) {
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+      if (run.files[i] == 0) continue;
+      const std::string file = run.file(run.files[i]);
+      if (!Finished(file)) continue;
+      if (kept.size() <= at + i) kept.resize(at + i + 1);
+      kept[at + i] = file;
+    }
+    at += std::max<std::size_t>(static_cast<std::size_t>(std::max(run.asked, 0)), run.files.size());
+  }
+  std::vector<bool> whole(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) whole[i] = !kept[i].empty();
+  if (std::find(whole.begin(), whole.end(), true) == whole.end()) return;
+  outcome.pages = std::move(kept);
+  const int asked = documentPages > 0 ? RenderedPages(job.args, documentPages) : 0;
+  outcome.lost = LostPages(whole, asked, OrderOf(job.args, documentPages), documentPages);
+  // Every page there, drawn whole: whatever Ghostscript said after them, the document is converted.
+  if (outcome.lost.pages == 0) {
+    outcome.code = 0;
+    outcome.why.clear();
+  }
+}
+
 // The render by Ghostscript processes of its own: two for a longer document, one per half.
 Outcome RenderApart(const Job& job, const Document& document, const std::string& input, const std::string& scratch,
                     Cancel& cancel) {
@@ -178,39 +238,187 @@ Outcome RenderApart(const Job& job, const Document& document, const std::string&
   std::error_code ec;
   const std::optional<SplitPlan> plan = fs::create_directory(second, ec) ? PlanSplit(args, document.pages, second)
                                                                          : std::nullopt;
-  const int out = OpenCapture(scratch + "/output.txt"), err = OpenCapture(scratch + "/errors.txt");
-  using Runs = std::vector<std::vector<std::string>>;
-  const Waited w = RunAll(plan ? Runs{plan->first, plan->second} : Runs{args}, job.limits,
-                          DeadlineFor(job.limits, document.pages), out, err, cancel);
-  if (out >= 0) ::close(out);
+  const PageMarks marks = PageMarks::New();
+  std::vector<Process> processes(plan ? 2 : 1);
+  processes[0].args = plan ? plan->first : args;
+  if (plan) processes[1].args = plan->second;
+  // A render whose pages cannot be told apart gives all of them or none.
+  std::vector<std::vector<std::string>> withMarks;
+  for (const Process& process : processes)
+    if (auto m = placeable ? Marked(process.args, marks) : std::nullopt) withMarks.push_back(std::move(*m));
+  const bool marked = withMarks.size() == processes.size();
+  for (std::size_t k = 0; k < processes.size(); ++k) {
+    if (marked) processes[k].args = std::move(withMarks[k]);
+    processes[k].out = OpenCapture(scratch + "/output-" + std::to_string(k) + ".txt");
+  }
+  const int err = OpenCapture(scratch + "/errors.txt");
+  const Waited w = RunAll(processes, job.limits, DeadlineFor(job.limits, document.pages), err, cancel);
+  std::vector<std::string> printed;
+  for (std::size_t k = 0; k < processes.size(); ++k) {
+    if (processes[k].out >= 0) ::close(processes[k].out);
+    printed.push_back(ReadText(scratch + "/output-" + std::to_string(k) + ".txt"));
+    outcome.out += marked ? marks.without(printed.back()) : printed.back();
+  }
   if (err >= 0) ::close(err);
-  outcome.out = ReadText(scratch + "/output.txt");
   outcome.err = ReadText(scratch + "/errors.txt");
   outcome.cancelled = w.cancelled;
   if (w.cancelled) return outcome;
   if (w.late) {
     outcome.why = LateText(job.limits, document.pages);
-    return outcome;
-  }
-  if (w.failed && outcome.err.find("VMerror") != std::string::npos) {
+  } else if (w.failed && outcome.err.find("VMerror") != std::string::npos) {
     outcome.why = "it needs more than " + MemoryText(job.limits.memory) + " of memory";
+  }
+  if (!placeable) {
+    outcome.code = w.failed || w.late ? 1 : 0;
     return outcome;
   }
-  // A damaged document is no broken limit: it simply gives no pages.
-  if (w.failed || !placeable) {
-    outcome.code = w.failed ? 1 : 0;
-    return outcome;
+  if (!w.failed && !w.late) {
+    outcome.pages = PagesOf(*into);
+    if (plan)
+      for (const std::string& page : PagesOf(plan->secondOutput)) outcome.pages.push_back(page);
+    if (static_cast<int>(outcome.pages.size()) >= RenderedPages(job.args, document.pages) &&
+        std::all_of(outcome.pages.begin(), outcome.pages.end(), Finished)) {
+      outcome.code = 0;
+      return outcome;
+    }
+    outcome.pages.clear();
   }
-  outcome.pages = PagesOf(*into);
-  if (plan)
-    for (const std::string& page : PagesOf(plan->secondOutput)) outcome.pages.push_back(page);
-  const bool whole = static_cast<int>(outcome.pages.size()) >= RenderedPages(job.args, document.pages) &&
-                     std::all_of(outcome.pages.begin(), outcome.pages.end(), Finished);
-  outcome.code = whole ? 0 : 1;
+  // A damaged document, or one that broke a limit: what Ghostscript drew whole of it stays.
+  outcome.code = 1;
+  if (!marked) return outcome;
+  std::vector<Drawn> runs;
+  for (std::size_t k = 0; k < processes.size(); ++k) {
+    const OutputPattern files = k == 0 ? *into : plan->secondOutput;
+    runs.push_back({PagesDrawnWhole(printed[k], marks), [files](int n) { return files.format(n); },
+                    plan ? (k == 0 ? plan->firstPages : plan->secondPages) : 0});
+  }
+  KeepWhole(outcome, runs, job, document.pages);
   return outcome;
 }
 
 }  // namespace
+
+PageMarks PageMarks::New() {
+  std::random_device random;
+  std::ostringstream tag;
+  tag << std::hex << random() << random() << random();
+  return {"rastelle-page-begins-" + tag.str(), "rastelle-page-out-" + tag.str()};
+}
+
+std::string PageMarks::install() const {
+  // The procedures the page device had are called first, so the pages are what they were.
+  return "<< /BeginPage [ currentpagedevice /BeginPage get /exec load (" + begin +
+         "\\n) /print load /flush load ] cvx /EndPage [ currentpagedevice /EndPage get /exec load /dup load [ (" + end +
+         "\\n) /print load /flush load ] cvx /if load ] cvx >> setpagedevice";
+}
+
+std::string PageMarks::without(std::string printed) const {
+  for (const std::string& mark : {begin + "\n", end + "\n"}) {
+    if (mark.size() == 1) continue;
+    std::string rest;
+    std::size_t from = 0;
+    for (std::size_t at; (at = printed.find(mark, from)) != std::string::npos; from = at + mark.size())
+      rest.append(printed, from, at - from);
+    rest.append(printed, from);
+    printed.swap(rest);
+  }
+  return printed;
+}
+
+std::vector<int> PagesDrawnWhole(const std::string& printed, const PageMarks& marks) {
+  // Ghostscript's own words for a page it left out, and for one whose output failed.
+  static constexpr std::string_view kNotFound = "**** Error: page not found.";
+  static constexpr std::string_view kMissing = "page will be missing in the output";
+  enum class Event { Begins, Out, NotFound, Missing };
+  const std::pair<std::string_view, Event> words[] = {
+      {marks.begin, Event::Begins}, {marks.end, Event::Out}, {kNotFound, Event::NotFound}, {kMissing, Event::Missing}};
+  std::vector<int> pages;
+  int files = 0;
+  bool goingOut = false;  // the last page went out, and its file is not known to be written yet
+  bool counted = true;    // the files are still numbered as the pages went out
+  // Where each word comes next, looked for again once passed.
+  std::size_t next[std::size(words)];
+  for (std::size_t w = 0; w < std::size(words); ++w)
+    next[w] = words[w].first.empty() ? std::string::npos : printed.find(words[w].first);
+  for (;;) {
+    const auto w = static_cast<std::size_t>(std::min_element(std::begin(next), std::end(next)) - std::begin(next));
+    if (next[w] == std::string::npos) break;
+    const std::size_t at = next[w] + words[w].first.size();
+    for (std::size_t v = 0; v < std::size(words); ++v)
+      if (next[v] != std::string::npos && next[v] < at) next[v] = printed.find(words[v].first, at);
+    switch (words[w].second) {
+      case Event::Out:
+        ++files;
+        pages.push_back(0);
+        goingOut = true;
+        break;
+      case Event::Begins:
+        if (goingOut && counted) pages.back() = files;
+        goingOut = false;
+        break;
+      case Event::NotFound:
+        pages.push_back(0);
+        goingOut = false;
+        break;
+      case Event::Missing:
+        // Whether a page that failed took a file number is not said: no later file is sure.
+        if (!goingOut) pages.push_back(0);
+        goingOut = false;
+        counted = false;
+        break;
+    }
+  }
+  return pages;
+}
+
+Lost LostPages(const std::vector<bool>& kept, int asked, const PageOrder& order, int documentPages) {
+  // The places not kept, as spans; the last one open (0) when the document's pages are not known.
+  std::vector<std::pair<int, int>> spans;
+  auto add = [](std::vector<std::pair<int, int>>& to, int first, int last) {
+    if (!to.empty() && to.back().second != 0 && to.back().second + 1 == first)
+      to.back().second = last;
+    else
+      to.emplace_back(first, last);
+  };
+  const int known = static_cast<int>(kept.size());
+  for (int place = 1; place <= known; ++place)
+    if (!kept[static_cast<std::size_t>(place) - 1]) add(spans, place, place);
+  if (asked <= 0)
+    add(spans, known + 1, 0);
+  else if (asked > known)
+    add(spans, known + 1, asked);
+  Lost lost;
+  if (spans.empty()) return lost;
+
+  std::vector<std::pair<int, int>> pages;  // the same spans as page numbers
+  for (const auto& [first, last] : spans) {
+    if (order.first > 0) {
+      add(pages, order.page(first), last == 0 ? 0 : order.page(last));
+      lost.pages += last == 0 ? 2 : last - first + 1;
+      continue;
+    }
+    const int end = last == 0 ? static_cast<int>(order.listed.size()) : last;
+    for (int place = first; place <= end; ++place)
+      if (const int page = order.page(place); page > 0) {
+        add(pages, page, page);
+        ++lost.pages;
+      }
+  }
+  if (pages.empty()) {  // a list of a form Ghostscript reads itself
+    lost.pages = 2;
+    lost.text = "some of the pages asked for were not converted";
+    return lost;
+  }
+  std::string numbers;
+  for (const auto& [first, last] : pages) {
+    numbers += (numbers.empty() ? "" : ",") + std::to_string(first);
+    if (last != first) numbers += "-" + (last == 0 ? std::string() : std::to_string(last));
+  }
+  const bool one = lost.pages == 1;
+  lost.text = (one ? "page " : "pages ") + numbers + (documentPages > 0 ? " of " + std::to_string(documentPages) : "") +
+              (one ? " was" : " were") + " not converted";
+  return lost;
+}
 
 Limits LimitsFromEnvironment() { return {RendererMemoryLimit(), PageTimeLimit()}; }
 
@@ -276,14 +484,16 @@ bool Finished(const std::string& path) {
     in.read(end, 2);
     return in && static_cast<unsigned char>(end[0]) == 0xFF && static_cast<unsigned char>(end[1]) == 0xD9;
   }
-  if (extension == ".pgm" || extension == ".ppm") {
-    // The header: magic, width, height, maximum value, each after blanks and # comments.
+  if (extension == ".pgm" || extension == ".ppm" || extension == ".pbm") {
+    // The header: magic, width, height, maximum value (not of a bitmap), each after blanks
+    // and # comments.
     in.seekg(0);
     std::vector<long> numbers;
     std::string magic(2, '\0');
     in.read(magic.data(), 2);
+    const std::size_t fields = magic == "P4" ? 2 : 3;
     int c = in.get();
-    while (in && numbers.size() < 3) {
+    while (in && numbers.size() < fields) {
       if (c == '#') {
         while (in && c != '\n') c = in.get();
       } else if (c >= '0' && c <= '9') {
@@ -294,10 +504,9 @@ bool Finished(const std::string& path) {
       }
       c = in.get();
     }
-    if (!in || numbers.size() < 3) return false;
-    const std::streamoff pixels =
-        static_cast<std::streamoff>(in.tellg()) + numbers[0] * numbers[1] * (magic == "P6" ? 3 : 1);
-    return size >= pixels;
+    if (!in || numbers.size() < fields) return false;
+    const std::streamoff row = magic == "P4" ? (numbers[0] + 7) / 8 : numbers[0] * (magic == "P6" ? 3 : 1);
+    return size >= static_cast<std::streamoff>(in.tellg()) + row * numbers[1];
   }
   if (extension == ".bmp") {
     // The file's size, as its header gives it.
@@ -315,16 +524,29 @@ Outcome Render(const Job& job, const std::string& input, const std::string& scra
   if (!document.refused.empty()) return Broken(document.refused, {});
   if (session && job.sessionable() && session->serves(job) && session->mayRead(input) && document.pages >= 1 &&
       document.pages <= kSessionPages && IsPdf(input)) {
-    Session::Result r = session->run(input, DeadlineFor(job.limits, document.pages), cancel);
+    Session::Result r = session->run(input, scratch, DeadlineFor(job.limits, document.pages), cancel);
     const bool whole = r.ok && static_cast<int>(r.pages.size()) == document.pages &&
                        std::all_of(r.pages.begin(), r.pages.end(), Finished);
     if (whole) {
-      Outcome outcome{0, {}, r.out, r.err, r.pages, false};
+      Outcome outcome{0, {}, session->marks().without(r.out), r.err, r.pages, false, {}};
+      return outcome;
+    }
+    if (cancel.cancelled()) {
+      RemoveFiles(r.pages);
+      return Outcome{1, {}, {}, {}, {}, true, {}};
+    }
+    if (r.late) {
+      // Its time is up: what it drew whole in that time stays, as it would of a Ghostscript of its own.
+      Outcome outcome = Broken(LateText(job.limits, document.pages), r);
+      outcome.out = session->marks().without(r.out);
+      const std::vector<std::string> files = r.pages;
+      auto file = [&files](int n) { return n <= static_cast<int>(files.size()) ? files[n - 1] : std::string(); };
+      KeepWhole(outcome, {{PagesDrawnWhole(r.out, session->marks()), file, 0}}, job, document.pages);
+      for (const std::string& file : r.pages)
+        if (std::find(outcome.pages.begin(), outcome.pages.end(), file) == outcome.pages.end()) RemoveFiles({file});
       return outcome;
     }
     RemoveFiles(r.pages);
-    if (cancel.cancelled()) return Outcome{1, {}, {}, {}, {}, true};
-    if (r.late) return Broken(LateText(job.limits, document.pages), r);
     // Anything else is for a Ghostscript of its own to say: a session that ran other
     // documents before must not decide that this one gives no pages.
   }
@@ -333,24 +555,51 @@ Outcome Render(const Job& job, const std::string& input, const std::string& scra
 
 int Place(const Job& job, Outcome& outcome) {
   const std::optional<OutputPattern> output = job.output();
-  if (outcome.code == 0 && output) {
-    for (std::size_t k = 0; k < outcome.pages.size() && outcome.code == 0; ++k) {
+  const bool partial = outcome.code != 0 && !outcome.pages.empty();
+  bool placed = false;
+  if ((outcome.code == 0 || partial) && output) {
+    bool failed = false;
+    for (std::size_t k = 0; k < outcome.pages.size() && !failed; ++k) {
+      if (outcome.pages[k].empty()) continue;
       std::error_code ec;
       const std::string to = output->format(static_cast<int>(k) + 1);
       fs::rename(outcome.pages[k], to, ec);
       if (ec && fs::copy_file(outcome.pages[k], to, fs::copy_options::overwrite_existing, ec)) fs::remove(outcome.pages[k], ec);
-      if (ec) outcome.code = 1;
+      failed = static_cast<bool>(ec);
     }
+    if (failed) outcome.code = 1;
+    placed = !failed;
   }
   if (outcome.code == 0) return 0;
   outcome.code = 1;
   if (outcome.why.empty() && !outcome.cancelled) outcome.why = NoRoomReason(".", RoomForAPage(outcome.pages));
+  // The job's page files where no page of this render is (`all`: everywhere): none of an
+  // earlier run may stand in for a page.
+  auto removeStale = [&](bool all) {
+    if (!output) return;
+    std::error_code ec;
+    for (std::size_t k = 0; k < outcome.pages.size(); ++k)
+      if (all || outcome.pages[k].empty()) fs::remove(output->format(static_cast<int>(k) + 1), ec);
+    for (int page = static_cast<int>(outcome.pages.size()) + 1, missing = 0; missing < 2; ++page)
+      missing = fs::remove(output->format(page), ec) ? 0 : missing + 1;
+  };
+  if (placed && partial) {
+    removeStale(false);
+    const std::string cause = !outcome.why.empty()      ? outcome.why
+                              : outcome.lost.pages == 1 ? "Ghostscript could not draw it"
+                                                        : "Ghostscript could not draw them";
+    const std::string text = outcome.lost.text + ": " + cause;
+    if (ReportConverterFailure(".", text)) {
+      outcome.err += "gswin32c: " + text + "\n";
+      return outcome.code;
+    }
+    // Pages kept without a word on those missing would pass for the whole document.
+    std::error_code ec;
+    fs::remove(kConverterFailureFile, ec);
+  }
   // No page of a document that failed stays: a short set of pages would pass for the whole.
   RemoveFiles(outcome.pages);
-  if (output) {
-    std::error_code ec;
-    for (int page = 1, missing = 0; missing < 2; ++page) missing = fs::remove(output->format(page), ec) ? 0 : missing + 1;
-  }
+  removeStale(true);
   if (!outcome.why.empty()) {
     ReportConverterFailure(".", outcome.why);
     outcome.err += "gswin32c: " + outcome.why + "\n";
@@ -360,7 +609,8 @@ int Place(const Job& job, Outcome& outcome) {
 
 Outcome RunHere(const Job& job) {
   std::string scratch = (fs::path(".") / ".gswin32c-XXXXXX").string();
-  if (!::mkdtemp(scratch.data())) return Outcome{1, {}, {}, "gswin32c: no scratch folder in the working folder\n", {}, false};
+  if (!::mkdtemp(scratch.data()))
+    return Outcome{1, {}, {}, "gswin32c: no scratch folder in the working folder\n", {}, false, {}};
   Cancel cancel;
   Outcome outcome = Render(job, job.input().value_or(""), scratch, nullptr, cancel);
   Place(job, outcome);

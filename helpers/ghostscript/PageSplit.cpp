@@ -133,6 +133,25 @@ int RenderedPages(const std::vector<std::string>& args, int pages) {
   return std::max(0, last - first + 1);
 }
 
+PageOrder OrderOf(const std::vector<std::string>& args, int pages) {
+  PageOrder order;
+  for (const std::string& a : args) {
+    if (!StartsWith(a, "-sPageList=")) continue;
+    const auto listed = ListedPages(a.substr(std::string("-sPageList=").size()), pages);
+    if (listed) order.listed.assign(listed->begin(), listed->end());
+    order.first = 0;
+    return order;
+  }
+  order.first = std::max(1, IntegerOption(args, "-dFirstPage", 1));
+  return order;
+}
+
+int PageOrder::page(int position) const {
+  if (first > 0) return first + position - 1;
+  if (position < 1 || position > static_cast<int>(listed.size())) return 0;
+  return listed[static_cast<std::size_t>(position) - 1];
+}
+
 bool NamesArgumentFile(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(), [](const std::string& a) { return StartsWith(a, "@"); });
 }

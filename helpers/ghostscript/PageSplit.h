@@ -43,6 +43,15 @@ bool SelectsPages(const std::vector<std::string>& args);
 // numbers and spans ("2,5,7-9,12-"), those from -dFirstPage to -dLastPage, or all; at least
 // one for a list of another form, whose pages are Ghostscript's to count.
 int RenderedPages(const std::vector<std::string>& args, int pages);
+// Which page Ghostscript renders in which place for such arguments.
+struct PageOrder {
+  std::vector<int> listed;  // the pages of a list of numbers and spans, in order
+  int first = 1;            // without a list, the pages run on from this one; 0 with one
+  // The number of the page rendered `position`-th, from 1; 0 for one a list of another form
+  // leaves to Ghostscript.
+  int page(int position) const;
+};
+PageOrder OrderOf(const std::vector<std::string>& args, int pages);
 // The document's password the arguments give Ghostscript (-sPDFPassword=); empty without one.
 // gswin32c has read the argument file that held it.
 std::string PasswordOf(const std::vector<std::string>& args);

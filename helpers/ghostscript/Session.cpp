@@ -33,9 +33,12 @@ std::string NewMarker() {
 }
 
 // Runs a document under save and restore and says, after the marker, whether it failed
-// and the page count before and after it.
+// and the page count before and after it. What a failed document leaves on the stacks is
+// cleared first, or the restore would fail and the marker never come.
 std::string JobProcedure(const std::string& marker) {
-  return "/RastelleJob { currentpagedevice /PageCount get exch save exch { run } stopped exch restore (" + marker +
+  return "/RastelleJob { currentpagedevice /PageCount get exch countdictstack exch save exch mark exch { run } stopped "
+         "counttomark 1 add 1 roll cleartomark 3 -1 roll countdictstack exch sub dup 0 gt { { end } repeat } { pop } "
+         "ifelse exch restore (" + marker +
          ") print { ( fail ) } { ( ok ) } ifelse print =string cvs print ( ) print "
          "currentpagedevice /PageCount get =string cvs print (\\n) print flush clear } bind def\n";
 }
@@ -72,6 +75,7 @@ std::unique_ptr<Session> Session::Start(const Job& job, const std::string& folde
   s.folder_ = folder;
   s.readable_ = readable;
   s.marker_ = NewMarker();
+  s.marks_ = PageMarks::New();
   s.pages_ = *job.output();
   s.pages_.before = folder + "/page-";
   s.pages_.width = 0;
@@ -105,7 +109,7 @@ std::unique_ptr<Session> Session::Start(const Job& job, const std::string& folde
   s.pid_ = Spawn(request);
   ::close(in[0]);
   ::close(out[1]);
-  if (s.pid_ <= 0 || !render::WriteAll(s.input_, JobProcedure(s.marker_))) return nullptr;
+  if (s.pid_ <= 0 || !render::WriteAll(s.input_, s.marks_.install() + "\n" + JobProcedure(s.marker_))) return nullptr;
   return session;
 }
 
@@ -121,31 +125,43 @@ std::string Session::errorsSince() {
   return text;
 }
 
-Session::Result Session::run(const std::string& input, std::chrono::steady_clock::time_point deadline,
-                             Cancel& cancel) {
+Session::Result Session::run(const std::string& input, const std::string& keepIn,
+                             std::chrono::steady_clock::time_point deadline, Cancel& cancel) {
   Result result;
-  if (!alive() || !render::WriteAll(input_, StringLiteral(input) + " RastelleJob\n")) {
+  const int number = ++documents_;
+  // The second statement is read even when the first stopped on an error outside the
+  // document's own: Ghostscript does not sit waiting while the document's time runs out.
+  if (!alive() || !render::WriteAll(input_, StringLiteral(input) + " RastelleJob\n(" + marker_ + " over " +
+                                                std::to_string(number) + "\\n) print flush\n")) {
     end();
     return result;
   }
-  ++documents_;
   cancel.add(pid_);
-  for (;;) {
+  int before = 0, after = 0;
+  auto take = [&](const std::string& line) {  // true once the document is done
+    if (line.rfind(marker_, 0) != 0) {
+      result.out += line;
+      return false;
+    }
+    std::istringstream words(line.substr(marker_.size()));
+    std::string verdict;
+    words >> verdict;
+    if (verdict == "over") {
+      int of = 0;
+      words >> of;
+      return of == number;  // an earlier document's is left over from its verdict
+    }
+    words >> before >> after;
+    result.ok = words && verdict == "ok";
+    return true;
+  };
+  for (bool done = false; !done;) {
     const std::size_t newline = pending_.find('\n');
     if (newline != std::string::npos) {
       const std::string line = pending_.substr(0, newline + 1);
       pending_.erase(0, newline + 1);
-      if (line.rfind(marker_, 0) != 0) {
-        result.out += line;
-        continue;
-      }
-      std::istringstream words(line.substr(marker_.size()));
-      std::string verdict;
-      int before = 0, after = 0;
-      words >> verdict >> before >> after;
-      for (int page = before + 1; page <= after; ++page) result.pages.push_back(pages_.format(page));
-      result.ok = words && verdict == "ok";
-      break;
+      done = take(line);
+      continue;
     }
     if (cancel.cancelled() || std::chrono::steady_clock::now() >= deadline) {
       result.late = !cancel.cancelled();
@@ -160,8 +176,31 @@ Session::Result Session::run(const std::string& input, std::chrono::steady_clock
     pending_.append(buffer, static_cast<std::size_t>(n));
   }
   cancel.remove(pid_);
+  if (result.ok) {
+    for (int page = before + 1; page <= after; ++page) result.pages.push_back(pages_.format(page));
+    pagesBefore_ = after;
+    result.err = errorsSince();
+    return result;
+  }
+  // Ended first, so that all it printed of the pages it was at is read.
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    WaitForExit(pid_);
+    pid_ = -1;
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = ReadSome(output_, buffer, sizeof buffer)) > 0;)
+    pending_.append(buffer, static_cast<std::size_t>(n));
+  result.out += pending_;
+  pending_.clear();
   result.err = errorsSince();
-  if (!result.ok) end();  // whatever it wrote of the failed document goes with its folder
+  std::error_code ec;
+  for (int page = pagesBefore_ + 1; fs::exists(pages_.format(page), ec); ++page) {
+    const std::string kept = keepIn + "/" + fs::path(pages_.format(page)).filename().string();
+    fs::rename(pages_.format(page), kept, ec);
+    if (!ec) result.pages.push_back(kept);
+  }
+  end();
   return result;
 }
 

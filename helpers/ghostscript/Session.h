@@ -32,11 +32,17 @@ class Session {
   struct Result {
     bool ok = false;                  // every page rendered, none failed
     bool late = false;                // stopped at the deadline
-    std::vector<std::string> pages;   // in page order, in the session's folder
-    std::string out, err;
+    // In page order: in the session's folder; of a document that failed, moved to the
+    // folder given, whole or not, as far as they go.
+    std::vector<std::string> pages;
+    std::string out, err;             // what Ghostscript printed, the page marks among it
   };
-  // Renders one document; the session is ended when it fails, is late or is cancelled.
-  Result run(const std::string& input, std::chrono::steady_clock::time_point deadline, Cancel& cancel);
+  // Renders one document; the session is ended when it fails, is late or is cancelled, once
+  // the document's pages are moved to `keepIn`. Every word Ghostscript printed before it
+  // ended is in the result.
+  Result run(const std::string& input, const std::string& keepIn, std::chrono::steady_clock::time_point deadline,
+             Cancel& cancel);
+  const PageMarks& marks() const { return marks_; }
   void end();
 
  private:
@@ -48,6 +54,8 @@ class Session {
   OutputPattern pages_;
   std::vector<std::string> readable_;
   std::string marker_;
+  PageMarks marks_;
+  int pagesBefore_ = 0;  // the session's page count before the document at hand
   pid_t pid_ = -1;
   int input_ = -1, output_ = -1, errors_ = -1;
   long errorsRead_ = 0;

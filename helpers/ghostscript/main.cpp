@@ -6,8 +6,9 @@
 //
 // A PDF is outside input, so Ghostscript runs within limits: the renderers' memory limit,
 // a time limit proportional to the document's pages, -dSAFER always, and no page larger
-// than a page may be. A document that breaks a limit or fails partway gives no pages at
-// all, and the reason is left in the working folder for the method that ran the batch.
+// than a page may be. Of a document that breaks a limit or fails partway the pages drawn
+// whole stay, each under its own number, and the others are named in the working folder
+// for the method that ran the batch; with none drawn whole it gives no pages at all.
 //
 // A document's password comes in an argument file on a pipe (see protocol/Passwords.h).
 

@@ -16,8 +16,11 @@ std::string NoRoomReason(const std::string& folder, std::uintmax_t needed) {
   return room >= needed ? std::string() : NoRoomLeftIn(folder);
 }
 
-void ReportConverterFailure(const std::string& folder, const std::string& text) {
-  std::ofstream(folder + "/" + kConverterFailureFile, std::ios::app) << text << '\n';
+bool ReportConverterFailure(const std::string& folder, const std::string& text) {
+  std::ofstream report(folder + "/" + kConverterFailureFile, std::ios::app);
+  report << text << '\n';
+  report.close();
+  return !report.fail();
 }
 
 }  // namespace rastelle

@@ -15,7 +15,8 @@ inline constexpr const char* kConverterFailureFile = "converter-failure.txt";
 // leaving the method to find no pages.
 std::string NoRoomReason(const std::string& folder, std::uintmax_t needed);
 
-// Writes (or adds a line to) the failure file in `folder`; best effort, never fails.
-void ReportConverterFailure(const std::string& folder, const std::string& text);
+// Writes (or adds a line to) the failure file in `folder`; best effort, never fails. Returns
+// whether the whole line is there (a full disk may take none of it).
+bool ReportConverterFailure(const std::string& folder, const std::string& text);
 
 }  // namespace rastelle

@@ -179,6 +179,13 @@ std::string PdfMethods::PageImage(const std::string& name, int page) {
   return Temp(name);
 }
 
+int PlaceInName(const std::string& name) {
+  const std::size_t dash = name.rfind('-'), dot = name.rfind('.');
+  if (dash == std::string::npos || dot == std::string::npos || dot <= dash + 1) return 0;
+  const std::optional<int> place = ParseWhole<int>(name.substr(dash + 1, dot - dash - 1));
+  return place && *place > 0 ? *place : 0;
+}
+
 bool GhostscriptTakesPassword(const std::string& password) {
   // A backslash that ends the password, or comes before a quote, would change what it says.
   return !password.ends_with('\\') && password.find("\\\"") == std::string::npos;
@@ -259,10 +266,15 @@ void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, MethodKind kind,
   const int count = static_cast<int>(names.size());
   // The pages chosen come in their order; each keeps its own number.
   auto pageOf = [&](int i) { return i <= static_cast<int>(choices_.pages.size()) ? choices_.pages[i - 1] : i; };
+  // A page the converter could not draw leaves a gap in the numbers of the files.
+  auto placeOf = [&](int i) {
+    const int place = PlaceInName(names[i - 1]);
+    return place > 0 ? place : i;
+  };
   auto handOver = [&](int i) {
     ctx_.JpgCreated = true;
     // Moved, not copied: a long document's pages are held once, not twice, in the work folder.
-    const int page = pageOf(i);
+    const int page = pageOf(placeOf(i));
     const std::string image = PageImageOf(kind, stem, page, PageImageExtension(kind, choices_));
     ctx_.sys.files.moveFile(folder + names[i - 1], PageImage(image, page));
   };
@@ -271,7 +283,9 @@ void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, MethodKind kind,
     return;
   }
   if (g.test(lines.firstPageOnly, [&] { return c_.Check5.value() == 1; })) {
-    if (g.test(lines.anyPage, [&] { return count >= 1; })) g.step(lines.firstPage, [&] { handOver(1); });
+    int first = 1;
+    while (first <= count && placeOf(first) != 1) ++first;
+    if (g.test(lines.anyPage, [&] { return first <= count; })) g.step(lines.firstPage, [&] { handOver(first); });
     return;
   }
   if (lines.clear) g.step(lines.clear, [&] { ctx_.JpgCreated = false; });

@@ -118,6 +118,10 @@ std::string LosslessExtension(MethodKind method);
 // The extension of the page images a method leaves for these choices.
 std::string PageImageExtension(MethodKind method, const RenderChoices& choices);
 
+// The place among the pages asked for that a batch converter's page file names by its
+// number ("current-007.jpg", "page-0007.pgm"); 0 for a name without one.
+int PlaceInName(const std::string& name);
+
 // The two-line batch that has Ghostscript write current.pdf as JPEG pages.
 std::string GhostscriptBatch(int quality, const RenderChoices& choices = {});
 // Whether Ghostscript can be given the password as it is, and what is said when it cannot.

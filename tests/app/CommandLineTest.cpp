@@ -281,6 +281,31 @@ TEST(CommandLineTest, BadInputIsNamedTheOthersConvertAndTheRunFails) {
     EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
 }
 
+// A document Ghostscript draws only partway: the pages it drew are written, the others named
+// on the terminal and in the report, and the document counts as failed, not converted.
+TEST(CommandLineTest, APartlyDrawnDocumentIsWrittenAsFarAsItWasDrawnAndFails) {
+  Terminal t;
+  t.pdf("good.pdf", 1);
+  test::MakeDamagedPdf(t.dir.file("torn.pdf"), "PBP");
+  for (const char* method : {"ghostscript", "bw"}) {
+    SCOPED_TRACE(method);
+    for (const auto& e : fs::directory_iterator(t.dir.file("out"))) fs::remove(e.path());
+    const Outcome o = t.run({"--convert", "--jobs", "1", "--method", method, "--report", "report.jsonl", "--output",
+                             "out", "good.pdf", "torn.pdf"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(t.outputs(), (std::vector<std::string>{"good-001.bmp", "torn-001.bmp", "torn-003.bmp"}));
+    const std::string said = "torn.pdf: page 2 of 3 was not converted: Ghostscript could not draw it";
+    EXPECT_NE(o.err.find(said + " (Rastelle2021/08/31.PDF.PDF_To_BMP_"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Could not create JPG"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Summary: 1 converted, 1 failed, 0 skipped; 3 pages"), std::string::npos) << o.err;
+    const std::string report = test::ReadFile(t.dir.file("report.jsonl"));
+    const std::string line = "{\"input\":\"" + t.dir.file("torn.pdf") + "\",\"status\":\"failed\",\"pages\":[\"" +
+                             t.dir.file("out/torn-001.bmp") + "\",\"" + t.dir.file("out/torn-003.bmp") +
+                             "\"],\"error\":\"" + said + "\"";
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+  }
+}
+
 // A tree as archives are: documents of the same name in different folders, a pipe among
 // them; and a device given by mistake. Nothing hangs, nothing is overwritten, each odd one is
 // named.

@@ -271,8 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, RendererMethodTest, kRendererMethods,
                          [](const testing::TestParamInfo<RendererMethod>& info) { return std::string(info.param.name); });
 
 // A disk that fills up at the third page (a file-size limit stands in for it): Ghostscript
-// fails partway, and the two pages it wrote go too.
-TEST(GhostscriptEntryTest, ADocumentThatFailsPartwayLeavesNoPages) {
+// fails partway; the two pages it wrote whole stay, and the third is named.
+TEST(GhostscriptEntryTest, ADocumentThatFailsPartwayKeepsThePagesWrittenWholeAndNamesTheOthers) {
   TempDir dir;
   fs::copy(BUILD_DIR "/ps", dir.file("ps"), fs::copy_options::recursive);
   dir.write("pages.ps",
@@ -295,12 +295,20 @@ TEST(GhostscriptEntryTest, ADocumentThatFailsPartwayLeavesNoPages) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_NE(WEXITSTATUS(status), 0);
+  std::vector<std::string> pages;
   for (const auto& e : fs::directory_iterator(dir.file("ps"))) {
     const std::string name = e.path().filename().string();
-    EXPECT_FALSE(name.starts_with("current-")) << name << " stayed";
+    if (name.starts_with("current-")) pages.push_back(name);
     EXPECT_FALSE(name.starts_with(".gswin32c-")) << name << " stayed";
   }
-  EXPECT_FALSE(fs::exists(dir.file("ps/converter-failure.txt"))) << "no broken limit, just no pages";
+  std::sort(pages.begin(), pages.end());
+  ASSERT_EQ(pages, (std::vector<std::string>{"current-001.jpg", "current-002.jpg"}));
+  for (const std::string& page : pages) {
+    const std::string jpeg = test::ReadFile(dir.file("ps/" + page));
+    EXPECT_TRUE(jpeg.ends_with("\xFF\xD9")) << page << " is whole";
+  }
+  EXPECT_EQ(test::ReadFile(dir.file("ps/converter-failure.txt")),
+            "page 3 of 3 was not converted: Ghostscript could not draw it\n");
 }
 
 }  // namespace

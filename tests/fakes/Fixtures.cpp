@@ -167,6 +167,51 @@ void MakeNestedFormsPdf(const std::string& path, int levels) {
   WriteRawPdf(path, objects);
 }
 
+double DarkShareOf(int page, int pages) { return static_cast<double>(page) / (pages + 1); }
+
+void MakeDamagedPdf(const std::string& path, const std::string& pages) {
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  const int count = static_cast<int>(pages.size());
+  const std::string absent = "999 0 R";
+  std::string kids;
+  auto next = [&] { return std::to_string(objects.size() + 1) + " 0 R"; };
+  for (int place = 1; place <= count; ++place) {
+    const char kind = pages[static_cast<std::size_t>(place) - 1];
+    if (kind == 'M') {
+      kids += absent + " ";
+      continue;
+    }
+    kids += next() + " ";
+    if (kind == 'B') {
+      objects.push_back("<< /Type /Pages /Parent 2 0 R /Kids [" + absent + "] /Count 1 >>");
+      continue;
+    }
+    const std::string box = kind == 'E' ? "0 0 0 0" : "0 0 612 792";
+    const std::string content = std::to_string(objects.size() + 2) + " 0 R";
+    if (kind == 'S') {
+      const int first = static_cast<int>(objects.size()) + 3;
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents " + content +
+                        " /Resources << /XObject << /F " + std::to_string(first) + " 0 R >> >> >>");
+      objects.push_back(Stream("", "/F Do"));
+      constexpr int kLevels = 12;
+      for (int level = 0; level < kLevels; ++level) {
+        const bool last = level + 1 == kLevels;
+        std::string draw;
+        for (int i = 0; i < 10; ++i) draw += last ? "0 0 1 1 re f\n" : "/F Do\n";
+        const std::string resources =
+            last ? "" : "/Resources << /XObject << /F " + std::to_string(first + level + 1) + " 0 R >> >>";
+        objects.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources, draw));
+      }
+      continue;
+    }
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents " + content + " >>");
+    const int width = static_cast<int>(612 * DarkShareOf(place, count) + 0.5);
+    objects.push_back(Stream("", "0 g 0 0 " + std::to_string(width) + " 792 re f"));
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
+  WriteRawPdf(path, objects);
+}
+
 void MakeNestedSavesPdf(const std::string& path, int saves) {
   std::vector<std::string> objects = OnePage("0 0 612 792", "");
   std::string content;

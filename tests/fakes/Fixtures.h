@@ -37,6 +37,14 @@ void MakeLargePagePdf(const std::string& path, double widthInches, double height
 // The same with two nested transparency groups over the whole page: each takes a picture of
 // the page of its own while it renders.
 void MakeTransparentGroupsPdf(const std::string& path, double widthInches, double heightInches);
+// A Letter-size PDF whose page tree lists these pages in order: 'P' a page black over the
+// left DarkShareOf(its place, the count) of it, so that a picture tells which page it
+// shows; 'E' such a page of empty size, where Ghostscript stops; 'M' a page that is not
+// there, after which Ghostscript finds no page; 'B' a branch of the tree whose one page is
+// not there, which Ghostscript leaves out and goes on; 'S' the endless page of
+// MakeNestedFormsPdf.
+void MakeDamagedPdf(const std::string& path, const std::string& pages);
+double DarkShareOf(int page, int pages);
 // A Letter page, the same page turned by a quarter (as a scanner leaves a landscape page) and
 // a page of odd size cut by a crop box and turned the other way.
 void MakeTurnedPagesPdf(const std::string& path);
