@@ -181,7 +181,7 @@ std::string SaveStandardInput(Context& ctx, Console& console) {
 }
 
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
-// it is, keeping only the slice asked for; `found` gets every document, of any slice.
+// it is; `found` gets every document (the slice asked for is taken afterwards).
 // Returns false when an argument gave nothing.
 bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line, std::vector<std::string>& found) {
   bool all = true;

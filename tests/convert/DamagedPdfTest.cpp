@@ -17,18 +17,10 @@
 namespace rastelle {
 namespace {
 
+using test::BatchMethod;
 using test::Conversion;
 using test::ScopedEnv;
 namespace fs = std::filesystem;
-
-struct BatchMethod {
-  const char* name;
-  int option;  // 2 Ghostscript, 3 black-and-white
-  const char* location;
-  int shellLine;
-};
-
-void PrintTo(const BatchMethod& m, std::ostream* os) { *os << m.name; }
 
 // The share of the middle row of a written page that is dark.
 double DarkShare(const std::string& path) {

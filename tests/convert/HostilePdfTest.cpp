@@ -24,6 +24,7 @@
 namespace rastelle {
 namespace {
 
+using test::BatchMethod;
 using test::Conversion;
 using test::ScopedEnv;
 using test::TempDir;
@@ -44,15 +45,6 @@ const Bomb kBombs[] = {
     {"large.pdf", [](const std::string& path) { test::MakeLargePagePdf(path, 200, 200); },
      "page 1 would be 60000 x 60000 pixels at 300 dpi, more than the 400 million a page can have", false},
 };
-
-struct BatchMethod {
-  const char* name;
-  int option;  // 2 Ghostscript, 3 black-and-white
-  const char* location;
-  int shellLine;
-};
-
-void PrintTo(const BatchMethod& m, std::ostream* os) { *os << m.name; }
 
 class BatchMethodBombTest : public testing::TestWithParam<BatchMethod> {};
 

@@ -13,6 +13,16 @@
 
 namespace rastelle::test {
 
+// One of the two methods that run a batch of Ghostscript, for tests run with each.
+struct BatchMethod {
+  const char* name;
+  int option;  // 2 Ghostscript, 3 black-and-white
+  const char* location;
+  int shellLine;
+};
+
+inline void PrintTo(const BatchMethod& m, std::ostream* os) { *os << m.name; }
+
 // The started window over the built program folder (ps/ and bw/ beside it), a private
 // temporary folder and an output folder.
 struct Conversion : test::StartedForm {
