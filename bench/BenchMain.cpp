@@ -40,7 +40,7 @@
 #include "platform/posix/KeeperHints.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
-#include "platform/posix/Spawn.h"
+#include "sys/Spawn.h"
 
 namespace fs = std::filesystem;
 using namespace rastelle;

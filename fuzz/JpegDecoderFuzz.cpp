@@ -7,7 +7,7 @@
 #include <span>
 
 #include "base/Failure.h"
-#include "platform/pictures/Jpeg.h"
+#include "pages/Jpeg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> jpeg(data, size);

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "base/Failure.h"
-#include "platform/pictures/Depths.h"
-#include "platform/pictures/Pnm.h"
+#include "pages/Depths.h"
+#include "pages/Pnm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

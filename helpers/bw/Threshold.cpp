@@ -21,12 +21,12 @@
 
 #include "base/AsciiCase.h"
 #include "base/Failure.h"
-#include "platform/pictures/Bmp.h"
-#include "platform/pictures/Depths.h"
-#include "platform/pictures/Jpeg.h"
-#include "platform/posix/HiddenFiles.h"
-#include "platform/posix/Io.h"
+#include "pages/Bmp.h"
+#include "pages/Depths.h"
+#include "pages/Jpeg.h"
 #include "protocol/ConverterReport.h"
+#include "sys/HiddenFiles.h"
+#include "sys/Io.h"
 
 namespace fs = std::filesystem;
 

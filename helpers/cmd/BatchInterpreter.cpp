@@ -18,7 +18,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/Wildcard.h"
-#include "platform/posix/Spawn.h"
+#include "sys/Spawn.h"
 
 namespace fs = std::filesystem;
 

@@ -20,11 +20,11 @@
 #include "base/Errors.h"
 #include "ghostscript/Session.h"
 #include "pdf/PdfPages.h"
-#include "platform/posix/Io.h"
-#include "platform/posix/Spawn.h"
 #include "protocol/ConverterReport.h"
 #include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
+#include "sys/Io.h"
+#include "sys/Spawn.h"
 
 namespace fs = std::filesystem;
 

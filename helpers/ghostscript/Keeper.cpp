@@ -25,11 +25,11 @@
 
 #include "ghostscript/GhostscriptJob.h"
 #include "ghostscript/Session.h"
-#include "platform/posix/WorkFolder.h"
 #include "protocol/ConverterKeeper.h"
 #include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
+#include "sys/WorkFolder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

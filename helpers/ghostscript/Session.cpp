@@ -12,9 +12,9 @@
 #include <random>
 #include <sstream>
 
-#include "platform/posix/Io.h"
-#include "platform/posix/Spawn.h"
 #include "protocol/RenderProtocol.h"
+#include "sys/Io.h"
+#include "sys/Spawn.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include <new>
 
 #include "base/Errors.h"
-#include "platform/posix/PathParts.h"
+#include "sys/PathParts.h"
 
 namespace rastelle {
 

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "platform/posix/Io.h"
+#include "sys/Io.h"
 
 namespace rastelle {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-namespace rastelle {
+// kMaxPicturePixels: the largest page any renderer or codec takes.
+#include "pages/InvalidPicture.h"
 
-// Pages above this many pixels are refused instead of exhausting memory.
-inline constexpr std::uint64_t kMaxPicturePixels = 400'000'000;
+namespace rastelle {
 
 // The address space a renderer may use: $RASTELLE_MEMORY_MB when set, else the smaller of
 // 4 GB and half of the machine's memory.

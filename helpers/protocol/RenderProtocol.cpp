@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/posix/Io.h"
+#include "sys/Io.h"
 
 namespace rastelle::render {
 

@@ -16,18 +16,18 @@
 
 #include "base/Errors.h"
 #include "base/FileNames.h"
+#include "pages/Depths.h"
+#include "pages/Jpeg.h"
+#include "pages/PageBytes.h"
+#include "pages/Pnm.h"
 #include "pdf/PdfPages.h"
-#include "platform/pictures/Depths.h"
-#include "platform/pictures/Jpeg.h"
-#include "platform/pictures/PageBytes.h"
-#include "platform/pictures/Pnm.h"
-#include "platform/posix/MappedBytes.h"
-#include "platform/posix/PathParts.h"
-#include "platform/posix/HiddenFiles.h"
-#include "platform/posix/SystemErrors.h"
 #include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
+#include "sys/HiddenFiles.h"
+#include "sys/MappedBytes.h"
+#include "sys/PathParts.h"
+#include "sys/SystemErrors.h"
 
 namespace rastelle::render {
 

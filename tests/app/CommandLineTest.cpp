@@ -20,7 +20,7 @@
 #include "fakes/Bitmaps.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/posix/Spawn.h"
+#include "sys/Spawn.h"
 
 namespace rastelle {
 namespace {

@@ -12,8 +12,8 @@
 #include "fakes/Bitmaps.h"
 #include "fakes/Conversion.h"
 #include "fakes/Fixtures.h"
-#include "platform/posix/WorkFolder.h"
 #include "support/FileHelpers.h"
+#include "sys/WorkFolder.h"
 
 namespace rastelle {
 namespace {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "platform/posix/Spawn.h"
-#include "platform/posix/WorkFolder.h"
+#include "sys/Spawn.h"
+#include "sys/WorkFolder.h"
 
 namespace rastelle::test {
 

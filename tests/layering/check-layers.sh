@@ -9,12 +9,18 @@ build=$2
 failed=0
 
 # folder (below the source dir) | forbidden includes (extended regex on the included name) | a file left out
+# The shared layers run upward: base, then sys (POSIX code the program and its helpers share),
+# then pages (the codecs), then protocol. A helper includes only those and its own folder;
+# the feature code reaches them through the platform's interfaces only.
 OS='<(Q[A-Za-z]*|poppler/.*|jpeglib\.h|turbojpeg\.h|unistd\.h|fcntl\.h|signal\.h|dirent\.h|sys/.*)>'
 FEATURES='"(app|options|output|input|convert|support)/'
 HELPERS='"(pdf|render|cmd|ghostscript|bw)/'
-IMPLEMENTATIONS='"platform/(posix|qt|pictures|components|console)/'
+IMPLEMENTATIONS='"(platform/(posix|qt|pictures|components|console)|sys|pages)/'
+ABOVE_HELPERS='"(platform|controls)/'
 RULES="
-src/base|$OS|\"(platform|controls|protocol)/|$FEATURES|$HELPERS|
+src/base|$OS|\"(platform|controls|protocol|sys|pages)/|$FEATURES|$HELPERS|
+src/sys|<(Q[A-Za-z]*|poppler/.*|jpeglib\.h|turbojpeg\.h|png\.h|tiffio\.h)>|\"(platform|controls|protocol|pages)/|$FEATURES|$HELPERS|
+src/pages|<(Q[A-Za-z]*|poppler/.*)>|\"(platform|controls|protocol)/|$FEATURES|$HELPERS|
 src/controls|$OS|$FEATURES|$HELPERS|$IMPLEMENTATIONS|
 src/app|$OS|$HELPERS|$IMPLEMENTATIONS|main.cpp
 src/options|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
@@ -23,13 +29,12 @@ src/input|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
 src/convert|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
 src/support|$OS|$HELPERS|$IMPLEMENTATIONS|\"(app|options|input|convert)/|
 src/platform|$FEATURES|$HELPERS|
-helpers/protocol|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$HELPERS|\"platform/([^p]|p[^o]|posix/[^I])|
-helpers/pdf|<Q[A-Za-z]*>|$FEATURES|\"(render|cmd|ghostscript|bw)/|
-helpers/render|<Q[A-Za-z]*>|$FEATURES|\"(cmd|ghostscript|bw)/|
-helpers/cmd|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|\"(pdf|render|ghostscript|bw)/|
-helpers/ghostscript|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|\"(render|cmd|bw)/|
-helpers/bw|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|\"(pdf|render|cmd|ghostscript)/|
-"
+helpers/protocol|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$HELPERS|$ABOVE_HELPERS|
+helpers/pdf|<Q[A-Za-z]*>|$FEATURES|$ABOVE_HELPERS|\"(render|cmd|ghostscript|bw)/|
+helpers/render|<Q[A-Za-z]*>|$FEATURES|$ABOVE_HELPERS|\"(cmd|ghostscript|bw)/|
+helpers/cmd|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$ABOVE_HELPERS|\"(pdf|render|ghostscript|bw)/|
+helpers/ghostscript|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$ABOVE_HELPERS|\"(render|cmd|bw)/|
+helpers/bw|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$ABOVE_HELPERS|\"(pdf|render|cmd|ghostscript)/|"
 
 check_folder() {
   folder=$1

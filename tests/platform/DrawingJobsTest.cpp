@@ -14,7 +14,7 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/pictures/Depths.h"
+#include "pages/Depths.h"
 
 namespace rastelle {
 namespace {

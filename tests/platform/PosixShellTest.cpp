@@ -10,7 +10,7 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/posix/Spawn.h"
+#include "sys/Spawn.h"
 
 namespace rastelle {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/pictures/Bmp.h"
-#include "platform/pictures/Jpeg.h"
-#include "platform/pictures/Pnm.h"
-#include "platform/posix/Spawn.h"
+#include "pages/Bmp.h"
+#include "pages/Jpeg.h"
+#include "pages/Pnm.h"
+#include "sys/Spawn.h"
 
 namespace rastelle {
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cmd/BatchInterpreter.h"
-#include "platform/posix/Spawn.h"
+#include "sys/Spawn.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -17,12 +17,12 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/posix/Io.h"
-#include "platform/posix/Spawn.h"
-#include "platform/posix/WorkFolder.h"
 #include "protocol/ConverterKeeper.h"
 #include "protocol/Passwords.h"
 #include "protocol/RenderProtocol.h"
+#include "sys/Io.h"
+#include "sys/Spawn.h"
+#include "sys/WorkFolder.h"
 
 namespace fs = std::filesystem;
 

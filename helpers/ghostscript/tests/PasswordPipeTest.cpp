@@ -6,9 +6,9 @@
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/posix/Io.h"
-#include "platform/posix/Spawn.h"
 #include "protocol/Passwords.h"
+#include "sys/Io.h"
+#include "sys/Spawn.h"
 
 namespace rastelle {
 namespace {

@@ -12,15 +12,15 @@
 #include "base/Conversions.h"
 #include "base/Errors.h"
 #include "base/Failure.h"
-#include "platform/pictures/Depths.h"
-#include "platform/pictures/PageBytes.h"
-#include "platform/pictures/Pnm.h"
+#include "pages/Depths.h"
+#include "pages/PageBytes.h"
+#include "pages/Pnm.h"
 #include "platform/posix/ConverterOutput.h"
-#include "platform/posix/MappedBytes.h"
-#include "platform/posix/PathParts.h"
-#include "platform/posix/Spawn.h"
 #include "protocol/ConverterReport.h"
 #include "protocol/RenderLimits.h"
+#include "sys/MappedBytes.h"
+#include "sys/PathParts.h"
+#include "sys/Spawn.h"
 
 namespace rastelle {
 

@@ -11,8 +11,8 @@
 
 #include "base/Errors.h"
 #include "base/FileNames.h"
-#include "platform/posix/PathParts.h"
 #include "protocol/RenderLimits.h"
+#include "sys/PathParts.h"
 
 namespace rastelle {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "base/Errors.h"
-#include "platform/posix/PathParts.h"
 #include "protocol/RenderLimits.h"
+#include "sys/PathParts.h"
 
 namespace rastelle {
 

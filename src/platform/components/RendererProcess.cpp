@@ -14,10 +14,10 @@
 #include "base/Durations.h"
 #include "base/Errors.h"
 #include "platform/posix/ConverterOutput.h"
-#include "platform/posix/Spawn.h"
-#include "platform/posix/SystemErrors.h"
-#include "platform/posix/PathParts.h"
 #include "protocol/RenderLimits.h"
+#include "sys/PathParts.h"
+#include "sys/Spawn.h"
+#include "sys/SystemErrors.h"
 
 namespace rastelle {
 

@@ -13,8 +13,8 @@
 #include "base/Errors.h"
 #include "base/TerminalText.h"
 #include "platform/posix/EndSignals.h"
-#include "platform/posix/HiddenFiles.h"
-#include "platform/posix/SystemErrors.h"
+#include "sys/HiddenFiles.h"
+#include "sys/SystemErrors.h"
 
 namespace rastelle {
 

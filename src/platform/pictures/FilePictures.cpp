@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "base/Errors.h"
-#include "platform/pictures/Bmp.h"
-#include "platform/pictures/Depths.h"
-#include "platform/pictures/Jpeg.h"
-#include "platform/pictures/PageFile.h"
-#include "platform/pictures/PageRows.h"
-#include "platform/pictures/Png.h"
-#include "platform/pictures/Pnm.h"
+#include "pages/Bmp.h"
+#include "pages/Depths.h"
+#include "pages/Jpeg.h"
+#include "pages/PageFile.h"
+#include "pages/PageRows.h"
+#include "pages/Png.h"
+#include "pages/Pnm.h"
+#include "pages/Tiff.h"
 #include "platform/pictures/PointerFile.h"
-#include "platform/pictures/Tiff.h"
-#include "platform/posix/HiddenFiles.h"
-#include "platform/posix/MappedBytes.h"
-#include "platform/posix/PathParts.h"
+#include "sys/HiddenFiles.h"
+#include "sys/MappedBytes.h"
+#include "sys/PathParts.h"
 
 namespace rastelle {
 

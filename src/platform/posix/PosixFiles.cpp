@@ -16,11 +16,11 @@
 #include "base/Errors.h"
 #include "base/PathSeparator.h"
 #include "base/Wildcard.h"
-#include "platform/posix/HiddenFiles.h"
-#include "platform/posix/Io.h"
-#include "platform/posix/PathParts.h"
-#include "platform/posix/SystemErrors.h"
 #include "protocol/Passwords.h"
+#include "sys/HiddenFiles.h"
+#include "sys/Io.h"
+#include "sys/PathParts.h"
+#include "sys/SystemErrors.h"
 
 namespace rastelle {
 

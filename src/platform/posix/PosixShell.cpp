@@ -16,10 +16,10 @@
 #include "base/AsciiCase.h"
 #include "base/Errors.h"
 #include "platform/posix/ConverterOutput.h"
-#include "platform/posix/Io.h"
-#include "platform/posix/PathParts.h"
-#include "platform/posix/Spawn.h"
 #include "protocol/Passwords.h"
+#include "sys/Io.h"
+#include "sys/PathParts.h"
+#include "sys/Spawn.h"
 
 namespace rastelle {
 

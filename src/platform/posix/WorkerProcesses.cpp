@@ -11,8 +11,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/posix/Spawn.h"
 #include "protocol/RenderLimits.h"
+#include "sys/Spawn.h"
 
 namespace rastelle {
 

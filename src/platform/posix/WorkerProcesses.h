@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/Workers.h"
-#include "platform/posix/Io.h"
+#include "sys/Io.h"
 
 namespace rastelle {
 

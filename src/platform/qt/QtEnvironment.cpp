@@ -10,8 +10,8 @@
 
 #include "platform/Shell.h"
 #include "platform/pictures/CodecVersions.h"
-#include "platform/posix/HiddenFiles.h"
-#include "platform/posix/Spawn.h"
+#include "sys/HiddenFiles.h"
+#include "sys/Spawn.h"
 
 namespace rastelle {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/Environment.h"
-#include "platform/posix/WorkFolder.h"
+#include "sys/WorkFolder.h"
 
 namespace rastelle {
 
