@@ -16,6 +16,7 @@
 #include "base/PathSeparator.h"
 #include "base/Shard.h"
 #include "input/AddFolder.h"
+#include "output/NameGroups.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "support/FileHelpers.h"
@@ -215,8 +216,9 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
       return kExitUsage;
     }
   if (line.shard) {
-    WarnOfOneGroup(console, form, NameGroupsOf(form, true), "into one slice");
-    KeepShard(form, *line.shard);
+    const std::vector<std::string> keys = NamesKeysOf(form, true);
+    WarnOfOneGroup(console, form, GroupsOfKeys(keys), "into one slice");
+    KeepShard(form, keys, *line.shard);
   }
   const bool nothing = form.ListView1.count() == 0;
   if (!nothing)
@@ -238,7 +240,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
     return failed || !line.shard ? kExitFailed : kExitConverted;
   }
 
-  const std::vector<int> nameGroups = NameGroupsOf(form, false);
+  const std::vector<int> nameGroups = GroupsOfKeys(NamesKeysOf(form, false));
   const std::vector<std::vector<int>> groups = Units(nameGroups);
   const int jobs = workers ? JobsFor(console, line, *workers, static_cast<int>(groups.size())) : 1;
   if (!line.shard && workers && line.jobs.value_or(workers->usableCores()) > 1)

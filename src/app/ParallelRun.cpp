@@ -10,7 +10,6 @@
 #include "app/ConvertCommand.h"
 #include "app/WatchedRun.h"
 #include "base/Conversions.h"
-#include "output/NameGroups.h"
 #include "platform/Files.h"
 #include "support/PathHelpers.h"
 
@@ -37,10 +36,9 @@ constexpr const char* kWorkerReady = "ready";
 // The documents of the slice `shard` asks for. A document's slice follows from the names its
 // pages may take, so that documents whose pages may meet are in one slice, named there as one
 // run names them; the key leaves out where the output folder lies, so every machine agrees.
-void KeepShard(Form1& form, const Shard& shard) {
+void KeepShard(Form1& form, const std::vector<std::string>& keys, const Shard& shard) {
   for (int i = form.ListView1.count(); i >= 1; --i)
-    if (ShardOf(form.conversion.NamesKey(form.ListView1.itemText(i), true), shard.count) != shard.index)
-      form.ListView1.removeItem(i);
+    if (ShardOf(keys[static_cast<std::size_t>(i) - 1], shard.count) != shard.index) form.ListView1.removeItem(i);
 }
 
 // Says once when most documents have to go one after another because their pages may take
@@ -66,11 +64,11 @@ void WarnOfOneGroup(Console& console, Form1& form, const std::vector<int>& group
                true);
 }
 
-std::vector<int> NameGroupsOf(Form1& form, bool anywhere) {
+std::vector<std::string> NamesKeysOf(Form1& form, bool anywhere) {
   std::vector<std::string> keys;
   for (int i = 1; i <= form.ListView1.count(); ++i)
     keys.push_back(form.conversion.NamesKey(form.ListView1.itemText(i), anywhere));
-  return GroupsOfKeys(keys);
+  return keys;
 }
 
 // How many documents go at once: as asked (or one per core), but never more renderers than

@@ -17,10 +17,11 @@
 
 namespace rastelle {
 
-// Keeps in the list only the documents of the slice `shard` asks for.
-void KeepShard(Form1& form, const Shard& shard);
-// For each listed document, its group: documents of one group may give pages one name.
-std::vector<int> NameGroupsOf(Form1& form, bool anywhere);
+// For each listed document, the key of the names its pages may take (ConvertRun::NamesKey).
+std::vector<std::string> NamesKeysOf(Form1& form, bool anywhere);
+// Keeps in the list only the documents of the slice `shard` asks for; `keys` as NamesKeysOf
+// gives them anywhere.
+void KeepShard(Form1& form, const std::vector<std::string>& keys, const Shard& shard);
 // Says once when most documents must go one after another (`what`), and what keeps them apart.
 void WarnOfOneGroup(Console& console, Form1& form, const std::vector<int>& groups, const std::string& what);
 int JobsFor(Console& console, const CommandLine& line, Workers& workers, int units);
