@@ -35,18 +35,18 @@ std::string NotAFolder(Context& ctx, const std::string& path) {
 
 // Puts the command line's options over the saved ones; the usage error, if any.
 std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
-  if (line.firstPageOnly) form.Check5.setValue(*line.firstPageOnly);
+  if (line.firstPageOnly) form.firstPageOnly.setValue(*line.firstPageOnly);
   if (line.method) {
-    if (*line.method == method::kAcrobat && form.Check5.value() == 1)
+    if (*line.method == method::kAcrobat && form.firstPageOnly.value() == 1)
       return "the acrobat method converts every page: it cannot be used with \"first page only\" (see --all-pages)";
     form.options.ButtonOf(*line.method).setValue(true);
   }
-  if (line.quality) form.Slider2.setValue(*line.quality);
-  if (line.pages) form.Txt_Pages.setText(*line.pages);
+  if (line.quality) form.quality.setValue(*line.quality);
+  if (line.pages) form.gflaxPageCount.setText(*line.pages);
   if (line.resolution) {
     // GflAx keeps its own box; the other methods take the resolution as an output choice.
-    if (form.Option4.value()) {
-      form.Combo_Resolution.setText(*line.resolution);
+    if (form.gflaxMethod.value()) {
+      form.gflaxResolution.setText(*line.resolution);
     } else {
       const std::optional<int> dpi = ResolutionFromText(*line.resolution);
       if (!dpi) return "--resolution takes a whole number from 10 to 2400 with this method";
@@ -74,15 +74,15 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
     const std::string folder = ctx.sys.files.absolutePath(*line.output);
     if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty())
       return "the output folder " + *line.output + " " + wrong;
-    form.Option5.setValue(true);
-    form.Text1.setText(folder);
+    form.intoOutputFolder.setValue(true);
+    form.outputFolder.setText(folder);
   }
-  if (line.besideSource) form.Option6.setValue(true);
+  if (line.besideSource) form.besideSource.setValue(true);
   // The saved folder (the desktop at first) may be missing where the program runs: over ssh,
   // on a server. Say which, and how to choose another.
-  if (form.Option5.value()) {
-    if (const std::string wrong = NotAFolder(ctx, form.Text1.text()); !wrong.empty())
-      return "the output folder " + form.Text1.text() + " " + wrong + ": choose one with --output DIR or --beside-source";
+  if (form.intoOutputFolder.value()) {
+    if (const std::string wrong = NotAFolder(ctx, form.outputFolder.text()); !wrong.empty())
+      return "the output folder " + form.outputFolder.text() + " " + wrong + ": choose one with --output DIR or --beside-source";
   }
   return {};
 }
@@ -114,8 +114,8 @@ std::string WhyUnread(const MethodOption& option, const ConvertRun& run) {
   if (option.also == Also::GivesWayToPageRange && !output.pageRange.empty())
     return "the page range " + output.pageRange + " chooses the pages";
   if (option.also == Also::MeansAJpeg && output.lossless) return "lossless pages are not made through a JPEG";
-  if (std::find(option.readers.begin(), option.readers.end(), run.Method()) == option.readers.end())
-    return "the " + run.MethodName() + " method does not read it";
+  if (std::find(option.readers.begin(), option.readers.end(), run.plan().Method()) == option.readers.end())
+    return "the " + run.plan().MethodName() + " method does not read it";
   return {};
 }
 
@@ -153,12 +153,12 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
       continue;
     }
     const std::string path = WithoutTrailingSeparators(ctx.sys.files.absolutePath(input));
-    const int before = form.ListView1.count();
+    const int before = form.pdfList.count();
     if (GetAttrQuiet(ctx, path)) {
       std::vector<std::string> folders{path == "/" ? path : path + "/"};
       GetSubDirectories2016(ctx, folders, true);
       AppendFolderFiles(ctx, form.fileList, folders, "*.pdf", nullptr);
-      if (form.ListView1.count() == before) {
+      if (form.pdfList.count() == before) {
         console.line(input + ": no PDF files in this folder", true);
         all = false;
       }
@@ -171,7 +171,7 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
       console.line(input + ": no such file", true);
       all = false;
     }
-    for (int i = before + 1; i <= form.ListView1.count(); ++i) found.push_back(form.ListView1.itemText(i));
+    for (int i = before + 1; i <= form.pdfList.count(); ++i) found.push_back(form.pdfList.itemText(i));
   }
   return all;
 }
@@ -220,7 +220,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
     WarnOfOneGroup(console, form, GroupsOfKeys(keys), "into one slice");
     KeepShard(form, keys, *line.shard);
   }
-  const bool nothing = form.ListView1.count() == 0;
+  const bool nothing = form.pdfList.count() == 0;
   if (!nothing)
     if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
       console.line("rastelle-studio: " + refused, true);
@@ -245,7 +245,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   const int jobs = workers ? JobsFor(console, line, *workers, static_cast<int>(groups.size())) : 1;
   if (!line.shard && workers && line.jobs.value_or(workers->usableCores()) > 1)
     WarnOfOneGroup(console, form, nameGroups, "one after another");
-  const int files = form.ListView1.count();
+  const int files = form.pdfList.count();
   const bool all = jobs > 1 ? ConvertInWorkers(console, form, *report, line, *workers,
                                                LargestFirst(ctx, form, Batched(groups, files, jobs)), jobs)
                             : ConvertListed(console, form, *report, line, [&](int i) { return std::pair(i, files); });

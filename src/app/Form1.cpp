@@ -45,7 +45,7 @@ Form1::Form1(Context& context) : ctx(context) {
   SetDesignLook();
   WireEvents();
   WireMenus();
-  conversion.foundIn = [this](const std::string& pdf) { return fileList.FoundIn(pdf); };
+  conversion.plan().foundIn = [this](const std::string& pdf) { return fileList.FoundIn(pdf); };
   ListView1.itemTip = [this](int position) {
     const FirstPageTip tip = firstPageTips.tipFor(ListView1.itemText(position));
     return ListView::ItemTip{tip.picture, tip.text};
@@ -54,7 +54,7 @@ Form1::Form1(Context& context) : ctx(context) {
   SetOutputOptionsHandler([this] { ShowOutputOptions(); });
 }
 
-void Form1::ShowOutputOptions() { rastelle::ShowOutputOptions(ctx, conversion, ListView1); }
+void Form1::ShowOutputOptions() { rastelle::ShowOutputOptions(ctx, conversion.plan(), conversion.output, pdfList); }
 
 std::vector<Control*> Form1::allControls() {
   std::vector<Control*> out;
@@ -98,12 +98,12 @@ void Form1::WireEvents() {
 
   for (OptionButton* button : {&Option1, &Option2, &Option3, &Option4})
     button->Click = [this, button] { options.MethodButton_Click(*button); };
-  Check5.Click = [this] { options.Check5_Click(); };
-  Slider2.Change = [this] { options.Slider2_Change(); };
-  Slider2.Click = [this] { options.Slider2_Change(); };
-  Combo_Resolution.Change = [this] { options.Combo_Resolution_Change(); };
-  Txt_Pages.Change = [this] { options.Txt_Pages_Change(); };
-  PushButton3.Click = [this] { options.PushButton3_Click(); };
+  Check5.Click = [this] { options.FirstPageOnly_Click(); };
+  Slider2.Change = [this] { options.Quality_Change(); };
+  Slider2.Click = [this] { options.Quality_Change(); };
+  Combo_Resolution.Change = [this] { options.GflaxResolution_Change(); };
+  Txt_Pages.Change = [this] { options.GflaxPageCount_Change(); };
+  PushButton3.Click = [this] { options.QualityHelpButton_Click(); };
 
   ListView1.MouseDown = [this](const MouseArgs&) { fileList.ListView1_MouseDown(); };
   ListView1.ItemClick = [this](int position) { fileList.ListView1_ItemClick(position); };
@@ -113,20 +113,20 @@ void Form1::WireEvents() {
   ListView1.KeyDown = [this](int keyCode, int shift) { fileList.ListView1_KeyDown(keyCode, shift); };
   ListView1.OLEDragOver = [this](const DataObject& data, int& effect) { fileList.ListView1_OLEDragOver(data, effect); };
   ListView1.OLEDragDrop = [this](const DataObject& data, int&, const MouseArgs&) { addFiles.ListView1_OLEDragDrop(data); };
-  PushButton1.Click = [this] { addFiles.PushButton1_Click(); };
+  PushButton1.Click = [this] { addFiles.AddFilesButton_Click(); };
   // Adding a folder ends with the default pointer: during a run that would end the run's
   // busy marker and open the list to removals under the run's feet.
   PushButton4.Click = [this] {
-    if (!conversion.running()) addFolder.PushButton4_Click();
+    if (!conversion.running()) addFolder.AddFolderButton_Click();
   };
-  PushButton5.Click = [this] { fileList.PushButton5_Click(); };
-  PushButton6.Click = [this] { samples.PushButton6_Click(); };
+  PushButton5.Click = [this] { fileList.ClearListButton_Click(); };
+  PushButton6.Click = [this] { samples.SamplesButton_Click(); };
   PushButton2.Click = [this] { StartConverting(); };
 
   Option5.Click = [this] { destination.SaveOption_Click(); };
   Option6.Click = [this] { destination.SaveOption_Click(); };
-  Text1.Change = [this] { destination.Text1_Change(); };
-  PushButton7.Click = [this] { destination.PushButton7_Click(); };
+  Text1.Change = [this] { destination.OutputFolder_Change(); };
+  PushButton7.Click = [this] { destination.BrowseButton_Click(); };
 
   for (Control* c : std::initializer_list<Control*>{&form, &Frame1, &Frame2, &Frame3, &Frame4, &Frame5, &Frame6,
                                                     &Text1, &Txt_Pages})
@@ -183,7 +183,7 @@ void Form1::SetOutputOptionsHandler(std::function<void()> handler) {
 }
 
 void Form1::StartConverting() {
-  if (converting_) return conversion.PushButton2_Click();  // ignored, as every click during a run
+  if (converting_) return conversion.StartButton_Click();  // ignored, as every click during a run
   struct Converting {
     Form1& form;
     explicit Converting(Form1& f) : form(f) {
@@ -195,7 +195,7 @@ void Form1::StartConverting() {
       form.UpdateMenus();
     }
   } converting(*this);
-  conversion.PushButton2_Click();
+  conversion.StartButton_Click();
 }
 
 void Form1::ShowAbout() {
@@ -247,16 +247,16 @@ void Form1::Form_Load() {
   }
   g.step(182, [&] { Combo_Resolution.setText(GetSetting(ctx, key::kResolution, "144")); });
   g.step(184, [&] { Txt_Pages.setText(GetSetting(ctx, key::kPages, "1")); });
-  g.step(186, [&] { Check5.setValue(ToInt16(GetSetting(ctx, key::kCheck5, "0"))); });
+  g.step(186, [&] { Check5.setValue(ToInt16(GetSetting(ctx, key::kFirstPageOnly, "0"))); });
   g.step(188, [&] { Text1.setText(GetSetting(ctx, key::kOutputFolder, DesktopFolder(ctx))); });
-  g.step(190, [&] { Slider2.setValue(ToInt32(GetSetting(ctx, key::kSlider2, "85"))); });
+  g.step(190, [&] { Slider2.setValue(ToInt32(GetSetting(ctx, key::kQuality, "85"))); });
   g.step(192, [&] { Frame5.setCaption(QualityCaption(Slider2.value())); });
   if (g.test(194, [&] { return options.QualityApplies(); }))
     g.step(196, [&] { Frame5.setEnabled(true); });
   else
     g.step(198, [&] { Frame5.setEnabled(false); });
-  g.step(200, [&] { Option5.setValue(ToBool(GetSetting(ctx, key::kOption5, BoolText(true)))); });
-  g.step(202, [&] { Option6.setValue(ToBool(GetSetting(ctx, key::kOption6, BoolText(false)))); });
+  g.step(200, [&] { Option5.setValue(ToBool(GetSetting(ctx, key::kIntoOutputFolder, BoolText(true)))); });
+  g.step(202, [&] { Option6.setValue(ToBool(GetSetting(ctx, key::kBesideSource, BoolText(false)))); });
   if (g.test(204, [&] { return Option5.value(); }))
     g.step(206, [&] { Frame4.setEnabled(true); });
   else

@@ -106,16 +106,41 @@ class Form1 {
   MenuItem mnuShortcuts{"mnuShortcuts", &mnuHelp, "&Keyboard Shortcuts"};
   MenuItem mnuAbout{"mnuAbout", &mnuHelp, "&About Rastelle Studio"};
 
-  ConversionOptions options{ctx, {Option1, Option2, Option3, Option4, Frame2, Label3, Label1, Frame5, Check5,
-                                  Slider2, Combo_Resolution, Txt_Pages}};
-  OutputDestination destination{ctx, {Option5, Option6, Frame4, Text1}};
-  FileList fileList{ctx, form, ListView1};
+  // The controls by what they do: the names the code beyond this table uses.
+  ListView& pdfList = ListView1;
+  TextBox& outputFolder = Text1;
+  OptionButton& ghostscriptMethod = Option2;
+  OptionButton& blackWhiteMethod = Option3;
+  OptionButton& acrobatMethod = Option1;
+  OptionButton& gflaxMethod = Option4;
+  Frame& gflaxOptions = Frame2;
+  Label& gflaxPageCountLabel = Label3;
+  TextBox& gflaxPageCount = Txt_Pages;
+  Label& gflaxResolutionLabel = Label1;
+  ComboBox& gflaxResolution = Combo_Resolution;
+  Frame& qualityFrame = Frame5;
+  Slider& quality = Slider2;
+  CheckBox& firstPageOnly = Check5;
+  OptionButton& intoOutputFolder = Option5;
+  Frame& outputFolderFrame = Frame4;
+  OptionButton& besideSource = Option6;
+  ProgressBar& progress = ProgressBar1;
+  ImageArray& pagePictures = Image1;
+
+  ConversionOptions options{ctx,
+                            {acrobatMethod, ghostscriptMethod, blackWhiteMethod, gflaxMethod, gflaxOptions,
+                             gflaxPageCountLabel, gflaxResolutionLabel, qualityFrame, firstPageOnly, quality,
+                             gflaxResolution, gflaxPageCount}};
+  OutputDestination destination{ctx, {intoOutputFolder, besideSource, outputFolderFrame, outputFolder}};
+  FileList fileList{ctx, form, pdfList};
   AddFiles addFiles{ctx, CommonDialog1, fileList};
   AddFolder addFolder{ctx, form, fileList};
-  SampleFiles samples{ctx, ListView1, fileList};
+  SampleFiles samples{ctx, pdfList, fileList};
   FirstPageTips firstPageTips{ctx};
-  ConvertRun conversion{ctx, {form, screen, ListView1, Text1, Option1, Option2, Option3, Option4, Option5, Option6,
-                              ProgressBar1, Image1, Check5, Slider2, Combo_Resolution, Txt_Pages}};
+  ConvertRun conversion{ctx,
+                        {form, screen, pdfList, outputFolder, acrobatMethod, ghostscriptMethod, blackWhiteMethod,
+                         gflaxMethod, intoOutputFolder, besideSource, progress, pagePictures, firstPageOnly, quality,
+                         gflaxResolution, gflaxPageCount}};
 
  private:
   void ApplySkin();

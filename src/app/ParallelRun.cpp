@@ -19,10 +19,10 @@ namespace {
 
 // One unit as a worker reads it: "i/n", where the file was found, the path; an empty field ends it.
 std::string UnitRecord(Form1& form, const std::vector<int>& unit) {
-  const std::string files = std::to_string(form.ListView1.count());
+  const std::string files = std::to_string(form.pdfList.count());
   std::string record;
   for (const int i : unit) {
-    const std::string& pdf = form.ListView1.itemText(i);
+    const std::string& pdf = form.pdfList.itemText(i);
     for (const std::string& field : {std::to_string(i) + "/" + files, form.fileList.FoundIn(pdf), pdf})
       record += field + '\0';
   }
@@ -37,8 +37,8 @@ constexpr const char* kWorkerReady = "ready";
 // pages may take, so that documents whose pages may meet are in one slice, named there as one
 // run names them; the key leaves out where the output folder lies, so every machine agrees.
 void KeepShard(Form1& form, const std::vector<std::string>& keys, const Shard& shard) {
-  for (int i = form.ListView1.count(); i >= 1; --i)
-    if (ShardOf(keys[static_cast<std::size_t>(i) - 1], shard.count) != shard.index) form.ListView1.removeItem(i);
+  for (int i = form.pdfList.count(); i >= 1; --i)
+    if (ShardOf(keys[static_cast<std::size_t>(i) - 1], shard.count) != shard.index) form.pdfList.removeItem(i);
 }
 
 // Says once when most documents have to go one after another because their pages may take
@@ -53,9 +53,9 @@ void WarnOfOneGroup(Console& console, Form1& form, const std::vector<int>& group
                                         [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
   const std::vector<int>& together = largest->second;
   if (2 * static_cast<int>(together.size()) <= files) return;
-  const std::string first = form.ListView1.itemText(together.front()), second = form.ListView1.itemText(together[1]);
+  const std::string first = form.pdfList.itemText(together.front()), second = form.pdfList.itemText(together[1]);
   const bool sameStem = NameStem(first) == NameStem(second);
-  const std::string apart = sameStem && form.Option5.value()
+  const std::string apart = sameStem && form.intoOutputFolder.value()
                                 ? "--mirror gives each folder's documents a folder of their own"
                                 : "--name '{name}_{page}' gives each document names of its own";
   console.line("rastelle-studio: warning: the pages of " + std::to_string(together.size()) + " of the " +
@@ -66,8 +66,8 @@ void WarnOfOneGroup(Console& console, Form1& form, const std::vector<int>& group
 
 std::vector<std::string> NamesKeysOf(Form1& form, bool anywhere) {
   std::vector<std::string> keys;
-  for (int i = 1; i <= form.ListView1.count(); ++i)
-    keys.push_back(form.conversion.NamesKey(form.ListView1.itemText(i), anywhere));
+  for (int i = 1; i <= form.pdfList.count(); ++i)
+    keys.push_back(form.conversion.NamesKey(form.pdfList.itemText(i), anywhere));
   return keys;
 }
 
@@ -118,7 +118,7 @@ std::vector<std::vector<int>> LargestFirst(Context& ctx, Form1& form, std::vecto
   std::vector<std::pair<std::uint64_t, std::size_t>> sizes;
   for (std::size_t u = 0; u < units.size(); ++u) {
     std::uint64_t bytes = 0;
-    for (const int i : units[u]) bytes += ctx.sys.files.size(form.ListView1.itemText(i));
+    for (const int i : units[u]) bytes += ctx.sys.files.size(form.pdfList.itemText(i));
     sizes.emplace_back(bytes, u);
   }
   std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -133,7 +133,7 @@ bool ServeAsWorker(Console& console, Form1& form, RunReport& report, const Comma
   console.holdBack("Done.");
   bool all = true;
   for (;;) {
-    form.ListView1.clear();
+    form.pdfList.clear();
     std::vector<std::pair<int, int>> numbers;
     for (;;) {
       const std::optional<std::string> place = console.input('\0');
@@ -173,7 +173,7 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
   auto lose = [&](int worker, int status) {
     const std::string why = "its worker ended with status " + std::to_string(status) + " before it was done";
     for (const int i : atHand[worker]) {
-      const std::string& pdf = form.ListView1.itemText(i);
+      const std::string& pdf = form.pdfList.itemText(i);
       console.line(pdf + ": " + why, true);
       report.lost(pdf, why);
     }

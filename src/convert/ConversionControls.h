@@ -9,20 +9,20 @@ namespace rastelle {
 struct ConversionControls {
   Form& form;
   Screen& screen;  // the methods' busy pointer, over the whole program
-  ListView& ListView1;
-  TextBox& Text1;
-  OptionButton& Option1;  // Acrobat
-  OptionButton& Option2;  // Ghostscript
-  OptionButton& Option3;  // black-and-white
-  OptionButton& Option4;  // GflAx
-  OptionButton& Option5;  // results into the folder of Text1
-  OptionButton& Option6;  // results next to each PDF
-  ProgressBar& ProgressBar1;
-  ImageArray& Image1;
-  CheckBox& Check5;
-  Slider& Slider2;
-  ComboBox& Combo_Resolution;
-  TextBox& Txt_Pages;
+  ListView& pdfList;
+  TextBox& outputFolder;
+  OptionButton& acrobatMethod;
+  OptionButton& ghostscriptMethod;
+  OptionButton& blackWhiteMethod;
+  OptionButton& gflaxMethod;
+  OptionButton& intoOutputFolder;  // results into the folder of outputFolder
+  OptionButton& besideSource;      // results next to each PDF
+  ProgressBar& progress;
+  ImageArray& pagePictures;  // a holder per page, loaded while the page is written
+  CheckBox& firstPageOnly;
+  Slider& quality;
+  ComboBox& gflaxResolution;
+  TextBox& gflaxPageCount;
 };
 
 }  // namespace rastelle

@@ -3,9 +3,7 @@
 // "Start Converting": every listed PDF through the chosen method, every page image it
 // leaves in the temporary folder written as a BMP file, with progress on the window.
 
-#include <chrono>
 #include <functional>
-#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "convert/ConversionControls.h"
+#include "convert/PagePlan.h"
 #include "convert/PdfMethods.h"
 #include "output/NameTemplate.h"
 #include "output/OutputChoices.h"
@@ -25,10 +24,10 @@ namespace rastelle {
 
 class ConvertRun {
  public:
-  ConvertRun(Context& ctx, ConversionControls controls) : ctx_(ctx), c_(controls), methods_(ctx, c_) {}
+  ConvertRun(Context& ctx, ConversionControls controls) : ctx_(ctx), c_(controls), plan_(c_), methods_(ctx, c_) {}
 
   // A click while a run is going (the window handles events during a run) is ignored.
-  void PushButton2_Click();
+  void StartButton_Click();
 
   // How pages are written beyond the window's own options. Checked when the run starts.
   OutputChoices output;
@@ -36,9 +35,6 @@ class ConvertRun {
   // A window that can ask asks for a document that does not open with it, and keeps the
   // answer for the rest of the run.
   std::string password;
-  // The folder, below an added folder, that a listed file was found in ("a/b/"), for the
-  // choice to repeat it under the output folder; empty for a file added by itself.
-  std::function<std::string(const std::string& pdf)> foundIn;
 
   enum class Outcome { Converted, Skipped, Stopped };
   // What a run tells a watcher besides the window: the command line's progress.
@@ -62,22 +58,11 @@ class ConvertRun {
   // converts nothing more, deletes the page images it has not converted and says "Stopped.".
   void AskToStop();
   PdfMethods& methods() { return methods_; }
-  // The method of the option chosen, and its name in templates ("ghostscript", ...).
-  MethodKind Method() const;
-  std::string MethodName() const;
-
-  // What a run with `choices` makes of a document of `count` pages, for a look before
-  // converting: the pages it converts, the resolution it renders them at (the Acrobat
-  // stand-in's own when the choices leave it), and the file a page is written to.
-  std::vector<int> PagesFor(const OutputChoices& choices, int count) const;
-  int DpiFor(const OutputChoices& choices) const;
-  // The quality of the JPEGs the chosen method hands over: the slider's, or Acrobat's own.
-  int JpegQuality() const;
-  std::string PageFileFor(const OutputChoices& choices, const std::string& pdf, int page, int pages) const;
-  // The key of the names the pages of `pdf` may take (NameGroups.h): documents of different
-  // keys never give two pages one name, whatever their page counts. `anywhere`: the key leaves
-  // out where the output folder lies, so that it is the same for a run on any machine.
-  std::string NamesKey(const std::string& pdf, bool anywhere) const;
+  // The method, pages, resolution and file names the window's choices give.
+  PagePlan& plan() { return plan_; }
+  const PagePlan& plan() const { return plan_; }
+  // The key of the names the pages of `pdf` may take with this run's choices (PagePlan).
+  std::string NamesKey(const std::string& pdf, bool anywhere) const { return plan_.NamesKey(output, pdf, anywhere); }
 
  private:
   // The choices and their parsed parts for one run.
@@ -92,13 +77,9 @@ class ConvertRun {
     int count = 0;            // 0: not known
   };
 
+  class PageWriter;
+
   void Run();
-  // The resolution the chosen method renders at; 0 when it does not say.
-  int RenderedDpi() const;
-  // The depth at which the chosen method's renderer writes the very bitmaps the run would
-  // write, which the run then only moves into place; 0 when the run writes them. `ownBatch`:
-  // the method runs a batch of its own, not the one of its program folder.
-  int KeptBitmapDepth(bool ownBatch) const;
   // Two documents, or two pages of one, that a name template would give the same name.
   std::string SameNames();
   // The files the pages a run chooses of `pdf` are written to.
@@ -106,18 +87,12 @@ class ConvertRun {
   // The pages to render for the choices; nothing when the document is done without rendering
   // (none of its pages chosen, or all of them written before and to be skipped).
   std::optional<DocumentPages> PlanPages(const std::string& pdf);
-  // The pages the chosen method renders of a document of `count` pages by itself.
-  std::vector<int> MethodPages(int count) const;
   // The folder a page of `pdf` goes into; with `make`, the folders the choices repeat are made.
   std::string OutputFolder(const std::string& pdf, bool make) const;
-  std::string OutputFolderFor(bool mirror, const std::string& pdf, bool make) const;
   // The name of a page's file, from the template or the page image's name.
   std::string OutputName(const std::string& pdf, const std::string& image, int page, int pages) const;
   // The file a document's pages go into when they share one.
   std::string BookName(const std::string& pdf, int pages) const;
-  std::string BookNameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf, int pages) const;
-  std::string NameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf, const std::string& image,
-                      int page, int pages) const;
   // Where an existing file's page goes as the choices say; empty: it is skipped.
   std::string Placed(const std::string& target);
   bool OnDisk(const std::string& path) const;
@@ -128,7 +103,6 @@ class ConvertRun {
   // Whether the document opens with the run's password, asking the user for one (three tries)
   // where the window can; false when it was skipped.
   bool Unlocked(const std::string& pdf);
-  void ConvertPages(Guard& g, const std::string& pdf, const DocumentPages& pages);
   // The page images of a stopped run that were not converted, from `first` on.
   void DropPages(const std::string& temp, const std::vector<std::string>& names, int first,
                  const std::function<bool(int)>& converted);
@@ -150,15 +124,9 @@ class ConvertRun {
   // A listed path that names something other than a file (a pipe, a device, a folder) is
   // said and skipped: reading it would never end.
   bool RefusedAsNoFile(const std::string& pdf);
-  // Waits for a page being decoded or written, letting the window handle its events meanwhile.
-  template <class T>
-  T Await(std::future<T>& work);
-
-  static constexpr std::chrono::milliseconds kPumpInterval{20};
-  static constexpr int kPagesAhead = 2;  // pages decoding at once, beside the window's thread
-
   Context& ctx_;
   ConversionControls c_;
+  PagePlan plan_;
   PdfMethods methods_;
   bool running_ = false;
   bool stopping_ = false;

@@ -282,7 +282,7 @@ void PdfMethods::HandOver(Guard& g, const HandOverLines& lines, MethodKind kind,
     for (int i = 1; i <= count; ++i) g.step(lines.eachPage, [&] { handOver(i); });
     return;
   }
-  if (g.test(lines.firstPageOnly, [&] { return c_.Check5.value() == 1; })) {
+  if (g.test(lines.firstPageOnly, [&] { return c_.firstPageOnly.value() == 1; })) {
     int first = 1;
     while (first <= count && placeOf(first) != 1) ++first;
     if (g.test(lines.anyPage, [&] { return first <= count; })) g.step(lines.firstPage, [&] { handOver(first); });
@@ -308,7 +308,7 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
       DeleteListed(work + kSep, std::string("current*") + extension);
   });
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
-  g.step(124, [&] { batch = GhostscriptBatch(c_.Slider2.value(), choices_); });
+  g.step(124, [&] { batch = GhostscriptBatch(c_.quality.value(), choices_); });
   g.step(126, [&] { WriteTextFile(ctx_, batchFile, batch); });
   g.step(128, [&] {
     {
@@ -404,14 +404,14 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   g.step(100, [&] { gflax = CreateObject<GflAxObject>(ctx_.sys.components, GflAxObject::kProgId); });
   g.step(102, [&] { stem = NameStem(pdf); });
   if (gflax) gflax->usePassword(choices_.password);
-  g.step(106, [&] { pages = RoundToInt16(LeadingNumber(c_.Txt_Pages.text())); });
+  g.step(106, [&] { pages = RoundToInt16(LeadingNumber(c_.gflaxPageCount.text())); });
   // The pages chosen, or the first so many.
   const std::vector<int>& chosen = choices_.pages;
   if (!chosen.empty()) pages = static_cast<int>(chosen.size());
   if (gflax) gflax->expectLastPage(chosen.empty() ? pages : chosen.back());  // nothing after it is rendered ahead
   for (int k = 1; k <= pages; ++k) {
     const int i = chosen.empty() ? k : chosen[k - 1];
-    g.step(108, [&] { Use(gflax).setEpsDpi(LeadingNumber(c_.Combo_Resolution.text())); });
+    g.step(108, [&] { Use(gflax).setEpsDpi(LeadingNumber(c_.gflaxResolution.text())); });
     g.step(110, [&] { Use(gflax).setPage(static_cast<std::int16_t>(i)); });
     bool loaded = false;
     g.step(112, [&] {
@@ -422,7 +422,7 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
     // read at all: one report, not one per page counted.
     if (!loaded && gflax && (gflax->documentPages() == 0 || i > gflax->documentPages())) break;
     g.step(114, [&] { Use(gflax).setSaveformat(1); });
-    g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.Slider2.value()); });
+    g.step(116, [&] { Use(gflax).setSaveJPEGQuality(c_.quality.value()); });
     g.step(118, [&] {
       const std::string extension = PageImageExtension(MethodKind::GflAx, choices_);
       Use(gflax).saveBitmap(PageImage(PageImageOf(MethodKind::GflAx, stem, i, extension), i));

@@ -26,7 +26,7 @@ bool IsDroppedFolder(Context& ctx, const std::string& path) {
 
 }  // namespace
 
-void AddFiles::PushButton1_Click() {
+void AddFiles::AddFilesButton_Click() {
   Guard g(ctx_, location::kAddFilesClick);
   g.step(104, [&] { dialog_.fileName.clear(); });
   g.step(106, [&] { dialog_.flags = kAddFilesDialogFlags; });

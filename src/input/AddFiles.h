@@ -13,7 +13,7 @@ inline constexpr long kAddFilesDialogFlags = 2621953;  // long names, explorer, 
 class AddFiles {
  public:
   AddFiles(Context& ctx, CommonDialog& dialog, FileList& list) : ctx_(ctx), dialog_(dialog), list_(list) {}
-  void PushButton1_Click();
+  void AddFilesButton_Click();
   void ListView1_OLEDragDrop(const DataObject& data);
 
  private:

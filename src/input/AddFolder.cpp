@@ -136,7 +136,7 @@ void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::stri
   }
 }
 
-void AddFolder::PushButton4_Click() {
+void AddFolder::AddFolderButton_Click() {
   Guard g(ctx_, location::kAddFolderClick);
   std::string extension, answer, chosen;
   g.step(100, [&] { extension = GetSetting(ctx_, key::kExtension, "pdf"); });

@@ -32,7 +32,7 @@ void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::stri
 class AddFolder {
  public:
   AddFolder(Context& ctx, Form& form, FileList& list) : ctx_(ctx), form_(form), list_(list) {}
-  void PushButton4_Click();
+  void AddFolderButton_Click();
   const std::string& lastFolder() const { return lastFolder_; }
 
  private:

@@ -70,7 +70,7 @@ void FileList::ListView1_OLEDragOver(const DataObject& data, int& effect) {
   if (!data.GetFormat(DataObject::kFileList)) effect = dropeffect::kNone;
 }
 
-void FileList::PushButton5_Click() {
+void FileList::ClearListButton_Click() {
   Guard g(ctx_, location::kClearListClick);
   g.step(100, [&] {
     if (Busy()) return;

@@ -40,7 +40,7 @@ class FileList {
   void ListView1_MouseMove(const MouseArgs& args);
   void ListView1_MouseUp();
   void ListView1_OLEDragOver(const DataObject& data, int& effect);
-  void PushButton5_Click();
+  void ClearListButton_Click();
 
   // The drag state: the button is down over the list; the entry being moved (0: none).
   bool ListMouseDown = false;

@@ -71,7 +71,7 @@ void SampleFiles::AddSampleFiles() {
     ctx_.sys.shell.execute("", "\"" + SamplesFolder(ctx_) + kSep + "\"", "", kSepText, kShowNormal);
 }
 
-void SampleFiles::PushButton6_Click() {
+void SampleFiles::SamplesButton_Click() {
   Guard g(ctx_, location::kSamplesClick);
   g.step(100, [&] { AddSampleFiles(); });
 }

@@ -23,7 +23,7 @@ void RecordSampleFiles(Context& ctx);
 class SampleFiles {
  public:
   SampleFiles(Context& ctx, ListView& listView, FileList& list) : ctx_(ctx), listView_(listView), list_(list) {}
-  void PushButton6_Click();
+  void SamplesButton_Click();
   void AddSampleFiles();
 
  private:

@@ -12,18 +12,18 @@
 namespace rastelle {
 
 struct ConversionOptionControls {
-  OptionButton& Option1;  // Acrobat
-  OptionButton& Option2;  // Ghostscript
-  OptionButton& Option3;  // black-and-white
-  OptionButton& Option4;  // GflAx
-  Frame& Frame2;
-  Label& Label3;
-  Label& Label1;
-  Frame& Frame5;
-  CheckBox& Check5;
-  Slider& Slider2;
-  ComboBox& Combo_Resolution;
-  TextBox& Txt_Pages;
+  OptionButton& acrobatMethod;
+  OptionButton& ghostscriptMethod;
+  OptionButton& blackWhiteMethod;
+  OptionButton& gflaxMethod;
+  Frame& gflaxOptions;
+  Label& gflaxPageCountLabel;
+  Label& gflaxResolutionLabel;
+  Frame& qualityFrame;
+  CheckBox& firstPageOnly;
+  Slider& quality;
+  ComboBox& gflaxResolution;
+  TextBox& gflaxPageCount;
 };
 
 // The code a method button stores under "Option".
@@ -41,13 +41,13 @@ class ConversionOptions {
   ConversionOptions(Context& ctx, ConversionOptionControls controls) : ctx_(ctx), c_(controls) {}
 
   void MethodButton_Click(const OptionButton& button);
-  void Combo_Resolution_Change();
-  void Txt_Pages_Change();
-  void Check5_Click();
-  void Slider2_Change();  // also the slider's click
-  void PushButton3_Click();
+  void GflaxResolution_Change();
+  void GflaxPageCount_Change();
+  void FirstPageOnly_Click();
+  void Quality_Change();  // also the slider's click
+  void QualityHelpButton_Click();
 
-  // Frame5 is usable only with the Ghostscript and GflAx methods.
+  // qualityFrame is usable only with the Ghostscript and GflAx methods.
   bool QualityApplies() const;
   // The method button of a stored method code ("1" to "4"); Ghostscript's for any other.
   OptionButton& ButtonOf(const std::string& code) const;

@@ -13,14 +13,14 @@
 namespace rastelle {
 
 void OutputDestination::SaveOption_Click() {
-  SaveSetting(ctx_, key::kOption5, BoolText(c_.Option5.value()));
-  SaveSetting(ctx_, key::kOption6, BoolText(c_.Option6.value()));
-  c_.Frame4.setEnabled(c_.Option5.value());
+  SaveSetting(ctx_, key::kIntoOutputFolder, BoolText(c_.intoOutputFolder.value()));
+  SaveSetting(ctx_, key::kBesideSource, BoolText(c_.besideSource.value()));
+  c_.outputFolderFrame.setEnabled(c_.intoOutputFolder.value());
 }
 
-void OutputDestination::Text1_Change() { SaveSetting(ctx_, key::kOutputFolder, c_.Text1.text()); }
+void OutputDestination::OutputFolder_Change() { SaveSetting(ctx_, key::kOutputFolder, c_.outputFolder.text()); }
 
-void OutputDestination::PushButton7_Click() {
+void OutputDestination::BrowseButton_Click() {
   Guard g(ctx_, location::kOutputFolderClick);
   std::string answer;
   g.step(100, [&] { lastFolderDot_ = GetSetting(ctx_, key::kLastFolderDot, ""); });
@@ -31,13 +31,13 @@ void OutputDestination::PushButton7_Click() {
     SaveSetting(ctx_, key::kLastFolderDot, answer);
   });
   if (g.test(106, [&] { return answer.back() != kSep; }))
-    g.step(108, [&] { c_.Text1.setText(answer + kSep); });
+    g.step(108, [&] { c_.outputFolder.setText(answer + kSep); });
   else
-    g.step(110, [&] { c_.Text1.setText(answer); });
+    g.step(110, [&] { c_.outputFolder.setText(answer); });
 }
 
 void OutputDestination::OpenOutputFolder() {
-  const std::string folder = c_.Text1.text();
+  const std::string folder = c_.outputFolder.text();
   if (folder.empty()) {
     MsgBox(ctx_, "No output folder is chosen.");
     return;

@@ -10,19 +10,19 @@
 namespace rastelle {
 
 struct OutputDestinationControls {
-  OptionButton& Option5;  // "Save results to this folder:"
-  OptionButton& Option6;  // "Save results in folder of original file"
-  Frame& Frame4;
-  TextBox& Text1;
+  OptionButton& intoOutputFolder;  // "Save results to this folder:"
+  OptionButton& besideSource;      // "Save results in folder of original file"
+  Frame& outputFolderFrame;
+  TextBox& outputFolder;
 };
 
 class OutputDestination {
  public:
   OutputDestination(Context& ctx, OutputDestinationControls controls) : ctx_(ctx), c_(controls) {}
 
-  void SaveOption_Click();  // Option5 and Option6 share it
-  void Text1_Change();
-  void PushButton7_Click();
+  void SaveOption_Click();  // intoOutputFolder and besideSource share it
+  void OutputFolder_Change();
+  void BrowseButton_Click();
   // Shows the output folder of the field in the file manager, or says why it cannot.
   void OpenOutputFolder();
 

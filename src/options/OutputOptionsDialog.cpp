@@ -97,8 +97,10 @@ OutputOptionsFields FieldsOf(const OutputChoices& c) {
   return f;
 }
 
-OutputOptionsDialog::OutputOptionsDialog(Context& ctx, ConvertRun& run, const ListView& list)
-    : ctx_(ctx), run_(run), list_(list), fields_(FieldsOf(run.output)), choices_(run.output) {
+OutputOptionsDialog::OutputOptionsDialog(Context& ctx, const PagePlan& plan, OutputChoices& runChoices,
+                                         const ListView& list)
+    : ctx_(ctx), plan_(plan), runChoices_(runChoices), list_(list), fields_(FieldsOf(runChoices)),
+      choices_(runChoices) {
   Check();
   StartPreview();
 }
@@ -127,9 +129,9 @@ bool OutputOptionsDialog::applies(OutputField field) const {
     case OutputField::Lossless:
       return !jpeg;  // a kept JPEG is the renderer's own file
     case OutputField::Smooth:
-      return DrawnByGhostscript(run_.Method());  // poppler's pages are smooth already
+      return DrawnByGhostscript(plan_.Method());  // poppler's pages are smooth already
     case OutputField::Resolution:
-      return run_.Method() != MethodKind::GflAx;  // GflAx has its own box
+      return plan_.Method() != MethodKind::GflAx;  // GflAx has its own box
     default:
       return true;
   }
@@ -203,14 +205,14 @@ std::string OutputOptionsDialog::Target() const {
 std::vector<int> OutputOptionsDialog::ChosenPages() const {
   const auto known = counts_.find(target_);
   if (known == counts_.end() || known->second <= 0) return {};
-  return run_.PagesFor(choices_, known->second);
+  return plan_.PagesFor(choices_, known->second);
 }
 
 std::string OutputOptionsDialog::nameShown() const {
   if (target_.empty() || problems_.contains(OutputField::NameTemplate)) return {};
   const auto known = counts_.find(target_);
   const int pages = known != counts_.end() && known->second > 0 ? known->second : 1;
-  return FileNameOnly(run_.PageFileFor(choices_, target_, 1, pages));
+  return FileNameOnly(plan_.PageFileFor(choices_, target_, 1, pages));
 }
 
 void OutputOptionsDialog::setPictureBox(int width, int height) {
@@ -242,19 +244,19 @@ void OutputOptionsDialog::DrawChosenPage() {
   if (pages.empty())
     return Unavailable(NoneOfThePages(choices_.pageRange, known->second));
   pageIndex_ = std::min(pageIndex_, pages.size() - 1);
-  const int outputDpi = run_.DpiFor(choices_);
+  const int outputDpi = plan_.DpiFor(choices_);
   const double fit = std::min(boxWidth_ / kFittedWidthInches, boxHeight_ / kFittedHeightInches);
   PageDrawingRequest request;
   request.pdf = target_;
   request.page = pages[pageIndex_];
   request.dotsPerInch = PreviewDpi(static_cast<int>(fit), outputDpi);
   request.outputDotsPerInch = outputDpi > 0 ? outputDpi : request.dotsPerInch;
-  request.drawer = DrawnByGhostscript(run_.Method()) ? PageDrawer::Ghostscript : PageDrawer::Renderer;
-  request.blackAndWhite = run_.Method() == MethodKind::BlackWhite;
+  request.drawer = DrawnByGhostscript(plan_.Method()) ? PageDrawer::Ghostscript : PageDrawer::Renderer;
+  request.blackAndWhite = plan_.Method() == MethodKind::BlackWhite;
   request.smooth = request.drawer == PageDrawer::Ghostscript && choices_.smooth;
   request.lossless = choices_.lossless;
   request.output = choices_.page;
-  request.quality = run_.JpegQuality();
+  request.quality = plan_.JpegQuality();
   shown_.title = FileNameOnly(target_) + ", page " + std::to_string(request.page) + " of " +
                  std::to_string(known->second);
   shown_.canGoBack = pageIndex_ > 0;
@@ -317,7 +319,7 @@ void OutputOptionsDialog::ShowSizes() {
     const auto known = counts_.find(pdf);
     if (known == counts_.end()) counting = true;
     else if (known->second < 0) ++unreadable;
-    else if (const std::size_t chosen = run_.PagesFor(choices_, known->second).size()) pages += chosen, ++files;
+    else if (const std::size_t chosen = plan_.PagesFor(choices_, known->second).size()) pages += chosen, ++files;
   }
   text += "\nThe list: about " + BytesText(d.outputBytes * pages) + " for " +
           CountOf(static_cast<long>(pages), "page", "pages") +
@@ -364,13 +366,13 @@ void OutputOptionsDialog::nextPage() {
 void OutputOptionsDialog::accept() {
   if (!acceptable()) return;
   SaveOutputChoices(ctx_, choices_);
-  run_.output = choices_;
+  runChoices_ = choices_;
   close();
 }
 
 void OutputOptionsDialog::restoreDefaults() {
   ctx_.sys.store.removeSection(kSettingsApp, kOutputSection);
-  run_.output = {};
+  runChoices_ = {};
   edit(FieldsOf({}));
 }
 
@@ -384,8 +386,8 @@ void OutputOptionsDialog::Tell() {
   if (changed) changed();
 }
 
-void ShowOutputOptions(Context& ctx, ConvertRun& run, const ListView& list) {
-  OutputOptionsDialog dialog(ctx, run, list);
+void ShowOutputOptions(Context& ctx, const PagePlan& plan, OutputChoices& runChoices, const ListView& list) {
+  OutputOptionsDialog dialog(ctx, plan, runChoices, list);
   ctx.sys.ui.showOutputOptions(dialog);
   dialog.close();
 }

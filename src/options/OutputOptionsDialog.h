@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controls/Controls.h"
-#include "convert/ConvertRun.h"
+#include "convert/PagePlan.h"
 #include "output/OutputChoices.h"
 #include "platform/OutputOptionsView.h"
 #include "platform/PageDrawings.h"
@@ -25,8 +25,9 @@ OutputOptionsFields FieldsOf(const OutputChoices& choices);
 
 class OutputOptionsDialog : public OutputOptionsPresenter {
  public:
-  // `run` knows the method, its pages, resolution, JPEG quality and names; `list` the files.
-  OutputOptionsDialog(Context& ctx, ConvertRun& run, const ListView& list);
+  // `plan` knows the method, its pages, resolution, JPEG quality and names; `runChoices` are
+  // the choices the next run takes, replaced on OK; `list` holds the files.
+  OutputOptionsDialog(Context& ctx, const PagePlan& plan, OutputChoices& runChoices, const ListView& list);
   ~OutputOptionsDialog() override;
 
   std::vector<FieldChoice> choicesOf(OutputField field) const override;
@@ -64,7 +65,8 @@ class OutputOptionsDialog : public OutputOptionsPresenter {
   std::vector<int> ChosenPages() const;
 
   Context& ctx_;
-  ConvertRun& run_;
+  const PagePlan& plan_;
+  OutputChoices& runChoices_;
   const ListView& list_;
   OutputOptionsFields fields_;
   OutputChoices choices_;
@@ -84,6 +86,6 @@ class OutputOptionsDialog : public OutputOptionsPresenter {
 };
 
 // Opens the dialog over the window; after OK the run takes the stored choices.
-void ShowOutputOptions(Context& ctx, ConvertRun& run, const ListView& list);
+void ShowOutputOptions(Context& ctx, const PagePlan& plan, OutputChoices& runChoices, const ListView& list);
 
 }  // namespace rastelle

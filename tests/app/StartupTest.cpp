@@ -96,7 +96,7 @@ TEST(StartupDetailsTest, FirstStartShowsTheDefaults) {
   // Restoring a changed field stores it again, as a user's change would.
   EXPECT_EQ(t.store.get(key::kPages), "1");
   EXPECT_EQ(t.store.get(key::kOutputFolder), "/home/ann/Desktop/");
-  EXPECT_EQ(t.store.get(key::kSlider2), "<absent>") << "85 is the design value: no change, no store";
+  EXPECT_EQ(t.store.get(key::kQuality), "<absent>") << "85 is the design value: no change, no store";
 }
 
 TEST(StartupDetailsTest, AStoredEmptyOutputFolderStaysEmpty) {
@@ -111,9 +111,9 @@ TEST(StartupDetailsTest, AStoredEmptyOutputFolderStaysEmpty) {
 
 TEST(StartupDetailsTest, UnreadableStoredValuesAreReportedAndLeftAlone) {
   TestServices t;
-  t.store.set(key::kSlider2, "abc");
-  t.store.set(key::kCheck5, "x");
-  t.store.set(key::kOption5, "maybe");
+  t.store.set(key::kQuality, "abc");
+  t.store.set(key::kFirstPageOnly, "x");
+  t.store.set(key::kIntoOutputFolder, "maybe");
   t.ui.expectBox(LoadReport("Type mismatch", 186));
   t.ui.expectBox(LoadReport("Type mismatch", 190));
   t.ui.expectBox(LoadReport("Type mismatch", 200));
@@ -124,19 +124,19 @@ TEST(StartupDetailsTest, UnreadableStoredValuesAreReportedAndLeftAlone) {
   EXPECT_TRUE(f.Option5.value());
   EXPECT_TRUE(f.Frame4.enabled());
   EXPECT_EQ(f.Frame5.caption(), "Output Quality: 85%");
-  EXPECT_EQ(t.store.get(key::kSlider2), "abc");
-  EXPECT_EQ(t.store.get(key::kCheck5), "x");
-  EXPECT_EQ(t.store.get(key::kOption5), "maybe");
+  EXPECT_EQ(t.store.get(key::kQuality), "abc");
+  EXPECT_EQ(t.store.get(key::kFirstPageOnly), "x");
+  EXPECT_EQ(t.store.get(key::kIntoOutputFolder), "maybe");
 }
 
 TEST(StartupDetailsTest, AStoredSliderValueOutsideItsRangeIsReported) {
   TestServices t;
-  t.store.set(key::kSlider2, "150");
+  t.store.set(key::kQuality, "150");
   t.ui.expectBox(LoadReport("Invalid property value", 190));
   Form1 f(t.ctx);
   f.Form_Load();
   EXPECT_EQ(f.Slider2.value(), 85);
-  EXPECT_EQ(t.store.get(key::kSlider2), "150");
+  EXPECT_EQ(t.store.get(key::kQuality), "150");
 }
 
 TEST(StartupDetailsTest, WithoutADesktopFolderTheOutputFieldStaysEmpty) {

@@ -46,13 +46,13 @@ TEST(FirstPageOnlyTest, TickingItWithAcrobatSelectedFallsBackToGhostscript) {
   EXPECT_FALSE(s.f.Option1.value());
   EXPECT_FALSE(s.f.Option1.enabled());
   EXPECT_EQ(s.t.store.get(key::kOption), "1");
-  EXPECT_EQ(s.t.store.get(key::kCheck5), "1");
+  EXPECT_EQ(s.t.store.get(key::kFirstPageOnly), "1");
   EXPECT_TRUE(s.f.Frame5.enabled());
 
   s.f.Check5.setValue(0);
   EXPECT_TRUE(s.f.Option1.enabled());
   EXPECT_TRUE(s.f.Option2.value()) << "the earlier method is not restored";
-  EXPECT_EQ(s.t.store.get(key::kCheck5), "0");
+  EXPECT_EQ(s.t.store.get(key::kFirstPageOnly), "0");
 }
 
 TEST(FirstPageOnlyTest, TickingItWithGflAxOnlyDisablesAcrobat) {
@@ -69,11 +69,11 @@ TEST(QualitySliderTest, TheFrameShowsAndTheStoreKeepsEveryValue) {
   for (int value : {40, 0, 100}) {
     s.f.Slider2.setValue(value);
     EXPECT_EQ(s.f.Frame5.caption(), "Output Quality: " + std::to_string(value) + "%");
-    EXPECT_EQ(s.t.store.get(key::kSlider2), std::to_string(value));
+    EXPECT_EQ(s.t.store.get(key::kQuality), std::to_string(value));
   }
-  s.t.store.set(key::kSlider2, "stale");
+  s.t.store.set(key::kQuality, "stale");
   s.f.Slider2.click();
-  EXPECT_EQ(s.t.store.get(key::kSlider2), "100") << "a click stores the value too";
+  EXPECT_EQ(s.t.store.get(key::kQuality), "100") << "a click stores the value too";
 }
 
 TEST(GflAxFieldsTest, WhateverIsTypedIsStored) {

@@ -50,14 +50,14 @@ TEST(OutputFolderButtonTest, TheRootStaysAsItIsAndTrailingSeparatorsGo) {
 TEST(SaveOptionTest, BothKeysAreStoredTogetherAndTheFieldFollows) {
   Started s;
   s.f.Option6.setValue(true);
-  EXPECT_EQ(s.t.store.get(key::kOption5), "False");
-  EXPECT_EQ(s.t.store.get(key::kOption6), "True");
+  EXPECT_EQ(s.t.store.get(key::kIntoOutputFolder), "False");
+  EXPECT_EQ(s.t.store.get(key::kBesideSource), "True");
   EXPECT_FALSE(s.f.Frame4.enabled());
   EXPECT_FALSE(s.f.PushButton7.reachable());
 
   s.f.Option5.setValue(true);
-  EXPECT_EQ(s.t.store.get(key::kOption5), "True");
-  EXPECT_EQ(s.t.store.get(key::kOption6), "False");
+  EXPECT_EQ(s.t.store.get(key::kIntoOutputFolder), "True");
+  EXPECT_EQ(s.t.store.get(key::kBesideSource), "False");
   EXPECT_TRUE(s.f.Text1.reachable());
 }
 

@@ -28,7 +28,7 @@ struct Dialog {
     for (const std::string& file : files) f.ListView1.addItem(file);
   }
   OutputOptionsDialog& open() {
-    d = std::make_unique<OutputOptionsDialog>(ctx, f.conversion, f.ListView1);
+    d = std::make_unique<OutputOptionsDialog>(ctx, f.conversion.plan(), f.conversion.output, f.ListView1);
     return *d;
   }
   void edit(const std::function<void(OutputOptionsFields&)>& change) {
