@@ -25,7 +25,7 @@
 #include "pages/Depths.h"
 #include "pages/Jpeg.h"
 #include "protocol/ConverterReport.h"
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 #include "sys/Io.h"
 
 namespace fs = std::filesystem;

@@ -24,7 +24,7 @@
 #include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 #include "sys/MappedBytes.h"
 #include "sys/PathParts.h"
 #include "sys/SystemErrors.h"

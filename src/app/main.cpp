@@ -29,7 +29,7 @@
 #include "platform/posix/WorkerProcesses.h"
 #include "platform/qt/EndRequests.h"
 #include "platform/qt/QtEnvironment.h"
-#include "platform/qt/QtPageDrawings.h"
+#include "platform/qt/QtPreviewDrawings.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtUi.h"
 #include "platform/qt/QtView.h"
@@ -133,7 +133,7 @@ int Window(char* program, const CommandLine& line) {
   const RendererSetup renderer = RendererFor(ui);
   AddBuiltInComponents(components, files, renderer);
   RendererDocuments documents(renderer);
-  QtPageDrawings drawings(DrawingSetup{RendererPool::Shared(renderer.program), ProgramFile("ps/gswin32c"),
+  QtPreviewDrawings drawings(PreviewSetup{RendererPool::Shared(renderer.program), ProgramFile("ps/gswin32c"),
                                        [&env] { return DrawingFolder(env); }});
   Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents, &drawings});
   try {

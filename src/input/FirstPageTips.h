@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/PageDrawings.h"
+#include "platform/PreviewDrawings.h"
 #include "support/Context.h"
 
 namespace rastelle {

@@ -3,7 +3,7 @@
 // The Output Options dialog's side in the program: the stored choices as fields, what is
 // wrong with an edit, the name page 1 of the selected file would get, and a preview of the
 // selected (else first) file as the chosen method draws it at the chosen depth, with the
-// sizes the run would write. Pages are drawn and counted by PageDrawings, never here.
+// sizes the run would write. Pages are drawn and counted by PreviewDrawings, never here.
 
 #include <cstdint>
 #include <map>
@@ -16,7 +16,7 @@
 #include "convert/PagePlan.h"
 #include "output/OutputChoices.h"
 #include "platform/OutputOptionsView.h"
-#include "platform/PageDrawings.h"
+#include "platform/PreviewDrawings.h"
 #include "support/Context.h"
 
 namespace rastelle {

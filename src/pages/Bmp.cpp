@@ -11,7 +11,7 @@
 #include "pages/Depths.h"
 #include "pages/Jpeg.h"
 #include "pages/Resolution.h"
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 #include "sys/MappedBytes.h"
 #include "sys/PathParts.h"
 #include "sys/SystemErrors.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 
 namespace rastelle {
 

@@ -13,7 +13,7 @@ class Shell;
 class Components;
 class ConverterHints;
 class Documents;
-class PageDrawings;
+class PreviewDrawings;
 
 struct Services {
   Ui& ui;
@@ -25,7 +25,7 @@ struct Services {
   Components& components;
   ConverterHints* hints = nullptr;  // none: nothing is told ahead
   Documents* documents = nullptr;   // none: no document is read before its conversion
-  PageDrawings* drawings = nullptr; // none: no page is shown before its conversion
+  PreviewDrawings* drawings = nullptr; // none: no page is shown before its conversion
 };
 
 }  // namespace rastelle

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/PageDrawings.h"
+#include "platform/PreviewDrawings.h"
 
 namespace rastelle::test {
 
-class FakeDrawings : public PageDrawings {
+class FakeDrawings : public PreviewDrawings {
  public:
   struct Asked {
     PageDrawingRequest request;  // a drawing's

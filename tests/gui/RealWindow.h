@@ -12,7 +12,7 @@
 #include "app/Form1.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
-#include "platform/qt/QtPageDrawings.h"
+#include "platform/qt/QtPreviewDrawings.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtView.h"
 #include "support/Settings.h"
@@ -29,7 +29,7 @@ struct RealWindow {
   PosixShell shell{BUILD_DIR "/rastelle-cmd"};
   Components components;
   test::TempDir drawingFolder;
-  QtPageDrawings drawings{DrawingSetup{RendererPool::Shared(RENDER_PATH), BUILD_DIR "/ps/gswin32c",
+  QtPreviewDrawings drawings{PreviewSetup{RendererPool::Shared(RENDER_PATH), BUILD_DIR "/ps/gswin32c",
                                        [this] { return drawingFolder.path(); }}};
   Context ctx{Services{ui, store, files, env, pictures, shell, components, nullptr, nullptr, &drawings}};
   std::unique_ptr<Form1> form;

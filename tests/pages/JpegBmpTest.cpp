@@ -11,7 +11,7 @@
 #include "pages/Bmp.h"
 #include "pages/Jpeg.h"
 #include "platform/pictures/FilePictures.h"
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 #include "sys/MappedBytes.h"
 
 namespace rastelle {

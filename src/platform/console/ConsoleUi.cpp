@@ -13,7 +13,7 @@
 #include "base/Errors.h"
 #include "base/TerminalText.h"
 #include "platform/posix/EndSignals.h"
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 #include "sys/SystemErrors.h"
 
 namespace rastelle {

@@ -15,7 +15,7 @@
 #include "pages/Pnm.h"
 #include "pages/Tiff.h"
 #include "platform/pictures/PointerFile.h"
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 #include "sys/MappedBytes.h"
 #include "sys/PathParts.h"
 

@@ -17,7 +17,7 @@
 #include "base/PathSeparator.h"
 #include "base/Wildcard.h"
 #include "protocol/Passwords.h"
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 #include "sys/Io.h"
 #include "sys/PathParts.h"
 #include "sys/SystemErrors.h"

@@ -10,7 +10,7 @@
 
 #include "platform/Shell.h"
 #include "platform/pictures/CodecVersions.h"
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 #include "sys/Spawn.h"
 
 namespace rastelle {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Pages drawn for a look before converting: by a renderer child within its limits, never in
-// the window's process, and never waited for. The answer comes later, from the event loop.
+// The preview's pages, drawn for a look before converting: by a renderer child within its
+// limits, never in the window's process, and never waited for. The answer comes later, from
+// the event loop.
 
 #include <cstdint>
 #include <functional>
@@ -44,9 +45,9 @@ class PendingDrawing {
   virtual ~PendingDrawing() = default;
 };
 
-class PageDrawings {
+class PreviewDrawings {
  public:
-  virtual ~PageDrawings() = default;
+  virtual ~PreviewDrawings() = default;
   using Drawn = std::function<void(const PageDrawing&)>;
   using Counted = std::function<void(int pages, const std::string& failure)>;
   using Measured = std::function<void(std::uint64_t bytes, const std::string& failure)>;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/components/DrawingJobs.h"
+#include "platform/components/PreviewJobs.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -73,7 +73,7 @@ render::Message MeasureRequest(const std::string& file, const PageDrawingRequest
 }
 
 // What both kinds of job do: ask, wait without waiting, and end with a failure's text.
-class Job : public DrawingJob {
+class Job : public PreviewJob {
  protected:
   bool Fail(const std::string& why) {
     failure_ = why.empty() ? "it could not be drawn" : why;
@@ -92,14 +92,14 @@ class Job : public DrawingJob {
 class RendererJob : public Job {
  public:
   enum class Purpose { Count, Draw, Measure, MeasureFile };
-  RendererJob(DrawingSetup setup, Purpose purpose, std::string pdf, std::optional<PageDrawingRequest> request)
+  RendererJob(PreviewSetup setup, Purpose purpose, std::string pdf, std::optional<PageDrawingRequest> request)
       : setup_(std::move(setup)), purpose_(purpose), pdf_(std::move(pdf)), request_(std::move(request)) {}
   ~RendererJob() override {
     if (!file_.empty()) ::unlink(file_.c_str());
   }
-  PageDrawings::Drawn drawn;
-  PageDrawings::Counted counted;
-  PageDrawings::Measured measured;
+  PreviewDrawings::Drawn drawn;
+  PreviewDrawings::Counted counted;
+  PreviewDrawings::Measured measured;
 
   std::uint64_t bytes() const { return bytes_; }
   const std::string& failure() const { return failure_; }
@@ -198,7 +198,7 @@ class RendererJob : public Job {
     return true;
   }
 
-  DrawingSetup setup_;
+  PreviewSetup setup_;
   Purpose purpose_;
   std::string pdf_;
   std::optional<PageDrawingRequest> request_;
@@ -214,7 +214,7 @@ class RendererJob : public Job {
 // draws the page as the method hands it over, and has a renderer measure it.
 class GhostscriptJob : public Job {
  public:
-  GhostscriptJob(DrawingSetup setup, PageDrawingRequest request)
+  GhostscriptJob(PreviewSetup setup, PageDrawingRequest request)
       : setup_(std::move(setup)), request_(std::move(request)) {}
   ~GhostscriptJob() override {
     if (pid_ > 0) {
@@ -224,8 +224,8 @@ class GhostscriptJob : public Job {
     measuring_.reset();
     if (!page_.empty()) ::unlink(page_.c_str());
   }
-  PageDrawings::Drawn drawn;
-  PageDrawings::Measured measured;
+  PreviewDrawings::Drawn drawn;
+  PreviewDrawings::Measured measured;
 
   bool step() override {
     try {
@@ -313,7 +313,7 @@ class GhostscriptJob : public Job {
     return "Ghostscript drew no page (exit code " + std::to_string(code) + ")";
   }
 
-  DrawingSetup setup_;
+  PreviewSetup setup_;
   PageDrawingRequest request_;
   pid_t pid_ = -1;  // -1: not started; 0: ended
   std::string folder_, stem_;
@@ -358,7 +358,7 @@ namespace {
 
 // A job of the request's drawer for its page, given its answer by `answer(job)`.
 template <class Answer>
-std::unique_ptr<DrawingJob> PageJob(const DrawingSetup& setup, const PageDrawingRequest& request,
+std::unique_ptr<PreviewJob> PageJob(const PreviewSetup& setup, const PageDrawingRequest& request,
                                     RendererJob::Purpose purpose, Answer answer) {
   if (request.drawer == PageDrawer::Ghostscript) {
     auto job = std::make_unique<GhostscriptJob>(setup, request);
@@ -372,20 +372,20 @@ std::unique_ptr<DrawingJob> PageJob(const DrawingSetup& setup, const PageDrawing
 
 }  // namespace
 
-std::unique_ptr<DrawingJob> MakeDrawingJob(const DrawingSetup& setup, const PageDrawingRequest& request,
-                                           PageDrawings::Drawn done) {
+std::unique_ptr<PreviewJob> MakePreviewJob(const PreviewSetup& setup, const PageDrawingRequest& request,
+                                           PreviewDrawings::Drawn done) {
   return PageJob(setup, request, RendererJob::Purpose::Draw, [&](auto& job) { job.drawn = std::move(done); });
 }
 
-std::unique_ptr<DrawingJob> MakeCountingJob(const DrawingSetup& setup, const std::string& pdf,
-                                            PageDrawings::Counted done) {
+std::unique_ptr<PreviewJob> MakeCountingJob(const PreviewSetup& setup, const std::string& pdf,
+                                            PreviewDrawings::Counted done) {
   auto job = std::make_unique<RendererJob>(setup, RendererJob::Purpose::Count, pdf, std::nullopt);
   job->counted = std::move(done);
   return job;
 }
 
-std::unique_ptr<DrawingJob> MakeMeasuringJob(const DrawingSetup& setup, PageDrawingRequest request,
-                                             PageDrawings::Measured done) {
+std::unique_ptr<PreviewJob> MakeMeasuringJob(const PreviewSetup& setup, PageDrawingRequest request,
+                                             PreviewDrawings::Measured done) {
   if (request.outputDotsPerInch > 0) request.dotsPerInch = request.outputDotsPerInch;
   return PageJob(setup, request, RendererJob::Purpose::Measure, [&](auto& job) { job.measured = std::move(done); });
 }

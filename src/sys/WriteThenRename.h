@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Files written where no reader sees them, and put in place only when whole: no reader ever
-// sees half a file, and one left unfinished goes. Two ways:
+// Write-then-rename: files written where no reader sees them, and put in place only when
+// whole: no reader ever sees half a file, and one left unfinished goes. Two ways:
 // - PendingFile: a stream under a hidden name beside its destination, renamed over it when
 //   committed (the page helpers' JPEG files, a copied file);
 // - HiddenFile: written at any offset, unnamed where the file system allows it, and then

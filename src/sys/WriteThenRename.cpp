@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sys/HiddenFiles.h"
+#include "sys/WriteThenRename.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

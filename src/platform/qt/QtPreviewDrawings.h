@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/PageDrawings.h"
-#include "platform/components/DrawingJobs.h"
+#include "platform/PreviewDrawings.h"
+#include "platform/components/PreviewJobs.h"
 
 namespace rastelle {
 
-class QtPageDrawings : public PageDrawings {
+class QtPreviewDrawings : public PreviewDrawings {
  public:
-  explicit QtPageDrawings(DrawingSetup setup);
+  explicit QtPreviewDrawings(PreviewSetup setup);
   std::unique_ptr<PendingDrawing> draw(const PageDrawingRequest& request, Drawn done) override;
   std::unique_ptr<PendingDrawing> count(const std::string& pdf, Counted done) override;
   std::unique_ptr<PendingDrawing> measure(const PageDrawingRequest& request, Measured done) override;
@@ -23,12 +23,12 @@ class QtPageDrawings : public PageDrawings {
   std::size_t going() const;
 
  private:
-  std::unique_ptr<PendingDrawing> Add(std::unique_ptr<DrawingJob> job);
+  std::unique_ptr<PendingDrawing> Add(std::unique_ptr<PreviewJob> job);
   void Tick();
 
-  DrawingSetup setup_;
+  PreviewSetup setup_;
   QTimer timer_;
-  std::vector<std::weak_ptr<DrawingJob>> jobs_;
+  std::vector<std::weak_ptr<PreviewJob>> jobs_;
 };
 
 }  // namespace rastelle

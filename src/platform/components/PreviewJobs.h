@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Pages drawn, counted and measured for a look before converting, a step at a time: each step only
-// looks whether the child has answered and asks the next thing, so the window never waits.
+// The preview's jobs: pages drawn, counted and measured for a look before converting, a step
+// at a time: each step only looks whether the child has answered and asks the next thing, so
+// the window never waits.
 // The page renderer comes from the program's pool; Ghostscript pages from gswin32c, within
 // the limits of every converter. A job that is dropped stops its child.
 
@@ -10,32 +11,32 @@
 #include <memory>
 #include <string>
 
-#include "platform/PageDrawings.h"
+#include "platform/PreviewDrawings.h"
 #include "platform/components/RendererPool.h"
 
 namespace rastelle {
 
-class DrawingJob {
+class PreviewJob {
  public:
-  virtual ~DrawingJob() = default;
+  virtual ~PreviewJob() = default;
   // Does what can be done without waiting; true when the job has ended and may deliver.
   virtual bool step() = 0;
   // Calls the job's answer, once.
   virtual void deliver() = 0;
 };
 
-struct DrawingSetup {
+struct PreviewSetup {
   std::shared_ptr<RendererPool> renderers;
   std::string ghostscript;                 // gswin32c
   std::function<std::string()> folder;     // a private folder for the pages Ghostscript leaves
 };
 
-std::unique_ptr<DrawingJob> MakeDrawingJob(const DrawingSetup& setup, const PageDrawingRequest& request,
-                                           PageDrawings::Drawn done);
-std::unique_ptr<DrawingJob> MakeCountingJob(const DrawingSetup& setup, const std::string& pdf,
-                                            PageDrawings::Counted done);
-std::unique_ptr<DrawingJob> MakeMeasuringJob(const DrawingSetup& setup, PageDrawingRequest request,
-                                             PageDrawings::Measured done);
+std::unique_ptr<PreviewJob> MakePreviewJob(const PreviewSetup& setup, const PageDrawingRequest& request,
+                                           PreviewDrawings::Drawn done);
+std::unique_ptr<PreviewJob> MakeCountingJob(const PreviewSetup& setup, const std::string& pdf,
+                                            PreviewDrawings::Counted done);
+std::unique_ptr<PreviewJob> MakeMeasuringJob(const PreviewSetup& setup, PageDrawingRequest request,
+                                             PreviewDrawings::Measured done);
 
 // The drawing as the run would write it: the picture at the depth asked, the written page's
 // size in pixels at the output resolution and its bytes in the format asked (exact for a

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/components/DrawingJobs.h"
+#include "platform/components/PreviewJobs.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 struct Drawings {
   test::TempDir dir;
-  DrawingSetup setup{std::make_shared<RendererPool>(RENDER_PATH), BUILD_DIR "/ps/gswin32c", [this] {
+  PreviewSetup setup{std::make_shared<RendererPool>(RENDER_PATH), BUILD_DIR "/ps/gswin32c", [this] {
                        std::filesystem::create_directories(dir.file("drawings"));
                        return dir.file("drawings");
                      }};
@@ -38,7 +38,7 @@ struct Drawings {
 };
 
 // Steps the job as the window's timer would, until it ends.
-void RunToEnd(DrawingJob& job) {
+void RunToEnd(PreviewJob& job) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!job.step()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job never ended";
@@ -47,9 +47,9 @@ void RunToEnd(DrawingJob& job) {
   job.deliver();
 }
 
-PageDrawing Draw(const DrawingSetup& setup, const PageDrawingRequest& request) {
+PageDrawing Draw(const PreviewSetup& setup, const PageDrawingRequest& request) {
   PageDrawing drawn;
-  const auto job = MakeDrawingJob(setup, request, [&](const PageDrawing& d) { drawn = d; });
+  const auto job = MakePreviewJob(setup, request, [&](const PageDrawing& d) { drawn = d; });
   RunToEnd(*job);
   return drawn;
 }
@@ -82,7 +82,7 @@ const Drawer kDrawers[] = {{"renderer", PageDrawer::Renderer, false},
                            {"Ghostscript", PageDrawer::Ghostscript, false},
                            {"Ghostscript in black and white", PageDrawer::Ghostscript, true}};
 
-TEST(DrawingJobsTest, EachDrawerDrawsTheAskedPageAtTheDepthAskedAndMeasuresTheWrittenPage) {
+TEST(PreviewJobsTest, EachDrawerDrawsTheAskedPageAtTheDepthAskedAndMeasuresTheWrittenPage) {
   Drawings w;
   const std::string pdf = w.dir.file("grey.pdf");
   ASSERT_TRUE(test::MakeGreyPagesPdf(pdf, 3));
@@ -119,7 +119,7 @@ TEST(DrawingJobsTest, EachDrawerDrawsTheAskedPageAtTheDepthAskedAndMeasuresTheWr
     }
 }
 
-TEST(DrawingJobsTest, BlackAndWhitePagesComeAsTheMethodWritesThem) {
+TEST(PreviewJobsTest, BlackAndWhitePagesComeAsTheMethodWritesThem) {
   Drawings w;
   PageDrawingRequest request = w.onePage();
   request.drawer = PageDrawer::Ghostscript;
@@ -130,7 +130,7 @@ TEST(DrawingJobsTest, BlackAndWhitePagesComeAsTheMethodWritesThem) {
   EXPECT_EQ(GreyLevels(*drawn.picture), (std::set<int>{0, 255}));
 }
 
-TEST(DrawingJobsTest, CompressedFormatsAreEstimatedFromThePictureScaledToTheWrittenSize) {
+TEST(PreviewJobsTest, CompressedFormatsAreEstimatedFromThePictureScaledToTheWrittenSize) {
   Drawings w;
   PageDrawingRequest request = w.onePage();
   request.outputDotsPerInch = 60;
@@ -149,7 +149,7 @@ TEST(DrawingJobsTest, CompressedFormatsAreEstimatedFromThePictureScaledToTheWrit
   EXPECT_TRUE(std::filesystem::is_empty(w.dir.file("drawings"))) << "nothing left behind";
 }
 
-std::uint64_t Measure(const DrawingSetup& setup, const PageDrawingRequest& request) {
+std::uint64_t Measure(const PreviewSetup& setup, const PageDrawingRequest& request) {
   std::uint64_t measured = 0;
   std::string failure = "unanswered";
   const auto job = MakeMeasuringJob(setup, request, [&](std::uint64_t bytes, const std::string& f) {
@@ -164,7 +164,7 @@ std::uint64_t Measure(const DrawingSetup& setup, const PageDrawingRequest& reque
 // A page measured has the bytes of the file a run writes of it, for each way a method hands
 // its pages over (its own JPEG, exact pixels, the page tool's black and white) and each
 // compressed format.
-TEST(DrawingJobsTest, AMeasuredPageHasTheBytesOfTheFileTheRunWrites) {
+TEST(PreviewJobsTest, AMeasuredPageHasTheBytesOfTheFileTheRunWrites) {
   Drawings w;
   const std::string pdf = w.dir.file("text.pdf");
   ASSERT_TRUE(test::MakePdf(pdf, 2));
@@ -216,7 +216,7 @@ TEST(DrawingJobsTest, AMeasuredPageHasTheBytesOfTheFileTheRunWrites) {
     if (left.path().filename() != ".gskeeper") ADD_FAILURE() << "left behind: " << left.path();
 }
 
-TEST(DrawingJobsTest, CountsAndFailuresSayWhatTheyFound) {
+TEST(PreviewJobsTest, CountsAndFailuresSayWhatTheyFound) {
   Drawings w;
   const std::string pdf = w.dir.file("three.pdf");
   ASSERT_TRUE(test::MakePdf(pdf, 3));
@@ -250,7 +250,7 @@ TEST(DrawingJobsTest, CountsAndFailuresSayWhatTheyFound) {
 
 // A page that never ends drawing ends at the page time limit, and a drawing dropped halfway
 // leaves no child behind.
-TEST(DrawingJobsTest, DrawingsAreBoundedByTheRenderersLimitsAndDroppingOneStopsItsChild) {
+TEST(PreviewJobsTest, DrawingsAreBoundedByTheRenderersLimitsAndDroppingOneStopsItsChild) {
   test::ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", "1");
   test::ScopedEnv memory("RASTELLE_MEMORY_MB", "100000000");  // no room for a spare renderer
   Drawings w;
@@ -280,7 +280,7 @@ TEST(DrawingJobsTest, DrawingsAreBoundedByTheRenderersLimitsAndDroppingOneStopsI
     request.drawer = d.drawer;
     request.blackAndWhite = d.blackAndWhite;
     bool answered = false;
-    auto job = MakeDrawingJob(w.setup, request, [&](const PageDrawing&) { answered = true; });
+    auto job = MakePreviewJob(w.setup, request, [&](const PageDrawing&) { answered = true; });
     for (int i = 0; i < 100; ++i) {
       ASSERT_FALSE(job->step());
       std::this_thread::sleep_for(10ms);
