@@ -24,7 +24,7 @@ _rastelle_studio() {
     --report | --password-file)
       _filedir
       return ;;
-    --quality | --pages | --resolution | --page-range | --name)
+    --quality | --page-count | --pages | -r | --resolution | --page-range | --name | --jobs | --shard)
       return ;;
     -style)
       COMPREPLY=($(compgen -W 'Fusion Windows' -- "$cur"))
@@ -36,10 +36,10 @@ _rastelle_studio() {
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--convert --method= --quality= --first-page-only --all-pages --pages=
-      --resolution= --output= --beside-source --quiet --ignore-settings --format= --multipage --depth=
-      --lossless --smooth --page-range= --name= --existing= --mirror --report= --password-file= --help
-      --version -m -o -q -h -V -style -platform' -- "$cur"))
+    COMPREPLY=($(compgen -W '--convert --method= --quality= --first-page-only --all-pages --page-count=
+      --resolution= --output= --beside-source --quiet --use-settings --ignore-settings --format=
+      --multipage --depth= --lossless --smooth --page-range= --name= --existing= --mirror --report=
+      --password-file= --jobs= --shard= --help --version -m -r -o -q -h -V -style -platform' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -33,7 +33,8 @@ std::optional<long> WholeNumber(const std::string& text, long min, long max) {
 
 // Short options and the long ones they stand for; "-oDIR" is "-o DIR".
 const std::map<char, std::string> kShortOptions = {
-    {'o', "--output"}, {'m', "--method"}, {'q', "--quiet"}, {'h', "--help"}, {'V', "--version"}};
+    {'o', "--output"}, {'m', "--method"},  {'r', "--resolution"},
+    {'q', "--quiet"},  {'h', "--help"},    {'V', "--version"}};
 
 // The window toolkit's own options, handed to it when the window opens; true: takes a value.
 const std::map<std::string, bool> kToolkitOptions = {
@@ -68,7 +69,8 @@ std::string UsageText() {
          "\n"
          "With --convert the files are converted without a window. A folder adds the PDF\n"
          "files of its whole tree; - reads one PDF from the standard input (its pages are\n"
-         "named as those of stdin.pdf). Options not given take the window's saved settings; a\n"
+         "named as those of stdin.pdf). Options not given take their built-in defaults, whatever\n"
+         "was chosen in the window (--use-settings takes the window's saved settings instead); a\n"
          "command-line run never changes them. An option's value comes after it (--output\n"
          "DIR) or after an equals sign (--output=DIR); -- ends the options.\n"
          "  -m, --method=M        ghostscript, bw (black and white), acrobat or gflax\n"
@@ -77,17 +79,20 @@ std::string UsageText() {
          "                          --quality 90\n"
          "      --first-page-only only the first page of each file (ghostscript, bw)\n"
          "      --all-pages       every page (undoes a saved \"first page only\")\n"
-         "      --pages=N         pages to convert with gflax, 1 to 32767\n"
-         "                          --pages 3\n"
-         "      --resolution=DPI  resolution of gflax, 1 to 100000; of the other methods,\n"
+         "      --page-count=N    how many pages gflax converts, from the first, 1 to 32767\n"
+         "                        (--pages, its old name, is still taken)\n"
+         "                          --page-count 3\n"
+         "  -r, --resolution=DPI  resolution of gflax, 1 to 100000; of the other methods,\n"
          "                        10 to 2400 (ghostscript and bw render at 300 without it)\n"
          "                          --resolution 150\n"
-         "  -o, --output=DIR      write the BMP files into DIR\n"
+         "  -o, --output=DIR      write the BMP files into DIR, made when missing (default:\n"
+         "                        the current folder)\n"
          "                          -o ~/images\n"
          "      --beside-source   write the BMP files next to each PDF\n"
          "  -q, --quiet           report only what went wrong\n"
-         "      --ignore-settings the built-in defaults for every option not given, not the\n"
-         "                        window's saved settings\n"
+         "      --use-settings    the window's saved settings for every option not given,\n"
+         "                        not the built-in defaults (--ignore-settings: the defaults,\n"
+         "                        as without it)\n"
          "An option given that the chosen method does not read is named in a warning.\n"
          "\n"
          "How the pages are written (without these, as BMP files named after each page):\n"
@@ -192,6 +197,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.firstPageOnly = 0;
     } else if (a == "--ignore-settings") {
       line.ignoreSettings = true;
+    } else if (a == "--use-settings") {
+      line.useSettings = true;
     } else if (a == "--beside-source") {
       line.besideSource = true;
     } else if (a == "--method") {
@@ -201,9 +208,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const auto n = value(v) ? WholeNumber(v, 0, 100) : std::nullopt;
       if (!n) return Refuse("--quality takes a whole number from 0 to 100");
       line.quality = static_cast<int>(*n);
-    } else if (a == "--pages") {
-      if (!value(v) || !WholeNumber(v, 1, 32767)) return Refuse("--pages takes a whole number from 1 to 32767");
+    } else if (a == "--page-count" || a == "--pages") {
+      if (!value(v) || !WholeNumber(v, 1, 32767)) return Refuse(a + " takes a whole number from 1 to 32767");
       line.pages = v;
+      if (a == "--pages")
+        line.warnings.push_back("--pages is now called --page-count: how many pages gflax converts, from the "
+                                "first (--page-range chooses which pages, with every method)");
     } else if (a == "--resolution") {
       if (!value(v) || !WholeNumber(v, 1, 100000)) return Refuse("--resolution takes a whole number from 1 to 100000");
       line.resolution = v;
@@ -254,7 +264,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
                               line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
-                              line.lossless || line.smooth || line.mirror || line.ignoreSettings ||
+                              line.lossless || line.smooth || line.mirror || line.ignoreSettings || line.useSettings ||
                               line.jobs || line.shard;
   const auto standardInput = std::count(line.inputs.begin(), line.inputs.end(), "-");
   if (!convert) {
@@ -268,6 +278,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return Refuse("- (the standard input) has no folder to write beside: choose one with --output DIR");
   if (line.output && line.besideSource) return Refuse("--output and --beside-source cannot be used together");
   if (line.mirror && line.besideSource) return Refuse("--mirror and --beside-source cannot be used together");
+  if (line.useSettings && line.ignoreSettings) return Refuse("--use-settings and --ignore-settings cannot be used together");
   if (line.inputs.empty()) return Refuse("nothing to convert: give PDF files or folders");
   line.mode = CommandLine::Mode::Convert;
   line.args = args;

@@ -19,7 +19,8 @@ struct CommandLine {
   std::vector<std::string> inputs;  // files and folders, in the order given; "-" the standard input
   std::vector<std::string> toolkit;  // the window toolkit's own options (-style Fusion), as given
 
-  // Conversion options; what is not given keeps its saved setting.
+  // Conversion options; what is not given keeps its built-in default (its saved setting with
+  // useSettings).
   std::optional<std::string> method;  // "1" to "4", the stored method codes
   std::optional<int> quality;
   std::optional<int> firstPageOnly;   // 1 first page only, 0 all pages
@@ -28,9 +29,10 @@ struct CommandLine {
   std::optional<std::string> output;
   bool besideSource = false;
   bool quiet = false;
-  bool ignoreSettings = false;  // the built-in defaults stand for every option not given
+  bool useSettings = false;     // the window's saved settings stand for every option not given
+  bool ignoreSettings = false;  // the built-in defaults do, as without useSettings (an older option)
 
-  // Output choices; what is not given keeps its saved setting.
+  // Output choices; the same.
   std::optional<ImageFormat> format;
   std::optional<int> depth;
   std::optional<ExistingFiles> existing;
@@ -46,6 +48,7 @@ struct CommandLine {
   // A copy started by a run to convert the documents it is fed on its standard input.
   bool worker = false;
   std::vector<std::string> args;  // as given, for the workers
+  std::vector<std::string> warnings;  // what the arguments ask that is worth a word, such as an old option name
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

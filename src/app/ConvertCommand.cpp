@@ -72,14 +72,23 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   }
   if (line.output) {
     const std::string folder = ctx.sys.files.absolutePath(*line.output);
+    try {
+      MakeFolderTree(ctx, folder);
+    } catch (const Failure& f) {
+      return "the output folder " + *line.output + " cannot be made: " + f.description;
+    }
     if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty())
       return "the output folder " + *line.output + " " + wrong;
     form.intoOutputFolder.setValue(true);
     form.outputFolder.setText(folder);
+  } else if (!line.besideSource && !line.useSettings) {
+    // As other converters run from a terminal: into the folder the command runs in.
+    form.intoOutputFolder.setValue(true);
+    form.outputFolder.setText(ctx.sys.files.absolutePath(""));
   }
   if (line.besideSource) form.besideSource.setValue(true);
-  // The saved folder (the desktop at first) may be missing where the program runs: over ssh,
-  // on a server. Say which, and how to choose another.
+  // The saved folder may be missing where the program runs: over ssh, on a server. Say
+  // which, and how to choose another.
   if (form.intoOutputFolder.value()) {
     if (const std::string wrong = NotAFolder(ctx, form.outputFolder.text()); !wrong.empty())
       return "the output folder " + form.outputFolder.text() + " " + wrong + ": choose one with --output DIR or --beside-source";
@@ -100,7 +109,7 @@ using K = MethodKind;
 using Also = MethodOption::Also;
 const MethodOption kMethodOptions[] = {
     {"--quality", [](const CommandLine& l) { return l.quality.has_value(); }, {K::Ghostscript, K::GflAx}, Also::MeansAJpeg},
-    {"--pages", [](const CommandLine& l) { return l.pages.has_value(); }, {K::GflAx}, Also::GivesWayToPageRange},
+    {"--page-count", [](const CommandLine& l) { return l.pages.has_value(); }, {K::GflAx}, Also::GivesWayToPageRange},
     {"--first-page-only", [](const CommandLine& l) { return l.firstPageOnly == 1; }, {K::Ghostscript, K::BlackWhite},
      Also::GivesWayToPageRange},
     {"--all-pages", [](const CommandLine& l) { return l.firstPageOnly == 0; },
@@ -207,6 +216,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
     const bool all = ServeAsWorker(console, form, *report, line);
     return !all || reports > 0 || console.complaints() > 0 ? kExitFailed : kExitConverted;
   }
+  for (const std::string& warning : line.warnings) console.line("rastelle-studio: warning: " + warning, true);
   WarnOfUnreadOptions(console, line, form.conversion);
   std::vector<std::string> documents;
   bool failed = !AddInputs(ctx, form, console, line, documents);

@@ -27,6 +27,7 @@ bool ConvertListed(Console& console, Form1& form, RunReport& report, const Comma
                    const std::function<std::pair<int, int>(int)>& number) {
   std::map<std::string, int> pagesWritten;
   std::set<std::string> skipped;
+  std::map<std::string, std::string> noneAsked;  // gave none of the pages asked for, and what was said
   bool noted = false;    // the file at hand was said to have nothing to do
   std::string current;  // the file at hand, whose line a stop writes
   int file = 0, files = 0;
@@ -52,9 +53,14 @@ bool ConvertListed(Console& console, Form1& form, RunReport& report, const Comma
   form.conversion.watcher.pagesRenamed = [&](const std::string& text) { console.line(text, true); };
   form.conversion.watcher.nothingToDo = [&](const std::string& text) {
     noted = true;
+    noneAsked.emplace(current, text);
     console.line(text, true);
   };
   form.conversion.watcher.fileFinished = [&](const std::string& pdf, ConvertRun::Outcome outcome) {
+    if (const auto none = noneAsked.find(pdf); none != noneAsked.end()) {
+      report.failed(none->second);
+      outcome = ConvertRun::Outcome::Converted;  // of which nothing was written: it failed
+    }
     if (outcome == ConvertRun::Outcome::Skipped) {
       skipped.insert(pdf);
       if (!noted)
@@ -78,7 +84,8 @@ bool ConvertListed(Console& console, Form1& form, RunReport& report, const Comma
   for (const auto& [pdf, pages] : pagesWritten) {
     if (pages > 0 || skipped.contains(pdf)) continue;
     failed = true;
-    if (!console.said("Could not create JPG on " + pdf) && !console.said(pdf + ": not a regular file"))
+    if (!noneAsked.contains(pdf) && !console.said("Could not create JPG on " + pdf) &&
+        !console.said(pdf + ": not a regular file"))
       console.line(pdf + ": no page was written", true);
   }
   return !failed;

@@ -64,7 +64,7 @@ bool HasDisplay() {
 int Convert(int argc, char** argv, const CommandLine& line) {
   QCoreApplication app(argc, argv);
   QtSettingsStore settings;
-  ReadOnlySettings store(settings, line.ignoreSettings);
+  ReadOnlySettings store(settings, !line.useSettings);
   PosixFiles files;
   PosixShell shell(ProgramFile("rastelle-cmd"));
   KeeperHints hints;

@@ -64,6 +64,16 @@ void DeleteFileQuietly(Context& ctx, const std::string& path) {
   }
 }
 
+void MakeFolderTree(Context& ctx, const std::string& folder) {
+  std::string path = folder.starts_with(kSep) ? std::string(1, kSep) : std::string();
+  for (const std::string& part : SplitText(folder, kSep)) {
+    if (part.empty()) continue;
+    path += part;
+    if (ctx.sys.files.kind(path) == FileKind::Missing) ctx.sys.files.makeFolder(path);
+    path += kSep;
+  }
+}
+
 std::vector<std::string> ListFolderFiles(Context& ctx, std::string folder, const std::string& pattern) {
   if (folder.empty() || folder.back() != kSep) folder += kSep;
   std::vector<std::string> names = ctx.sys.files.listFiles(folder, pattern);

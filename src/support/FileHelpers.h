@@ -27,6 +27,9 @@ void DeleteFilesQuietly(Context& ctx, const std::string& pattern);
 void DeleteFileQuietly(Context& ctx, const std::string& path);
 // The names of the files in the folder that match the pattern and open as files.
 std::vector<std::string> ListFolderFiles(Context& ctx, std::string folder, const std::string& pattern);
+// Makes the folder and every missing folder above it; raises why one cannot be made (a file
+// in the way, a folder the user may not write to).
+void MakeFolderTree(Context& ctx, const std::string& folder);
 // Creates or empties the file and writes the text and a CR LF.
 void WriteTextFile(Context& ctx, const std::string& path, const std::string& text);
 // True when an item of the list holds exactly the path.

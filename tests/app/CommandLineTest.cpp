@@ -88,6 +88,11 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
       {{"--convert", "--beside-source", "-"}, M::Error, "no folder to write beside"},
       {{"--convert", "--ignore-settings", "a.pdf"}, M::Convert, ""},
       {{"--ignore-settings", "a.pdf"}, M::Error, "need --convert"},
+      {{"--convert", "--use-settings", "a.pdf"}, M::Convert, ""},
+      {{"--use-settings", "a.pdf"}, M::Error, "need --convert"},
+      {{"--convert", "--use-settings", "--ignore-settings", "a.pdf"}, M::Error, "cannot be used together"},
+      {{"--convert", "--page-count", "0", "a.pdf"}, M::Error, "--page-count takes a whole number"},
+      {{"--convert", "-r", "0", "a.pdf"}, M::Error, "--resolution"},
       {{"--convert", "--jobs", "4", "--shard", "2/4", "a.pdf"}, M::Convert, ""},
       {{"--jobs", "2", "a.pdf"}, M::Error, "need --convert"},
       {{"--convert", "--jobs", "0", "a.pdf"}, M::Error, "--jobs takes a whole number from 1 to 1024"},
@@ -111,7 +116,7 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
 std::string Fields(const CommandLine& l) {
   return testing::PrintToString(std::make_tuple(static_cast<int>(l.mode), l.error, l.inputs, l.toolkit, l.method,
                                                 l.quality, l.firstPageOnly, l.pages, l.resolution, l.output)) +
-         testing::PrintToString(std::make_tuple(l.besideSource, l.quiet, l.ignoreSettings, l.format, l.depth,
+         testing::PrintToString(std::make_tuple(l.besideSource, l.quiet, l.useSettings, l.format, l.depth,
                                                 l.existing, l.pageRange, l.nameTemplate, l.report, l.passwordFile)) +
          testing::PrintToString(std::make_tuple(l.multipage, l.lossless, l.smooth, l.mirror));
 }
@@ -122,8 +127,8 @@ TEST(ParseCommandLineTest, AValueAfterAnEqualsSignOrAShortOptionIsTheSameAsTheNe
       {{"--method", "bw"}, {"--method=bw"}, {"-m", "bw"}, {"-mbw"}},
       {{"--quiet"}, {"-q"}},
       {{"--quality", "7"}, {"--quality=7"}},
-      {{"--pages", "3"}, {"--pages=3"}},
-      {{"--resolution", "72"}, {"--resolution=72"}},
+      {{"--page-count", "3"}, {"--page-count=3"}, {"--pages", "3"}, {"--pages=3"}},
+      {{"--resolution", "72"}, {"--resolution=72"}, {"-r", "72"}, {"-r72"}},
       {{"--format", "png"}, {"--format=png"}},
       {{"--depth", "auto"}, {"--depth=auto"}},
       {{"--existing", "skip"}, {"--existing=skip"}},
@@ -143,6 +148,11 @@ TEST(ParseCommandLineTest, AValueAfterAnEqualsSignOrAShortOptionIsTheSameAsTheNe
     EXPECT_EQ(first.mode, CommandLine::Mode::Convert) << first.error;
     for (const auto& other : group) EXPECT_EQ(Fields(parse(other)), Fields(first)) << testing::PrintToString(other);
   }
+  // The old name of --page-count is taken, and said to be old.
+  EXPECT_TRUE(ParseCommandLine({"--convert", "--page-count", "3", "a.pdf"}).warnings.empty());
+  const std::vector<std::string> old = ParseCommandLine({"--convert", "--pages", "3", "a.pdf"}).warnings;
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_NE(old[0].find("--page-count"), std::string::npos) << old[0];
   const CommandLine window = ParseCommandLine({"-style", "Fusion", "a.pdf", "-platform=offscreen", "-reverse", "b"});
   EXPECT_EQ(window.toolkit, (std::vector<std::string>{"-style", "Fusion", "-platform=offscreen", "-reverse"}));
   EXPECT_EQ(window.inputs, (std::vector<std::string>{"a.pdf", "b"}));
@@ -230,10 +240,11 @@ TEST(CommandLineTest, HelpVersionAndBadUsageNeedNoDisplay) {
       {{"--convert"}, 2, "", "nothing to convert"},
       {{"--convert", "--quality", "300", "x.pdf"}, 2, "", "--quality takes"},
       {{"--convert", "--resolution", "0", "x.pdf"}, 2, "", "--resolution takes"},
-      {{"--convert", "--output", "missing-folder", "x.pdf"}, 2, "", "the output folder missing-folder does not exist"},
+      {{"--convert", "--output", "a-file/sub", "x.pdf"}, 2, "", "the output folder a-file/sub cannot be made: "},
       {{"--convert", "--output", "a-file", "x.pdf"}, 2, "", "the output folder a-file is not a folder"},
-      {{"--convert", "x.pdf"}, 2, "", "the output folder " + t.dir.file("home/Desktop/") +
-                                          " does not exist: choose one with --output DIR or --beside-source"},
+      {{"--convert", "--use-settings", "x.pdf"}, 2, "",
+       "the output folder " + t.dir.file("home/Desktop/") +
+           " does not exist: choose one with --output DIR or --beside-source"},
       {{"--convert", "--first-page-only", "--method", "acrobat", "x.pdf"}, 2, "", "cannot be used with"},
       {{"--convert", "--shard", "5/4", "x.pdf"}, 2, "", "rastelle-studio: --shard takes K/N"},
       {{"x.pdf"}, 1, "", "no display"},
@@ -324,25 +335,43 @@ TEST(CommandLineTest, SameNamesPipesAndDevicesInAnArchive) {
   EXPECT_EQ(o.err.find("no page was written"), std::string::npos) << o.err;
 }
 
-TEST(CommandLineTest, SavedSettingsApplyUnlessAnOptionSaysOtherwiseAndStayAsTheyWere) {
+// Scripts give the same pages whatever was chosen in the window: the built-in defaults stand
+// for what a command line leaves out, the saved settings only with --use-settings, and a run
+// never changes them.
+TEST(CommandLineTest, TheBuiltInDefaultsStandUnlessSavedSettingsAreAskedForAndStayAsTheyWere) {
   Terminal t;
-  const std::string pdf = t.pdf("report.pdf", 3);
-  const std::string settings = "[Rastelle%20Studio]\nOption=4\nPages=2\nResolution=30\n";
+  t.pdf("in/report.pdf", 3);
+  const std::string settings = "[Rastelle%20Studio]\nOption=4\nPages=2\nResolution=30\nOutput%20Folder=" +
+                               t.dir.file("saved") + "/\n[Output]\nFormat=png\n";
   t.dir.write("config/Harrowind.ini", settings);
-  Outcome o = t.run({"--convert", "--output", "out", "report.pdf"});
+  const std::vector<std::string> ghostscriptPages{"report-001.bmp", "report-002.bmp", "report-003.bmp"};
+  for (const char* given : {"", "--ignore-settings"}) {
+    std::vector<std::string> args{"--convert", "-r", "30", "in/report.pdf"};
+    if (*given) args.insert(args.begin() + 1, given);
+    const Outcome o = t.run(args);
+    EXPECT_EQ(o.status, 0) << given << o.err;
+    for (const std::string& page : ghostscriptPages)
+      EXPECT_TRUE(fs::exists(t.dir.file(page))) << "Ghostscript, every page, BMP, into the current folder: " << page;
+    for (const std::string& page : ghostscriptPages) fs::remove(t.dir.file(page));
+  }
+  EXPECT_FALSE(fs::exists(t.dir.file("saved")));
+
+  fs::create_directories(t.dir.file("saved"));
+  Outcome o = t.run({"--convert", "--use-settings", "in/report.pdf"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"report1.bmp", "report2.bmp"})) << "GflAx, two pages, as saved";
-  EXPECT_EQ(test::ReadBmp(t.dir.file("out/report1.bmp")).width, 255) << "8.5 inches at 30 dpi";
-  o = t.run({"--convert", "--method", "ghostscript", "--first-page-only", "--beside-source", "report.pdf"});
+  EXPECT_TRUE(fs::exists(t.dir.file("saved/report1.png")) && fs::exists(t.dir.file("saved/report2.png")) &&
+              !fs::exists(t.dir.file("saved/report3.png")))
+      << "GflAx, two pages, PNG, into the saved folder";
+  o = t.run({"--convert", "--use-settings", "--method", "ghostscript", "--first-page-only", "--beside-source",
+             "in/report.pdf"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_TRUE(fs::exists(t.dir.file("report-001.bmp")));
-  EXPECT_FALSE(fs::exists(t.dir.file("report-002.bmp")));
-  fs::remove_all(t.dir.file("out"));
-  fs::create_directories(t.dir.file("out"));
-  o = t.run({"--convert", "--ignore-settings", "--output=out", "--resolution=30", "report.pdf"});
+  EXPECT_TRUE(fs::exists(t.dir.file("in/report-001.png")));
+  EXPECT_FALSE(fs::exists(t.dir.file("in/report-002.png")));
+
+  // -o makes the folder it names, and the folders above it.
+  o = t.run({"--convert", "-r", "30", "--first-page-only", "-o", "new/deeper", "in/report.pdf"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"report-001.bmp", "report-002.bmp", "report-003.bmp"}))
-      << "Ghostscript, every page, as never saved";
+  EXPECT_TRUE(fs::exists(t.dir.file("new/deeper/report-001.bmp")));
   EXPECT_EQ(test::ReadFile(t.dir.file("config/Harrowind.ini")), settings);
 }
 
@@ -441,7 +470,7 @@ TEST(CommandLineTest, OutputChoicesFromTheCommandLine) {
   // One at a time: the report's lines in list order.
   Outcome o = t.run({"--convert", "--jobs", "1", "--method", "ghostscript", "--format", "jpeg", "--page-range", "2-",
                      "--name", "{name}_{page:02}", "--mirror", "--report", "run.jsonl", "--output", "out", "tree"});
-  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.status, 1) << "a document gave none of the pages asked for\n" << o.err;
   EXPECT_EQ(t.outputs(), (std::vector<std::string>{"report_02.jpg", "report_03.jpg"})) << "no folder for no pages";
   EXPECT_NE(o.err.find(t.dir.file("tree/deeper/other.pdf") + ": none of the pages 2- (it has 1 page)\n"),
             std::string::npos)
@@ -451,8 +480,9 @@ TEST(CommandLineTest, OutputChoicesFromTheCommandLine) {
   EXPECT_EQ(first.substr(0, first.find(",\"seconds\":")),
             "{\"input\":\"" + t.dir.file("tree/report.pdf") + "\",\"status\":\"converted\",\"pages\":[\"" +
                 t.dir.file("out/report_02.jpg") + "\",\"" + t.dir.file("out/report_03.jpg") + "\"],\"error\":\"\"");
-  EXPECT_EQ(second.substr(0, second.find(",\"pages\":")),
-            "{\"input\":\"" + t.dir.file("tree/deeper/other.pdf") + "\",\"status\":\"skipped\"");
+  EXPECT_EQ(second.substr(0, second.find(",\"seconds\":")),
+            "{\"input\":\"" + t.dir.file("tree/deeper/other.pdf") + "\",\"status\":\"failed\",\"pages\":[],\"error\":\"" +
+                t.dir.file("tree/deeper/other.pdf") + ": none of the pages 2- (it has 1 page)\"");
   EXPECT_TRUE(first.ends_with("}\n") && second.ends_with("}\n")) << report;
 
   o = t.run({"--convert", "--method", "ghostscript", "--first-page-only", "--mirror", "--output", "out", "tree"});
