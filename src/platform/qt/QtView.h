@@ -61,8 +61,10 @@ class QtView : public QObject {
   // The widget of each control kind, placed and watched (QtViewWidgets.cpp).
   void addWidget(Control& c);
   QWidget* create(Control& c, QWidget* parent);
+  QWidget* createPushButton(PushButton& model, QWidget* parent);
   QWidget* createOptionButton(OptionButton& model, QWidget* parent);
   QWidget* createCheckBox(CheckBox& model, QWidget* parent);
+  QWidget* createTextBox(TextBox& model, QWidget* parent);
   QWidget* createComboBox(ComboBox& model, QWidget* parent);
   QWidget* createSlider(Slider& model, QWidget* parent);
   QWidget* createListView(ListView& model, QWidget* parent);

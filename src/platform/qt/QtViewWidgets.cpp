@@ -44,6 +44,8 @@ void QtView::addWidget(Control& c) {
   });
 }
 
+// A widget that only shows its model is made here; one that tells its model what the user
+// did has a function of its own below.
 QWidget* QtView::create(Control& c, QWidget* parent) {
   switch (c.kind()) {
     case ControlKind::Form: {  // the client area
@@ -51,12 +53,8 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
       w->setAutoFillBackground(true);
       return w;
     }
-    case ControlKind::PushButton: {
-      auto* w = new QPushButton(parent);
-      auto& model = static_cast<PushButton&>(c);
-      connect(w, &QPushButton::clicked, this, [this, &model] { userAction(model, [&] { model.click(); }); });
-      return w;
-    }
+    case ControlKind::PushButton:
+      return createPushButton(static_cast<PushButton&>(c), parent);
     case ControlKind::Frame:
       return new QGroupBox(parent);
     case ControlKind::Label:
@@ -65,13 +63,8 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
       return createOptionButton(static_cast<OptionButton&>(c), parent);
     case ControlKind::CheckBox:
       return createCheckBox(static_cast<CheckBox&>(c), parent);
-    case ControlKind::TextBox: {
-      auto* w = new QLineEdit(parent);
-      auto& model = static_cast<TextBox&>(c);
-      connect(w, &QLineEdit::textEdited, this,
-              [this, &model](const QString& text) { userAction(model, [&] { model.setText(text.toStdString()); }); });
-      return w;
-    }
+    case ControlKind::TextBox:
+      return createTextBox(static_cast<TextBox&>(c), parent);
     case ControlKind::ComboBox:
       return createComboBox(static_cast<ComboBox&>(c), parent);
     case ControlKind::Slider:
@@ -97,6 +90,12 @@ QWidget* QtView::create(Control& c, QWidget* parent) {
   return new QWidget(parent);
 }
 
+QWidget* QtView::createPushButton(PushButton& model, QWidget* parent) {
+  auto* w = new QPushButton(parent);
+  connect(w, &QPushButton::clicked, this, [this, &model] { userAction(model, [&] { model.click(); }); });
+  return w;
+}
+
 QWidget* QtView::createOptionButton(OptionButton& model, QWidget* parent) {
   auto* w = new QRadioButton(parent);
   w->setAutoExclusive(false);  // the models keep their groups; arrow keys: see eventFilter
@@ -114,6 +113,13 @@ QWidget* QtView::createCheckBox(CheckBox& model, QWidget* parent) {
     userAction(model, [&] { model.userToggle(); });
     mirror(model, Prop::Value);
   });
+  return w;
+}
+
+QWidget* QtView::createTextBox(TextBox& model, QWidget* parent) {
+  auto* w = new QLineEdit(parent);
+  connect(w, &QLineEdit::textEdited, this,
+          [this, &model](const QString& text) { userAction(model, [&] { model.setText(text.toStdString()); }); });
   return w;
 }
 
