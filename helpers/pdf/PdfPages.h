@@ -50,7 +50,7 @@ class PdfPages {
   std::uint64_t renderBytes(int page, double dotsPerInch) const;
   // Page counts from 1. Fails for a page beyond the end and for a resolution that is not
   // positive or would make the page larger than kMaxRenderPixels; with std::bad_alloc when
-  // the page could not have the size it should for want of memory.
+  // memory ran out before the page could have the size it should.
   RenderedPage render(int page, double dotsPerInch) const;
 
  private:

@@ -74,7 +74,7 @@ class Room {
   // Whether the bytes fit beside what the renderer uses now and a second core's thread.
   bool fitsBeside(std::uint64_t bytes) const { return OwnMemoryInUse() + kSecondCore + bytes <= limit_; }
   // A page that takes more than a quarter of what is left: a fault while it is in hand is
-  // taken for a want of memory.
+  // taken for running out of memory.
   bool large(std::uint64_t bytes) const {
     const std::uint64_t used = OwnMemoryInUse();
     return used >= limit_ || bytes > (limit_ - used) / 4;
@@ -214,7 +214,7 @@ class Server {
     return {document.render(page, dpi), large, dpi};
   }
 
-  // Tells the program that a fault from now on is a want of memory.
+  // Tells the program that a fault from now on means the renderer ran out of memory.
   void warnIfLarge(bool large) {
     if (large) reply({kLarge});
   }

@@ -12,7 +12,7 @@
 #include "pdf/PdfPages.h"
 #include "protocol/RenderLimits.h"
 #include "render/RenderServer.h"
-#include "render/WantOfMemory.h"
+#include "render/OutOfMemory.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   // The channel keeps a descriptor of its own; whatever a library prints goes to the errors.
   const int channel = ::dup(0);
   ::dup2(2, 1);
-  rastelle::render::SayWantOfMemoryOnAbort(channel);
+  rastelle::render::SayOutOfMemoryOnAbort(channel);
   rastelle::render::Serve(channel);
   return 0;
 }

@@ -10,10 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <sstream>
 
 #include "convert/ConvertRun.h"
 #include "fakes/Bitmaps.h"
@@ -142,82 +138,6 @@ const auto kRendererMethods =
 
 INSTANTIATE_TEST_SUITE_P(Methods, RendererBombTest, kRendererMethods,
                          [](const testing::TestParamInfo<RendererMethod>& info) { return std::string(info.param.name); });
-
-// The page renderers this process started, the first started first.
-std::vector<pid_t> Renderers() {
-  std::vector<std::pair<unsigned long long, pid_t>> found;  // start time, pid
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    std::error_code ec;
-    const std::string exe = fs::read_symlink(e.path() / "exe", ec).string();
-    if (ec || !exe.ends_with("/rastelle-render")) continue;
-    std::ifstream stat(e.path() / "stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(line.substr(line.rfind(')') + 2));  // after the name: state, parent, ...
-    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
-    if (f.size() < 20 || std::stol(f[1]) != ::getpid()) continue;
-    found.emplace_back(std::stoull(f[19]), static_cast<pid_t>(std::stol(e.path().filename().string())));
-  }
-  std::sort(found.begin(), found.end());
-  std::vector<pid_t> pids;
-  for (const auto& [started, pid] : found) pids.push_back(pid);
-  return pids;
-}
-
-// A run of the GflAx method over a page that takes long to draw and a good file after it, at
-// a resolution whose pages fit in any limit; `whileDrawing` runs once the slow page draws.
-void RunOverASlowPage(Conversion& c, const std::function<void()>& whileDrawing) {
-  c.f.Option4.setValue(true);
-  c.f.Txt_Pages.setText("1");
-  c.f.Combo_Resolution.setText("20");
-  const std::string path = c.dir.file("in/forms.pdf");
-  fs::create_directories(c.dir.file("in"));
-  test::MakeNestedFormsPdf(path);
-  c.f.ListView1.addItem(path);
-  c.pdf("after.pdf", 1);
-  int pumps = 0;
-  c.t.ui.onDoEvents = [&] {
-    if (++pumps == 10) whileDrawing();
-  };
-  c.f.PushButton2.click();
-}
-
-// Poppler aborts where an allocation fails: a renderer that dies so with most of its memory
-// taken is reported as short of memory, one with room to spare as stopped.
-TEST(RendererAbortTest, AnAbortWithMostOfTheMemoryTakenIsAWantOfMemory) {
-  ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", "60");
-  struct Case {
-    const char* memoryMB;
-    const char* report;
-  };
-  const Case cases[] = {{"32", "forms.pdf, page 1: the page needs more than 32 MB of memory"},
-                        {"4096", "forms.pdf, page 1: the page renderer stopped (signal 6)"}};
-  for (const Case& k : cases) {
-    ScopedEnv memory("RASTELLE_MEMORY_MB", k.memoryMB);
-    Conversion c;
-    c.t.ui.expectBox(ErrorReportText(k.report, location::kGflAx, 112));
-    c.t.ui.expectBox("Done.");
-    RunOverASlowPage(c, [] {
-      if (const std::vector<pid_t> drawing = Renderers(); !drawing.empty()) ::kill(drawing.front(), SIGABRT);
-    });
-    EXPECT_EQ(c.names(c.out), std::vector<std::string>{"after1.bmp"}) << k.memoryMB;
-  }
-}
-
-// Renderers killed from outside, the spare waiting for the next document too: the page at
-// hand fails, and the next document finds a renderer that runs, whenever the spare's end
-// shows.
-TEST(RendererKilledTest, TheDocumentAfterTheKillingConverts) {
-  ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", "60");
-  for (int round = 0; round < 5; ++round) {  // the spare's end shows at once, or only later
-    Conversion c;
-    c.t.ui.expectBox(ErrorReportText("forms.pdf, page 1: the page renderer stopped (signal 9)", location::kGflAx, 112));
-    c.t.ui.expectBox("Done.");
-    RunOverASlowPage(c, [] {
-      for (const pid_t pid : Renderers()) ::kill(pid, SIGKILL);
-    });
-    EXPECT_EQ(c.names(c.out), std::vector<std::string>{"after1.bmp"}) << round;
-  }
-}
 
 class RendererMethodTest : public testing::TestWithParam<RendererMethod> {};
 

@@ -58,27 +58,54 @@ class QtView : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The widget of each control kind, placed and watched (QtViewWidgets.cpp).
+  void addWidget(Control& c);
   QWidget* create(Control& c, QWidget* parent);
-  void buildWindow();
-  void buildMenus(MenuBar& bar);
-  void mirrorMenu(Control& c, Prop p);
-  QMargins frameMargins() const;
-  void fitToScreen();
+  QWidget* createPushButton(PushButton& model, QWidget* parent);
+  QWidget* createOptionButton(OptionButton& model, QWidget* parent);
+  QWidget* createCheckBox(CheckBox& model, QWidget* parent);
+  QWidget* createTextBox(TextBox& model, QWidget* parent);
+  QWidget* createComboBox(ComboBox& model, QWidget* parent);
+  QWidget* createSlider(Slider& model, QWidget* parent);
+  QWidget* createListView(ListView& model, QWidget* parent);
+
+  // The models' changes shown on their widgets (QtViewMirror.cpp).
+  void watchSkins();
   void mirror(Control& c, Prop p);
+  bool mirrorShared(Control& c, QWidget& w, Prop p);
+  void mirrorOwn(Control& c, QWidget& w, Prop p);
+  void mirrorList(ListView& list, Prop p);
   void applyLook(Control& c);
   void fitCaption(Control& c);
   void spanColumn(ListView& list);
-  bool optionKey(OptionButton& button, QKeyEvent* key);
+  void mirrorListPointer(ListView& list);
   void applyCursor();
   void applyScreenPointer();
-  void setTabOrder();
-  template <class F>
-  void userAction(Control& c, F&& action);
+
+  // The list's mouse and drops, and the tip of its items (QtViewList.cpp).
   bool listEvent(ListView& list, QEvent* event);
-  void mirrorListPointer(ListView& list);
+  bool listTip(ListView& list, QHelpEvent* event);
+  bool listDrop(ListView& list, QDropEvent* event);
   // The tip of a list's item with its picture, at a point of the screen.
   void showItemTip(ListView& list, int position, QPoint where);
+  void makeItemTip();
   void hideItemTip();
+
+  // The window around the client area, its menus, its keys and its size (QtViewWindow.cpp).
+  void buildWindow();
+  void buildMenus(MenuBar& bar);
+  void watchMenus(MenuBar& bar);
+  void mirrorMenu(Control& c, Prop p);
+  void takeEscape();
+  void setTabOrder();
+  QMargins frameMargins() const;
+  void fitToScreen();
+
+  // The arrow keys in a group of option buttons (QtView.cpp).
+  bool optionKey(OptionButton& button, QKeyEvent* key);
+  // Runs a user action's handler; a failure goes to the failure handler (QtViewShared.h).
+  template <class F>
+  void userAction(Control& c, F&& action);
 
   std::vector<Control*> controls_;
   Form* form_ = nullptr;

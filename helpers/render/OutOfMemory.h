@@ -6,8 +6,8 @@
 namespace rastelle::render {
 
 // From now on an abort, or a fault, while more than half the renderer's address space is
-// taken first sends "large" on `channel`: the program then reports the want of memory the
-// process died of, not a crash.
-void SayWantOfMemoryOnAbort(int channel);
+// taken first sends "large" on `channel`: the program then reports that the renderer ran out
+// of memory, not that it crashed.
+void SayOutOfMemoryOnAbort(int channel);
 
 }  // namespace rastelle::render

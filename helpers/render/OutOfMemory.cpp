@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "render/WantOfMemory.h"
+#include "render/OutOfMemory.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -47,7 +47,7 @@ void BeforeDying(int signal) {
 
 }  // namespace
 
-void SayWantOfMemoryOnAbort(int to) {
+void SayOutOfMemoryOnAbort(int to) {
   channel = to;
   large = Encoded({kLarge});
   const long pageSize = ::sysconf(_SC_PAGESIZE);
