@@ -376,8 +376,9 @@ TEST(CommandLineTest, AnOptionTheMethodDoesNotReadIsNamed) {
   const std::string w = "rastelle-studio: warning: ";
   const Case cases[] = {
       {{"-m", "ghostscript", "--quality", "50", "--first-page-only", "--smooth"}, {}},
-      {{"-m", "ghostscript", "--pages", "2"}, {w + "--pages has no effect: the ghostscript method does not read it"}},
-      {{"-m", "gflax", "--pages", "1", "--smooth", "--first-page-only"},
+      {{"-m", "ghostscript", "--page-count", "2"},
+       {w + "--page-count has no effect: the ghostscript method does not read it"}},
+      {{"-m", "gflax", "--page-count", "1", "--smooth", "--first-page-only"},
        {w + "--first-page-only has no effect: the gflax method does not read it",
         w + "--smooth has no effect: the gflax method does not read it"}},
       {{"-m", "bw", "--quality", "50"}, {w + "--quality has no effect: the bw method does not read it"}},

@@ -16,12 +16,13 @@ namespace {
 
 using Options = std::set<std::string>;
 
-// The options --help lists: the first words of each line that starts with one
-// ("  -m, --method=M", "      --quality=N"), not the examples below them.
+// The options --help lists: the mode of each usage line ("rastelle-studio --convert") and the
+// first words of each line that starts with one ("  -m, --method=M", "      --quality=N"),
+// not the examples below them.
 Options HelpOptions() {
   Options options;
   std::istringstream lines(UsageText());
-  const std::regex listed(R"(^(?:  (-[A-Za-z]), |      )(--[a-z][a-z-]*))");
+  const std::regex listed(R"(^(?:  (-[A-Za-z]), |      |(?:Usage: | {7})rastelle-studio )(--[a-z][a-z-]*))");
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
     if (!std::regex_search(line, m, listed)) continue;

@@ -8,13 +8,10 @@ src=$1
 build=$2
 failed=0
 
-# folder (below the source dir) | forbidden includes (extended regex on the included name) | a file or
-# folder left out (a folder then has a line of its own)
+# folder (below the source dir) | forbidden includes (extended regex on the included name) | a file left out
 # The shared layers run upward: base, then sys (POSIX code the program and its helpers share),
 # then pages (the codecs), then protocol. A helper includes only those and its own folder;
-# the feature code reaches them through the platform's interfaces only. The renderer's tests
-# run it as a conversion does and read its failures as the error report words them: beside
-# the fakes they may include support/, and no other feature code.
+# the feature code reaches them through the platform's interfaces only.
 OS='<(Q[A-Za-z]*|poppler/.*|jpeglib\.h|turbojpeg\.h|unistd\.h|fcntl\.h|signal\.h|dirent\.h|sys/.*)>'
 FEATURES='"(app|options|output|input|convert|support)/'
 HELPERS='"(pdf|render|cmd|ghostscript|bw)/'
@@ -34,8 +31,7 @@ src/support|$OS|$HELPERS|$IMPLEMENTATIONS|\"(app|options|input|convert)/|
 src/platform|$FEATURES|$HELPERS|
 helpers/protocol|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$HELPERS|$ABOVE_HELPERS|
 helpers/pdf|<Q[A-Za-z]*>|$FEATURES|$ABOVE_HELPERS|\"(render|cmd|ghostscript|bw)/|
-helpers/render|<Q[A-Za-z]*>|$FEATURES|$ABOVE_HELPERS|\"(cmd|ghostscript|bw)/|tests
-helpers/render/tests|<Q[A-Za-z]*>|\"(app|options|output|input|convert)/|$ABOVE_HELPERS|\"(cmd|ghostscript|bw)/|
+helpers/render|<Q[A-Za-z]*>|$FEATURES|$ABOVE_HELPERS|\"(cmd|ghostscript|bw)/|
 helpers/cmd|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$ABOVE_HELPERS|\"(pdf|render|ghostscript|bw)/|
 helpers/ghostscript|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$ABOVE_HELPERS|\"(render|cmd|bw)/|
 helpers/bw|<Q[A-Za-z]*>|<poppler/.*>|$FEATURES|$ABOVE_HELPERS|\"(pdf|render|cmd|ghostscript)/|"
@@ -45,10 +41,7 @@ check_folder() {
   forbidden=$2
   spared=$3
   find "$src/$folder" -name '*.h' -o -name '*.cpp' | while read -r file; do
-    if [ -n "$spared" ]; then
-      inside=${file#"$src/$folder"/}
-      [ "$(basename "$file")" = "$spared" ] || [ "${inside%%/*}" = "$spared" ] && continue
-    fi
+    [ -n "$spared" ] && [ "$(basename "$file")" = "$spared" ] && continue
     grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($forbidden)" "$file" | while read -r hit; do
       echo "${file#"$src"/}:$hit: not in $folder"
     done
