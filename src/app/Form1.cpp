@@ -105,14 +105,14 @@ void Form1::WireEvents() {
   Txt_Pages.Change = [this] { options.GflaxPageCount_Change(); };
   PushButton3.Click = [this] { options.QualityHelpButton_Click(); };
 
-  ListView1.MouseDown = [this](const MouseArgs&) { fileList.ListView1_MouseDown(); };
-  ListView1.ItemClick = [this](int position) { fileList.ListView1_ItemClick(position); };
-  ListView1.MouseMove = [this](const MouseArgs& args) { fileList.ListView1_MouseMove(args); };
-  ListView1.MouseUp = [this](const MouseArgs&) { fileList.ListView1_MouseUp(); };
-  ListView1.DblClick = [this] { fileList.ListView1_DblClick(); };
-  ListView1.KeyDown = [this](int keyCode, int shift) { fileList.ListView1_KeyDown(keyCode, shift); };
-  ListView1.OLEDragOver = [this](const DataObject& data, int& effect) { fileList.ListView1_OLEDragOver(data, effect); };
-  ListView1.OLEDragDrop = [this](const DataObject& data, int&, const MouseArgs&) { addFiles.ListView1_OLEDragDrop(data); };
+  ListView1.MouseDown = [this](const MouseArgs&) { fileList.PdfList_MouseDown(); };
+  ListView1.ItemClick = [this](int position) { fileList.PdfList_ItemClick(position); };
+  ListView1.MouseMove = [this](const MouseArgs& args) { fileList.PdfList_MouseMove(args); };
+  ListView1.MouseUp = [this](const MouseArgs&) { fileList.PdfList_MouseUp(); };
+  ListView1.DblClick = [this] { fileList.PdfList_DblClick(); };
+  ListView1.KeyDown = [this](int keyCode, int shift) { fileList.PdfList_KeyDown(keyCode, shift); };
+  ListView1.OLEDragOver = [this](const DataObject& data, int& effect) { fileList.PdfList_OLEDragOver(data, effect); };
+  ListView1.OLEDragDrop = [this](const DataObject& data, int&, const MouseArgs&) { addFiles.PdfList_OLEDragDrop(data); };
   PushButton1.Click = [this] { addFiles.AddFilesButton_Click(); };
   // Adding a folder ends with the default pointer: during a run that would end the run's
   // busy marker and open the list to removals under the run's feet.

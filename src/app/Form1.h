@@ -124,6 +124,7 @@ class Form1 {
   OptionButton& intoOutputFolder = Option5;
   Frame& outputFolderFrame = Frame4;
   OptionButton& besideSource = Option6;
+  PushButton& startButton = PushButton2;
   ProgressBar& progress = ProgressBar1;
   ImageArray& pagePictures = Image1;
 

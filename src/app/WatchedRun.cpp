@@ -76,7 +76,7 @@ bool ConvertListed(Console& console, Form1& form, RunReport& report, const Comma
   console.whenStopped([&] {
     if (!current.empty()) report.finished(current, ConvertRun::Outcome::Stopped);
   });
-  form.PushButton2.click();
+  form.startButton.click();
   console.whenStopped(nullptr);
   status({});
 

@@ -361,7 +361,7 @@ class ListView : public Control {
   PointerPicture mouseIcon_;
 };
 
-// A picture holder of the Image1 control array.
+// A picture holder of an image control array (the window's page pictures).
 class ImageBox : public Control {
  public:
   ImageBox(std::string name, Control* container, Twips g);

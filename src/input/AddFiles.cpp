@@ -65,7 +65,7 @@ void AddFiles::AddFilesButton_Click() {
   }
 }
 
-void AddFiles::ListView1_OLEDragDrop(const DataObject& data) {
+void AddFiles::PdfList_OLEDragDrop(const DataObject& data) {
   const std::vector<std::string> items = data.files;  // the count is read once
   for (const std::string& item : items) {
     if (!IsDroppedFolder(ctx_, item)) {

@@ -14,7 +14,7 @@ class AddFiles {
  public:
   AddFiles(Context& ctx, CommonDialog& dialog, FileList& list) : ctx_(ctx), dialog_(dialog), list_(list) {}
   void AddFilesButton_Click();
-  void ListView1_OLEDragDrop(const DataObject& data);
+  void PdfList_OLEDragDrop(const DataObject& data);
 
  private:
   Context& ctx_;

@@ -19,15 +19,15 @@ void FileList::RemoveSelected() {
   DragItem = 0;  // positions have shifted: the dragged entry is gone or elsewhere
 }
 
-void FileList::ListView1_DblClick() { RemoveSelected(); }
+void FileList::PdfList_DblClick() { RemoveSelected(); }
 
-void FileList::ListView1_KeyDown(int keyCode, int /*shift*/) {
+void FileList::PdfList_KeyDown(int keyCode, int /*shift*/) {
   if (keyCode == kDeleteKey) RemoveSelected();
 }
 
-void FileList::ListView1_MouseDown() { ListMouseDown = true; }
+void FileList::PdfList_MouseDown() { ListMouseDown = true; }
 
-void FileList::ListView1_ItemClick(int position) {
+void FileList::PdfList_ItemClick(int position) {
   list_.setSelectedIndex(position);
   DragItem = list_.selectedIndex();
   list_.oleDragMode = 0;
@@ -40,7 +40,7 @@ void FileList::ListView1_ItemClick(int position) {
   }
 }
 
-void FileList::ListView1_MouseMove(const MouseArgs& args) {
+void FileList::PdfList_MouseMove(const MouseArgs& args) {
   ResetPointer(form_);
   // A run reads the entries by position as it goes: while busy the order stays.
   if (!ListMouseDown || Busy()) return;
@@ -61,12 +61,12 @@ void FileList::ListView1_MouseMove(const MouseArgs& args) {
     list_.ensureVisible(hover + 1);
 }
 
-void FileList::ListView1_MouseUp() {
+void FileList::PdfList_MouseUp() {
   ListMouseDown = false;
   list_.setMousePointer(pointer::kArrow);
 }
 
-void FileList::ListView1_OLEDragOver(const DataObject& data, int& effect) {
+void FileList::PdfList_OLEDragOver(const DataObject& data, int& effect) {
   if (!data.GetFormat(DataObject::kFileList)) effect = dropeffect::kNone;
 }
 

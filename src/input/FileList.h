@@ -33,13 +33,13 @@ class FileList {
     return found == foundIn_.end() ? std::string() : found->second;
   }
 
-  void ListView1_DblClick();
-  void ListView1_KeyDown(int keyCode, int shift);
-  void ListView1_MouseDown();
-  void ListView1_ItemClick(int position);
-  void ListView1_MouseMove(const MouseArgs& args);
-  void ListView1_MouseUp();
-  void ListView1_OLEDragOver(const DataObject& data, int& effect);
+  void PdfList_DblClick();
+  void PdfList_KeyDown(int keyCode, int shift);
+  void PdfList_MouseDown();
+  void PdfList_ItemClick(int position);
+  void PdfList_MouseMove(const MouseArgs& args);
+  void PdfList_MouseUp();
+  void PdfList_OLEDragOver(const DataObject& data, int& effect);
   void ClearListButton_Click();
 
   // The drag state: the button is down over the list; the entry being moved (0: none).
