@@ -7,7 +7,7 @@
 set -eu
 build=$1
 . "$(dirname "$0")/packages.sh"
-need desktop-file-utils appstream man-db bash-completion zsh xvfb xdotool
+need desktop-file-utils xdg-utils appstream man-db bash-completion zsh xvfb xdotool
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 cmake --install "$build" --prefix "$root/prefix" >/dev/null
@@ -30,7 +30,20 @@ appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.x
 [ "$(ls "$prefix/share/applications")" = "$id.desktop" ] || fail "other desktop entries: $(ls "$prefix/share/applications")"
 grep -qx "Icon=$id" "$desktop" || fail "the entry's icon is not $id"
 grep -qx "StartupWMClass=rastelle-studio" "$desktop" || fail "the entry's window class is not the window's"
-grep -q "^MimeType=.*inode/directory;" "$desktop" || fail "folders are not in the entry's MimeType"
+# It opens PDF files and nothing else: folders stay the file manager's ("show in folder",
+# Open Output Folder), even once the desktop's database has read the entry.
+grep -qx "MimeType=application/pdf;" "$desktop" || fail "the entry claims more than PDF files: $(grep MimeType "$desktop")"
+desktop_data=$root/desktop
+mkdir -p "$desktop_data/applications" "$desktop_data/home" "$desktop_data/config"
+cp "$desktop" "$desktop_data/applications/"
+update-desktop-database "$desktop_data/applications"
+mime_default() {
+  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    XDG_DATA_DIRS="$desktop_data" XDG_DATA_HOME="$desktop_data/home" XDG_CONFIG_HOME="$desktop_data/config" \
+    XDG_CONFIG_DIRS="$desktop_data/config" xdg-mime query default "$1"
+}
+[ "$(mime_default application/pdf)" = "$id.desktop" ] || fail "PDF files do not open with the program: $(mime_default application/pdf)"
+[ -z "$(mime_default inode/directory)" ] || fail "folders open with $(mime_default inode/directory)"
 for size in 16x16 24x24 32x32 48x48 64x64 128x128 256x256; do
   [ -s "$prefix/share/icons/hicolor/$size/apps/$id.png" ] || fail "no $size icon"
 done
