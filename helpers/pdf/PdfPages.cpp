@@ -18,6 +18,7 @@
 #include <new>
 
 #include "base/Errors.h"
+#include "pages/Resolution.h"
 #include "sys/PathParts.h"
 
 namespace rastelle {
@@ -34,16 +35,11 @@ void PopplerMessage(const std::string& text, void*) {
   (void)ignored;
 }
 
-std::pair<double, double> ShownSize(const poppler::page& page) {
-  const poppler::rectf box = page.page_rect();
+std::pair<double, double> ShownSize(const poppler::page& page, poppler::page_box_enum which = poppler::crop_box) {
+  const poppler::rectf box = page.page_rect(which);
   const auto turn = page.orientation();
   if (turn == poppler::page::landscape || turn == poppler::page::seascape) return {box.height(), box.width()};
   return {box.width(), box.height()};
-}
-
-// The pixels poppler gives a length in points: rounded, at least one.
-double PixelsOf(double points, double dotsPerInch) {
-  return std::max(1.0, std::floor(points * dotsPerInch / 72.0 + 0.5));
 }
 
 }  // namespace
@@ -120,6 +116,12 @@ std::pair<double, double> PdfPages::pageSize(int pageNumber) const {
   return ShownSize(*page);
 }
 
+PageBoxes PdfPages::pageBoxes(int pageNumber) const {
+  std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
+  if (!page) return {};
+  return {ShownSize(*page), ShownSize(*page, poppler::media_box)};
+}
+
 std::unique_ptr<poppler::page> PdfPages::Impl::pageToRender(int pageNumber, double dotsPerInch,
                                                             std::pair<double, double>& pixels) const {
   const int count = document->pages();
@@ -134,7 +136,7 @@ std::unique_ptr<poppler::page> PdfPages::Impl::pageToRender(int pageNumber, doub
     Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " cannot be rendered at " +
                                 std::to_string(static_cast<long long>(dotsPerInch)) +
                                 " dpi: the resolution must be above 0 and keep the page within 200 million pixels");
-  pixels = {PixelsOf(width, dotsPerInch), PixelsOf(height, dotsPerInch)};
+  pixels = {PixelsAt(width, dotsPerInch), PixelsAt(height, dotsPerInch)};
   return page;
 }
 

@@ -33,6 +33,11 @@ std::string PopplerVersion();
 // a standard font), so that the first document does not wait for it.
 void PreparePoppler();
 
+// Widths and heights in points (1/72 inch).
+struct PageBoxes {
+  std::pair<double, double> crop, media;
+};
+
 class PdfPages {
  public:
   // Fails with 53 for a missing file, and with a clear description for a file that is no
@@ -45,6 +50,9 @@ class PdfPages {
   const std::string& path() const;
   // A page's width and height in points (1/72 inch), as it is shown; pages count from 1.
   std::pair<double, double> pageSize(int page) const;
+  // The page's crop box (which the page is rendered within) and media box (which Ghostscript
+  // draws), as shown: zero for a page that cannot be read.
+  PageBoxes pageBoxes(int page) const;
   // The bytes rendering the page takes at its peak: poppler's picture with its alpha plane
   // and the copy it hands over (saving it as a JPEG takes less). Fails as render does.
   std::uint64_t renderBytes(int page, double dotsPerInch) const;

@@ -22,6 +22,8 @@ using Message = std::vector<std::string>;
 //   ahead PAGE DPI               -> (nothing; the page renders meanwhile for the next load)
 //   save PATH QUALITY            -> ok              (the held page as a JPEG file, or a
 //                                                    portable pixmap when PATH ends in .ppm)
+//   size PAGE                    -> ok CROPWIDTH CROPHEIGHT MEDIAWIDTH MEDIAHEIGHT
+//                                   (the page's boxes in points, as shown)
 //   export FOLDER STEM DPI QUALITY [PAGES [EXTENSION]]
 //                                -> page N ... ok (every page, or those of the comma-separated
 //                                   PAGES, as FOLDER/STEM_Page_N.jpg, or .ppm)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -169,6 +170,7 @@ class Server {
     if (command == "load") return load(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "ahead") return startAhead(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "save") return save(r.at(1), std::stoi(r.at(2)));
+    if (command == "size") return size(std::stoi(r.at(1)));
     if (command == "export")
       return exportPages(r.at(1), r.at(2), std::stod(r.at(3)), std::stoi(r.at(4)), r.size() > 5 ? r[5] : "",
                          r.size() > 6 ? r[6] : ".jpg");
@@ -240,6 +242,21 @@ class Server {
   void finishAhead() {
     if (ahead_.rendering.valid()) ahead_.rendering.wait();
     ahead_ = {};
+  }
+
+  // The page's crop box and media box in points, as shown: what a page written at any
+  // resolution measures, drawn by the renderer or by Ghostscript.
+  void size(int page) {
+    if (page < 1 || page > document_->count()) Raise(Err::InvalidCall, "No such page");
+    finishAhead();
+    const PageBoxes boxes = document_->pageBoxes(page);
+    reply({kOk, Points(boxes.crop.first), Points(boxes.crop.second), Points(boxes.media.first),
+           Points(boxes.media.second)});
+  }
+  static std::string Points(double points) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", points);
+    return text;
   }
 
   void save(const std::string& path, int quality) {

@@ -54,7 +54,9 @@ Form1::Form1(Context& context) : ctx(context) {
   SetOutputOptionsHandler([this] { ShowOutputOptions(); });
 }
 
-void Form1::ShowOutputOptions() { rastelle::ShowOutputOptions(ctx, conversion.plan(), conversion.output, pdfList); }
+void Form1::ShowOutputOptions() {
+  rastelle::ShowOutputOptions(ctx, conversion.plan(), conversion.output, conversion.passwords(), pdfList);
+}
 
 std::vector<Control*> Form1::allControls() {
   std::vector<Control*> out;

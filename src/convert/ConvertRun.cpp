@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/ConvertRun.h"
 
+#include <algorithm>
+#include <chrono>
+
+#include "base/Conversions.h"
 #include "base/FileNames.h"
 #include "base/PathSeparator.h"
 #include "convert/PageWriter.h"
@@ -61,6 +65,8 @@ void ConvertRun::Run() {
     return;
   }
   written_.clear();
+  pagesWritten_ = 0;
+  const auto started = std::chrono::steady_clock::now();
   kept_.clear();
   renamed_.clear();
   notes_.clear();
@@ -86,8 +92,9 @@ void ConvertRun::Run() {
   std::string pdf;
   for (int i = 1; i <= files && !stopping_; ++i) {
     g.step(114, [&] { pdf = c_.pdfList.itemText(i); });
-    g.step(116, [&] { c_.progress.setValue(static_cast<double>(i) / c_.pdfList.count() * 100.0); });
+    g.step(116, [&] { ShowProgress(i, 0); });
     g.step(118, [&] { c_.progress.setText("Processing: " + FileNameOnly(pdf)); });
+    fileAtHand_ = i;
     if (watcher.fileStarted) watcher.fileStarted(i, files, pdf);
     g.step(120, [&] { ctx_.sys.ui.doEvents(); });
     g.step(122, [&] { c_.form.setMousePointer(pointer::kHourglass); });
@@ -133,6 +140,7 @@ void ConvertRun::Run() {
   g.step(184, [&] { c_.form.setMousePointer(pointer::kDefault); });
   g.step(186, [&] { c_.progress.setValue(0); });
   g.step(188, [&] { c_.progress.setText(kRestingCaption); });
+  if (!stopping_ && std::chrono::steady_clock::now() - started >= notifyAfter) NotifyUnseenEnd();
   if (!notes_.empty()) {
     std::string text = "Nothing was converted of these files:";
     for (const std::string& line : notes_) text += "\r\n" + line;
@@ -150,6 +158,27 @@ void ConvertRun::Run() {
     g.step(192, [&] { MsgBox(ctx_, "Done."); });
   }
   stopping_ = false;
+}
+
+void ConvertRun::NotifyUnseenEnd() {
+  Ui& ui = ctx_.sys.ui;
+  if (ui.windowActive() || pagesWritten_ == 0) return;
+  std::set<std::string> folders;
+  for (const std::string& file : written_) {
+    std::string folder = FolderOnly(file);
+    if (folder.size() > 1) folder.pop_back();  // its last separator
+    folders.insert(folder);
+  }
+  const std::string where = folders.size() == 1 ? "into " + *folders.begin()
+                                                : "into " + CountOf(static_cast<long>(folders.size()), "folder", "folders");
+  ui.notifyDesktop(ctx_.app.productName, "Conversion finished", CountOf(pagesWritten_, "page", "pages") + " written " + where);
+}
+
+void ConvertRun::ShowProgress(int file, double partDone) {
+  const int files = c_.pdfList.count();
+  if (files == 0) return;
+  const double done = (file - 1 + partDone) / files * 100.0;
+  c_.progress.setValue(std::clamp(done, 0.0, 100.0));
 }
 
 bool ConvertRun::RefusedAsNoFile(const std::string& pdf) {

@@ -3,6 +3,7 @@
 // "Start Converting": every listed PDF through the chosen method, every page image it
 // leaves in the temporary folder written as a BMP file, with progress on the window.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "convert/ConversionControls.h"
+#include "convert/DocumentPasswords.h"
 #include "convert/PagePlan.h"
 #include "convert/PdfMethods.h"
 #include "output/NameTemplate.h"
@@ -50,6 +52,9 @@ class ConvertRun {
     std::function<void(const std::string& text)> nothingToDo;
   };
   Watcher watcher;
+  // A run at least this long that ends while the user works elsewhere sends a desktop
+  // notification.
+  std::chrono::steady_clock::duration notifyAfter = std::chrono::seconds(10);
   // Why the run's choices cannot be used (one line); empty when they can. The run checks
   // them itself, the command line before it starts anything.
   std::string RefusedChoices();
@@ -58,6 +63,8 @@ class ConvertRun {
   // converts nothing more, deletes the page images it has not converted and says "Stopped.".
   void AskToStop();
   PdfMethods& methods() { return methods_; }
+  // The passwords that opened documents in this program's runs, for the preview.
+  const DocumentPasswords& passwords() const { return passwords_; }
   // The method, pages, resolution and file names the window's choices give.
   PagePlan& plan() { return plan_; }
   const PagePlan& plan() const { return plan_; }
@@ -106,6 +113,12 @@ class ConvertRun {
   // The page images of a stopped run that were not converted, from `first` on.
   void DropPages(const std::string& temp, const std::vector<std::string>& names, int first,
                  const std::function<bool(int)>& converted);
+  // One desktop notification of the pages written and where, when the window is not where
+  // the user is working.
+  void NotifyUnseenEnd();
+  // The bar at `partDone` (0 to 1) of the list's file `file` (from 1): the files before it
+  // done, and that much of it.
+  void ShowProgress(int file, double partDone);
   // The text of item i of the list, if it still has one: the file that will likely come next.
   std::string Upcoming(int i) const;
   // Where the page's bitmap goes, as the chosen save option says.
@@ -129,13 +142,16 @@ class ConvertRun {
   PagePlan plan_;
   PdfMethods methods_;
   bool running_ = false;
+  int fileAtHand_ = 0;  // the list's file being converted, from 1
   bool stopping_ = false;
   std::set<std::string> written_;      // every bitmap this run wrote
+  long pagesWritten_ = 0;              // and the pages in them
   std::set<std::string> kept_;         // the files there before the run that it skipped
   std::vector<std::string> renamed_;  // the documents whose pages took other names, said at the end
   std::vector<std::string> notes_;    // the documents with nothing to do, said at the end
   Choices choices_;
   std::string runPassword_;  // the password, or the one the user gave during this run
+  DocumentPasswords passwords_;
   std::map<std::string, int> pageCounts_;  // the documents counted so far in this run
 };
 

@@ -66,6 +66,7 @@ void ConvertRun::PageWriter::WriteAll() {
     if (holders.has(j - 1)) holders[j - 1].picture.reset();
     DecodeAhead(j);
     g_.step(172, [&] { DeleteFileQuietly(run_.ctx_, image); });  // the page's own name, '*' or '?' and all
+    run_.ShowProgress(run_.fileAtHand_, static_cast<double>(j) / count);
   }
   CloseBook();
   for (int index : holders_) g_.step(176, [&] { holders.unload(index); });
@@ -128,6 +129,7 @@ void ConvertRun::PageWriter::WritePage(int j, const std::string& image, const st
   else
     run_.ctx_.sys.pictures.savePage(*holder.picture, placed, how_);
   run_.written_.insert(placed);
+  ++run_.pagesWritten_;
   // Another name asked for by the choices is no surprise to report.
   if (placed != target && output.existing != ExistingFiles::KeepBoth && renamed_++ == 0) firstRenamed_ = placed;
   if (run_.watcher.pageWritten) run_.watcher.pageWritten(pdf_, placed, 1);
@@ -151,6 +153,7 @@ void ConvertRun::PageWriter::CloseBook() {
   if (book_ && !bookFailed_ && !run_.stopping_) g_.step(174, [&] {
     book_->close();
     run_.written_.insert(bookFile_);
+    run_.pagesWritten_ += bookPages_;
     if (run_.watcher.pageWritten) run_.watcher.pageWritten(pdf_, bookFile_, bookPages_);
   });
   book_.reset();  // a book not closed leaves nothing

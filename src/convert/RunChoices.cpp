@@ -95,7 +95,8 @@ std::set<std::string> ConvertRun::ChosenFiles(const std::string& pdf) {
     return files;
   }
   for (int page : pages)
-    files.insert(CollapseBackslashes(folder + OutputName(pdf, PageImageOf(plan_.Method(), NameStem(pdf), page), page, count)));
+    files.insert(
+        CollapseBackslashes(folder + OutputName(pdf, PageImageOf(plan_.Method(), NameStem(pdf), page), page, count)));
   return files;
 }
 
@@ -183,14 +184,15 @@ bool ConvertRun::Unlocked(const std::string& pdf) {
   for (int tries = 0;; ++tries) {
     try {
       PageCount(pdf);
+      passwords_.remember(pdf, runPassword_);
       return true;
     } catch (const Failure& f) {
       // Whatever else is wrong with the document, its method says.
       if (!IsPasswordFailure(f.description)) return true;
     }
     if (tries == kTries) return false;
-    const std::string text =
-        tries == 0 ? FileNameOnly(pdf) + " is protected by a password." : std::string("The password is wrong.");
+    const std::string text = tries == 0 ? FileNameOnly(pdf) + " is protected by a password."
+                                        : "The password for " + FileNameOnly(pdf) + " is wrong.";
     const std::optional<std::string> answer = ctx_.sys.ui.askPassword(text, "Password Required");
     if (!answer) return false;
     runPassword_ = *answer;

@@ -98,9 +98,9 @@ OutputOptionsFields FieldsOf(const OutputChoices& c) {
 }
 
 OutputOptionsDialog::OutputOptionsDialog(Context& ctx, const PagePlan& plan, OutputChoices& runChoices,
-                                         const ListView& list)
-    : ctx_(ctx), plan_(plan), runChoices_(runChoices), list_(list), fields_(FieldsOf(runChoices)),
-      choices_(runChoices) {
+                                         const DocumentPasswords& passwords, const ListView& list)
+    : ctx_(ctx), plan_(plan), runChoices_(runChoices), passwords_(passwords), list_(list),
+      fields_(FieldsOf(runChoices)), choices_(runChoices) {
   Check();
   StartPreview();
 }
@@ -257,6 +257,7 @@ void OutputOptionsDialog::DrawChosenPage() {
   request.lossless = choices_.lossless;
   request.output = choices_.page;
   request.quality = plan_.JpegQuality();
+  request.password = passwords_.of(target_);
   shown_.title = FileNameOnly(target_) + ", page " + std::to_string(request.page) + " of " +
                  std::to_string(known->second);
   shown_.canGoBack = pageIndex_ > 0;
@@ -336,7 +337,7 @@ void OutputOptionsDialog::CountNext() {
     if (!counts_.contains(list_.itemText(i))) next = list_.itemText(i);
   if (next.empty()) return;
   counted_ = next;
-  counting_ = ctx_.sys.drawings->count(next, [this](int pages, const std::string& failure) {
+  counting_ = ctx_.sys.drawings->count(next, passwords_.of(next), [this](int pages, const std::string& failure) {
     const std::string pdf = counted_;
     counting_.reset();
     counts_[pdf] = failure.empty() ? pages : -1;
@@ -386,8 +387,9 @@ void OutputOptionsDialog::Tell() {
   if (changed) changed();
 }
 
-void ShowOutputOptions(Context& ctx, const PagePlan& plan, OutputChoices& runChoices, const ListView& list) {
-  OutputOptionsDialog dialog(ctx, plan, runChoices, list);
+void ShowOutputOptions(Context& ctx, const PagePlan& plan, OutputChoices& runChoices,
+                       const DocumentPasswords& passwords, const ListView& list) {
+  OutputOptionsDialog dialog(ctx, plan, runChoices, passwords, list);
   ctx.sys.ui.showOutputOptions(dialog);
   dialog.close();
 }

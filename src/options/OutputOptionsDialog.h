@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controls/Controls.h"
+#include "convert/DocumentPasswords.h"
 #include "convert/PagePlan.h"
 #include "output/OutputChoices.h"
 #include "platform/OutputOptionsView.h"
@@ -26,8 +27,10 @@ OutputOptionsFields FieldsOf(const OutputChoices& choices);
 class OutputOptionsDialog : public OutputOptionsPresenter {
  public:
   // `plan` knows the method, its pages, resolution, JPEG quality and names; `runChoices` are
-  // the choices the next run takes, replaced on OK; `list` holds the files.
-  OutputOptionsDialog(Context& ctx, const PagePlan& plan, OutputChoices& runChoices, const ListView& list);
+  // the choices the next run takes, replaced on OK; `passwords` open the documents that need
+  // one; `list` holds the files.
+  OutputOptionsDialog(Context& ctx, const PagePlan& plan, OutputChoices& runChoices,
+                      const DocumentPasswords& passwords, const ListView& list);
   ~OutputOptionsDialog() override;
 
   std::vector<FieldChoice> choicesOf(OutputField field) const override;
@@ -67,6 +70,7 @@ class OutputOptionsDialog : public OutputOptionsPresenter {
   Context& ctx_;
   const PagePlan& plan_;
   OutputChoices& runChoices_;
+  const DocumentPasswords& passwords_;
   const ListView& list_;
   OutputOptionsFields fields_;
   OutputChoices choices_;
@@ -86,6 +90,7 @@ class OutputOptionsDialog : public OutputOptionsPresenter {
 };
 
 // Opens the dialog over the window; after OK the run takes the stored choices.
-void ShowOutputOptions(Context& ctx, const PagePlan& plan, OutputChoices& runChoices, const ListView& list);
+void ShowOutputOptions(Context& ctx, const PagePlan& plan, OutputChoices& runChoices,
+                       const DocumentPasswords& passwords, const ListView& list);
 
 }  // namespace rastelle

@@ -27,6 +27,7 @@ struct PageDrawingRequest {
   PageOutput output;            // the picture comes at this depth; its bytes are measured in this format
   int quality = 85;             // of a JPEG
   int outputDotsPerInch = 0;    // the resolution the page will be written at; 0: the picture's
+  std::string password;         // the document's, when it needs one: in memory only, never shown
   bool operator==(const PageDrawingRequest&) const = default;
 };
 
@@ -53,8 +54,8 @@ class PreviewDrawings {
   using Measured = std::function<void(std::uint64_t bytes, const std::string& failure)>;
   // Starts drawing the page; `done` is called once, later, unless the drawing is dropped first.
   virtual std::unique_ptr<PendingDrawing> draw(const PageDrawingRequest& request, Drawn done) = 0;
-  // Starts counting the document's pages; the same rules.
-  virtual std::unique_ptr<PendingDrawing> count(const std::string& pdf, Counted done) = 0;
+  // Starts counting the document's pages, opened with `password` when it needs one; the same rules.
+  virtual std::unique_ptr<PendingDrawing> count(const std::string& pdf, const std::string& password, Counted done) = 0;
   // Starts measuring the file a run writes of the page: drawn at the output resolution, handed
   // over as the method hands it over and written as the run writes it; the same rules.
   virtual std::unique_ptr<PendingDrawing> measure(const PageDrawingRequest& request, Measured done) = 0;

@@ -65,6 +65,13 @@ class Ui {
   }
   // The Output Options dialog, modal, until OK or Cancel; true after OK.
   virtual bool showOutputOptions(OutputOptionsPresenter& /*presenter*/) { return false; }
+
+  // Whether the user is working in this program's window now (a terminal run: always).
+  virtual bool windowActive() const { return true; }
+  // A desktop notification from the program called `program`, as the desktop shows them
+  // outside the window; nothing where no notification service is running.
+  virtual void notifyDesktop(const std::string& /*program*/, const std::string& /*summary*/,
+                             const std::string& /*body*/) {}
 };
 
 }  // namespace rastelle

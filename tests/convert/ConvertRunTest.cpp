@@ -49,8 +49,10 @@ TEST(GhostscriptRunTest, EveryPageBecomesABmpNamedAfterThePdfsStem) {
   Conversion c;
   c.pdf("year.2021.final.pdf", 3);
   c.t.ui.expectBox(kDone);
-  std::vector<int> progress;
-  c.t.ui.onDoEvents = [&] { progress.push_back(static_cast<int>(c.f.ProgressBar1.value())); };
+  std::vector<int> progress;  // every value the bar takes
+  c.f.ProgressBar1.observe([&](Prop p) {
+    if (p == Prop::Value) progress.push_back(static_cast<int>(c.f.ProgressBar1.value()));
+  });
   c.f.PushButton2.click();
   EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"year-001.bmp", "year-002.bmp", "year-003.bmp"}));
   for (const auto& name : c.names(c.out)) {
@@ -65,12 +67,49 @@ TEST(GhostscriptRunTest, EveryPageBecomesABmpNamedAfterThePdfsStem) {
   EXPECT_EQ(test::ReadFile(c.temp + "/ps/pdf2tiff.bat"),
             "gswin32c -dBATCH -dNOPAUSE -sDEVICE=jpeg -dJPEGQ=85 -sOutputFile=current-%%03d.jpg -r300 current.pdf "
             "\r\ndel current.PDF\r\n");
-  EXPECT_TRUE(std::count(progress.begin(), progress.end(), 100) > 0) << "one file: 100 while it runs";
+  // One file of three pages: the bar moves with its pages, then rests.
+  EXPECT_EQ(progress, (std::vector<int>{33, 66, 100, 0}));
   EXPECT_EQ(c.f.ProgressBar1.value(), 0);
   EXPECT_EQ(c.f.ProgressBar1.text(), "Progress Bar");
   EXPECT_EQ(c.f.form.mousePointer(), pointer::kDefault);
   EXPECT_EQ(c.f.Image1.loadedCount(), 1) << "only element 0 stays";
   EXPECT_FALSE(c.f.Image1[0].picture) << "no page stays decoded";
+}
+
+// A run long enough to be left alone tells the desktop it ended, with the pages and where
+// they went, but only when the user works elsewhere; a short run and a run watched tell
+// nothing.
+TEST(GhostscriptRunTest, ALongRunEndingUnseenSendsOneDesktopNotification) {
+  struct Case {
+    const char* what;
+    bool active;
+    std::chrono::seconds notifyAfter;
+    bool beside;
+    std::vector<std::string> notifications;
+  };
+  Conversion c;
+  c.pdf("a.pdf", 2);
+  c.pdf("b.pdf", 1);
+  const std::string in = c.dir.file("in");
+  const Case cases[] = {
+      {"unseen", false, std::chrono::seconds(0), false, {"Rastelle Studio: Conversion finished: 3 pages written into " + c.out}},
+      {"beside the documents", false, std::chrono::seconds(0), true, {"Rastelle Studio: Conversion finished: 3 pages written into " + in}},
+      {"watched", true, std::chrono::seconds(0), false, {}},
+      {"short", false, std::chrono::seconds(10), false, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const std::string& folder : {c.out, in})
+      for (const auto& page : fs::directory_iterator(folder))
+        if (page.path().extension() == ".bmp") fs::remove(page.path());
+    (k.beside ? c.f.besideSource : c.f.intoOutputFolder).setValue(true);
+    c.t.ui.active = k.active;
+    c.t.ui.notifications.clear();
+    c.f.conversion.notifyAfter = k.notifyAfter;
+    c.t.ui.expectBox(kDone);
+    c.f.PushButton2.click();
+    EXPECT_EQ(c.t.ui.notifications, k.notifications);
+  }
 }
 
 TEST(GhostscriptRunTest, FirstPageOnlyNextToTheSourceAndTheQualityInTheBatch) {
@@ -94,7 +133,13 @@ TEST(GhostscriptRunTest, EachFileTellsTheConverterTheNextOneAndEveryFileGetsItsO
   Conversion c;
   const std::string a = c.pdf("a.pdf", 1), b = c.pdf("b.pdf", 2), d = c.pdf("d.pdf", 1);
   c.t.ui.expectBox(kDone);
+  std::vector<int> progress;
+  c.f.ProgressBar1.observe([&](Prop p) {
+    if (p == Prop::Value) progress.push_back(static_cast<int>(c.f.ProgressBar1.value()));
+  });
   c.f.PushButton2.click();
+  // A third of the bar a file, and half of b's third a page of it (the bar tells changes only).
+  EXPECT_EQ(progress, (std::vector<int>{33, 50, 66, 100, 0}));
   const std::string ps = c.temp + "/ps";
   EXPECT_EQ(c.t.hints.told, (std::vector<std::pair<std::string, std::string>>{{ps, b}, {ps, d}, {ps, ""}}));
   EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"a-001.bmp", "b-001.bmp", "b-002.bmp", "d-001.bmp"}));
@@ -145,7 +190,7 @@ TEST(GhostscriptRunTest, JpegsArrivingDuringTheRunAreConvertedExceptTildeOnes) {
   c.pdf("report.pdf", 1);
   bool placed = false;
   c.t.ui.onDoEvents = [&] {
-    if (placed || c.f.ProgressBar1.value() == 0) return;  // after the run's own clean-up
+    if (placed || !c.f.ProgressBar1.text().starts_with("Processing: ")) return;  // after the run's own clean-up
     placed = true;
     c.dir.write("temp/~keep.jpg", "kept as it is");
     c.dir.write("temp/stray.jpg", "not really a JPEG");

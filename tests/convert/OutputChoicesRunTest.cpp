@@ -474,10 +474,14 @@ TEST(PasswordPromptTest, AskedOnceKeptForTheRunTriedThriceAndSkippable) {
   c.t.ui.answerPassword(password);
   c.t.ui.expectBox(kDone);
   c.f.PushButton2.click();
-  EXPECT_EQ(c.t.ui.passwordPrompts, (std::vector<std::string>{"Password Required: one.pdf is protected by a password.",
-                                                              "Password Required: The password is wrong."}));
+  EXPECT_EQ(c.t.ui.passwordPrompts,
+            (std::vector<std::string>{"Password Required: one.pdf is protected by a password.",
+                                      "Password Required: The password for one.pdf is wrong."}));
   EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"one-001.bmp", "open-001.bmp", "two-001.bmp"}));
   EXPECT_TRUE(c.f.conversion.password.empty()) << "kept for the run alone";
+  // ... and, in memory, for a look at these documents before the next run.
+  EXPECT_EQ(c.f.conversion.passwords().of(c.dir.file("one.pdf")), password);
+  EXPECT_EQ(c.f.conversion.passwords().of(c.dir.file("two.pdf")), password);
 
   // The next run asks again; three wrong answers, or Skip, leave the file as one that gave no pages.
   fs::remove_all(c.out);
@@ -490,6 +494,8 @@ TEST(PasswordPromptTest, AskedOnceKeptForTheRunTriedThriceAndSkippable) {
   c.t.ui.expectBox(kDone);
   c.f.PushButton2.click();
   EXPECT_EQ(c.t.ui.passwordPrompts.size(), 4u);
+  EXPECT_EQ(c.t.ui.passwordPrompts[3], "Password Required: two.pdf is protected by a password.");
+  EXPECT_EQ(c.f.conversion.passwords().of(c.dir.file("one.pdf")), password) << "a wrong answer forgets nothing";
   EXPECT_EQ(c.names(c.out), (std::vector<std::string>{"open-001.bmp"}));
 }
 

@@ -17,6 +17,7 @@ class FakeDrawings : public PreviewDrawings {
   struct Asked {
     PageDrawingRequest request;  // a drawing's
     std::string counted;         // a count's document
+    std::string password;        // a count's password
     Drawn drawn;
     Counted count;
     Measured measured;
@@ -28,8 +29,8 @@ class FakeDrawings : public PreviewDrawings {
   std::unique_ptr<PendingDrawing> draw(const PageDrawingRequest& request, Drawn done) override {
     return Track(drawings, [&](Asked& a) { a.request = request, a.drawn = std::move(done); });
   }
-  std::unique_ptr<PendingDrawing> count(const std::string& pdf, Counted done) override {
-    return Track(counts, [&](Asked& a) { a.counted = pdf, a.count = std::move(done); });
+  std::unique_ptr<PendingDrawing> count(const std::string& pdf, const std::string& password, Counted done) override {
+    return Track(counts, [&](Asked& a) { a.counted = pdf, a.password = password, a.count = std::move(done); });
   }
   std::unique_ptr<PendingDrawing> measure(const PageDrawingRequest& request, Measured done) override {
     return Track(measures, [&](Asked& a) { a.request = request, a.measured = std::move(done); });

@@ -118,6 +118,10 @@ class FakeUi : public Ui {
     }
     return onOutputOptions(presenter);
   }
+  bool windowActive() const override { return active; }
+  void notifyDesktop(const std::string& program, const std::string& summary, const std::string& body) override {
+    notifications.push_back(program + ": " + summary + ": " + body);
+  }
   // The next password prompt answers this (nothing: Skip).
   void answerPassword(std::optional<std::string> answer) { passwords_.push_back(std::move(answer)); }
 
@@ -134,6 +138,8 @@ class FakeUi : public Ui {
   bool asksPasswords = false;  // as a window does
   std::vector<std::string> passwordPrompts;  // "title: text" of each
   std::function<void()> onDoEvents;  // what the user does while the window handles events
+  bool active = true;                // whether the user works in the window
+  std::vector<std::string> notifications;  // "program: summary: body" of each desktop notification
 
  private:
   struct Expected {

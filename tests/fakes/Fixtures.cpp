@@ -258,6 +258,13 @@ void MakeTurnedPagesPdf(const std::string& path) {
                      Stream("", "0 0 72 72 re f")});
 }
 
+void MakeCroppedA4Pdf(const std::string& path) {
+  WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /MediaBox [0 0 595.28 841.89] "
+                     "/CropBox [12.4 20.1 580.7 820.3] >>",
+                     Stream("", "0 0 72 72 re f")});
+}
+
 bool MakeEncryptedPdf(const std::string& path, int pages, const std::string& password) {
   return WritePdf(path, pages, {"-sOwnerPassword=owner-secret", "-sUserPassword=" + password, "-dEncryptionR=3",
                                 "-dKeyLength=128"});

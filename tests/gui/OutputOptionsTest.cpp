@@ -32,7 +32,8 @@ struct OpenDialog {
   OutputOptionsDialog presenter;
   OutputOptionsWindow dialog;
   explicit OpenDialog(Window& w)
-      : presenter(w.ctx, w.form->conversion.plan(), w.form->conversion.output, w.form->ListView1),
+      : presenter(w.ctx, w.form->conversion.plan(), w.form->conversion.output, w.form->conversion.passwords(),
+                  w.form->ListView1),
         dialog(presenter, w.view->window()) {
     dialog.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -28,7 +28,8 @@ struct Dialog {
     for (const std::string& file : files) f.ListView1.addItem(file);
   }
   OutputOptionsDialog& open() {
-    d = std::make_unique<OutputOptionsDialog>(ctx, f.conversion.plan(), f.conversion.output, f.ListView1);
+    d = std::make_unique<OutputOptionsDialog>(ctx, f.conversion.plan(), f.conversion.output, f.conversion.passwords(),
+                                              f.ListView1);
     return *d;
   }
   void edit(const std::function<void(OutputOptionsFields&)>& change) {
@@ -259,6 +260,25 @@ TEST(OutputOptionsDialogTest, ThePreviewAsksTheChosenMethodsRendererForTheFirstC
     EXPECT_EQ(r.dotsPerInch, c.previewDpi);
     EXPECT_EQ(d.preview().title, "report.pdf, page " + std::to_string(c.page) + " of 5");
   }
+}
+
+// A password given for a document in this program's runs opens it for the preview and the
+// estimate too; the other documents are asked for with none.
+TEST(OutputOptionsDialogTest, APasswordGivenInARunOpensItsDocumentForThePreview) {
+  Dialog w({"/docs/locked.pdf", "/docs/report.pdf"});
+  DocumentPasswords passwords;
+  passwords.remember("/docs/locked.pdf", "given");
+  OutputOptionsDialog d(w.ctx, w.f.conversion.plan(), w.f.conversion.output, passwords, w.f.ListView1);
+  d.setPictureBox(340, 440);
+  ASSERT_EQ(w.drawings.counts.size(), 1u);
+  EXPECT_EQ(w.drawings.counts[0]->password, "given");
+  EXPECT_EQ(w.drawings.answerCount(2), "/docs/locked.pdf");
+  const test::FakeDrawings::Asked* asked = w.drawings.drawing();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->request.password, "given");
+  ASSERT_EQ(w.drawings.counts.size(), 2u);
+  EXPECT_EQ(w.drawings.counts[1]->counted, "/docs/report.pdf");
+  EXPECT_EQ(w.drawings.counts[1]->password, "");
 }
 
 TEST(OutputOptionsDialogTest, ADrawingForChoicesThatChangedIsDroppedAndTheNewOneAsked) {

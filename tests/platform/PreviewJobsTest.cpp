@@ -15,6 +15,7 @@
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
 #include "pages/Depths.h"
+#include "sys/PathParts.h"
 
 namespace rastelle {
 namespace {
@@ -225,13 +226,14 @@ TEST(PreviewJobsTest, CountsAndFailuresSayWhatTheyFound) {
 
   int pages = -1;
   std::string failure = "unset";
-  auto count = MakeCountingJob(w.setup, pdf, [&](int p, const std::string& f) { pages = p, failure = f; });
+  auto count = MakeCountingJob(w.setup, pdf, "", [&](int p, const std::string& f) { pages = p, failure = f; });
   RunToEnd(*count);
   EXPECT_EQ(pages, 3);
   EXPECT_EQ(failure, "");
 
   for (const char* file : {"broken.pdf", "locked.pdf"}) {
-    auto job = MakeCountingJob(w.setup, w.dir.file(file), [&](int p, const std::string& f) { pages = p, failure = f; });
+    auto job =
+        MakeCountingJob(w.setup, w.dir.file(file), "", [&](int p, const std::string& f) { pages = p, failure = f; });
     RunToEnd(*job);
     EXPECT_NE(failure, "") << file;
   }
@@ -246,6 +248,64 @@ TEST(PreviewJobsTest, CountsAndFailuresSayWhatTheyFound) {
   beyond.pdf = pdf;
   beyond.page = 4;
   EXPECT_EQ(Draw(w.setup, beyond).failure, "it has only 3 pages");
+}
+
+// The size a preview states is the size the run writes: what the drawer itself draws at the
+// output resolution, whatever page box, rotation or fractional size rounds it. (A small
+// drawing's size scaled up is off by a few pixels.)
+TEST(PreviewJobsTest, ThePreviewStatesTheSizeTheDrawerWritesAtTheOutputResolution) {
+  Drawings w;
+  const std::string turned = w.dir.file("turned.pdf"), a4 = w.dir.file("a4.pdf");
+  test::MakeTurnedPagesPdf(turned);
+  test::MakeCroppedA4Pdf(a4);
+  const std::pair<std::string, int> pages[] = {{a4, 1}, {turned, 2}, {turned, 3}};
+  for (const Drawer& d : kDrawers)
+    for (const auto& [pdf, page] : pages)
+      for (int dpi : {137, 263}) {
+        SCOPED_TRACE(std::string(d.what) + ", " + NameOf(pdf) + " page " + std::to_string(page) + " at " +
+                     std::to_string(dpi) + " dpi");
+        PageDrawingRequest request;
+        request.pdf = pdf;
+        request.page = page;
+        request.drawer = d.drawer;
+        request.blackAndWhite = d.blackAndWhite;
+        request.dotsPerInch = dpi;
+        const PageDrawing full = Draw(w.setup, request);
+        ASSERT_TRUE(full.picture) << full.failure;
+        request.dotsPerInch = 20;
+        request.outputDotsPerInch = dpi;
+        const PageDrawing preview = Draw(w.setup, request);
+        ASSERT_TRUE(preview.picture) << preview.failure;
+        EXPECT_EQ(preview.outputWidth, full.picture->width);
+        EXPECT_EQ(preview.outputHeight, full.picture->height);
+      }
+}
+
+// A document that needs a password is counted and drawn by each drawer with the password the
+// user gave, and still refused without it.
+TEST(PreviewJobsTest, ALockedDocumentOpensWithItsPassword) {
+  Drawings w;
+  const std::string locked = w.dir.file("locked.pdf");
+  ASSERT_TRUE(test::MakeEncryptedPdf(locked, 2, "s3cret \"quoted\""));
+  for (const std::string& password : {std::string("s3cret \"quoted\""), std::string()}) {
+    const bool opens = !password.empty();
+    int pages = -1;
+    std::string failure;
+    auto count = MakeCountingJob(w.setup, locked, password, [&](int p, const std::string& f) { pages = p, failure = f; });
+    RunToEnd(*count);
+    EXPECT_EQ(pages, opens ? 2 : 0) << failure;
+    for (const Drawer& d : kDrawers) {
+      PageDrawingRequest request;
+      request.pdf = locked;
+      request.page = 2;
+      request.dotsPerInch = 20;
+      request.drawer = d.drawer;
+      request.blackAndWhite = d.blackAndWhite;
+      request.password = password;
+      const PageDrawing drawn = Draw(w.setup, request);
+      EXPECT_EQ(drawn.picture != nullptr, opens) << d.what << ": " << drawn.failure;
+    }
+  }
 }
 
 // A page that never ends drawing ends at the page time limit, and a drawing dropped halfway

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -15,8 +16,10 @@
 #include "pages/Depths.h"
 #include "pages/PageBytes.h"
 #include "pages/Pnm.h"
+#include "pages/Resolution.h"
 #include "platform/posix/ConverterOutput.h"
 #include "protocol/ConverterReport.h"
+#include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 #include "sys/MappedBytes.h"
 #include "sys/PathParts.h"
@@ -87,11 +90,20 @@ class Job : public PreviewJob {
   Clock::time_point deadline_ = Clock::now() + PageTimeLimit();
 };
 
+// A length in points as the renderer writes it: a positive decimal number.
+std::optional<double> PointsIn(const std::string& text) {
+  double points = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), points);
+  if (error != std::errc{} || end != text.data() + text.size() || !(points > 0) || !std::isfinite(points))
+    return std::nullopt;
+  return points;
+}
+
 // Counts, draws or measures with the page renderer: open, then load and save the page as a
 // pixmap (or as the method hands it over, and measure that); or only measure a page image.
 class RendererJob : public Job {
  public:
-  enum class Purpose { Count, Draw, Measure, MeasureFile };
+  enum class Purpose { Count, Draw, Measure, MeasureFile, Size };
   RendererJob(PreviewSetup setup, Purpose purpose, std::string pdf, std::optional<PageDrawingRequest> request)
       : setup_(std::move(setup)), purpose_(purpose), pdf_(std::move(pdf)), request_(std::move(request)) {}
   ~RendererJob() override {
@@ -100,9 +112,12 @@ class RendererJob : public Job {
   PreviewDrawings::Drawn drawn;
   PreviewDrawings::Counted counted;
   PreviewDrawings::Measured measured;
+  std::string password;  // a count's; a drawing's comes with its request
 
   std::uint64_t bytes() const { return bytes_; }
   const std::string& failure() const { return failure_; }
+  // The page's media box in points, once a Size job has ended well.
+  const std::optional<PagePoints>& mediaBox() const { return media_; }
 
   bool step() override {
     try {
@@ -124,17 +139,23 @@ class RendererJob : public Job {
   }
 
  private:
-  enum class State { Taking, Opening, Loading, Saving, Measuring };
+  enum class State { Taking, Opening, Sizing, Loading, Saving, Measuring };
   std::string What() const {
     return request_ ? NameOf(pdf_) + ", page " + std::to_string(request_->page) : NameOf(pdf_);
   }
 
+  // The document opened with its password, which travels on the renderer's channel only.
+  render::Message OpenRequest() const {
+    render::Message open{"open", pdf_};
+    if (const std::string& given = request_ ? request_->password : password; !given.empty()) open.push_back(given);
+    return open;
+  }
   bool Step() {
     if (state_ == State::Taking) {
       renderer_ = setup_.renderers->takeReady(What());
       if (!renderer_) return Late() && Fail(TookTooLong());
       if (purpose_ == Purpose::MeasureFile) Ask(MeasureRequest(pdf_, *request_), State::Measuring);
-      else Ask({"open", pdf_}, State::Opening);
+      else Ask(OpenRequest(), State::Opening);
       return false;
     }
     if (!renderer_->answerArrived()) {
@@ -154,8 +175,19 @@ class RendererJob : public Job {
           Fail("it has only " + CountOf(pages_, "page", "pages"));
           return Done();
         }
-        Ask({"load", std::to_string(request_->page), std::to_string(request_->dotsPerInch)}, State::Loading);
+        // A drawing says the size the run writes, which follows from the page's boxes.
+        if (purpose_ == Purpose::Measure) return Load();
+        Ask({"size", std::to_string(request_->page)}, State::Sizing);
         return false;
+      }
+      case State::Sizing: {
+        const auto points = [&](std::size_t i) { return answer.size() == 5 ? PointsIn(answer[i]) : std::nullopt; };
+        const auto cropWidth = points(1), cropHeight = points(2), mediaWidth = points(3), mediaHeight = points(4);
+        if (!cropWidth || !cropHeight || !mediaWidth || !mediaHeight) renderer_->refuseAnswer(What());
+        crop_ = PagePoints{*cropWidth, *cropHeight};
+        media_ = PagePoints{*mediaWidth, *mediaHeight};
+        if (purpose_ == Purpose::Size) return Done();
+        return Load();
       }
       case State::Loading: {
         // A page measured goes over as the method hands it over: its JPEG, at the quality asked.
@@ -172,7 +204,7 @@ class RendererJob : public Job {
         }
         const Bitmap page = ReadPage(file_);
         Forget(file_);
-        result_ = Finished(page, *request_, scratch_);
+        result_ = Finished(page, *request_, scratch_, crop_);
         return Done();
       }
       case State::Measuring: {
@@ -186,6 +218,10 @@ class RendererJob : public Job {
         break;
     }
     return Done();
+  }
+  bool Load() {
+    Ask({"load", std::to_string(request_->page), std::to_string(request_->dotsPerInch)}, State::Loading);
+    return false;
   }
   void Ask(const render::Message& request, State next) {
     renderer_->send(request);
@@ -207,6 +243,7 @@ class RendererJob : public Job {
   std::string scratch_, file_;  // the page image this job left, until it is read
   int pages_ = 0;
   std::uint64_t bytes_ = 0;
+  std::optional<PagePoints> crop_, media_;  // the page's boxes, once asked
   PageDrawing result_;
 };
 
@@ -244,6 +281,15 @@ class GhostscriptJob : public Job {
 
  private:
   bool Step() {
+    // Ghostscript draws the media box; the renderer says how large it is, for the size the
+    // run writes. Without it the size is the drawing's, scaled.
+    if (drawn && !sized_) {
+      if (!sizing_) sizing_ = std::make_unique<RendererJob>(setup_, RendererJob::Purpose::Size, request_.pdf, request_);
+      if (!sizing_->step()) return false;
+      media_ = sizing_->mediaBox();
+      sizing_.reset();
+      sized_ = true;
+    }
     if (measuring_) {
       if (!measuring_->step()) return false;
       Forget(page_);
@@ -268,7 +314,7 @@ class GhostscriptJob : public Job {
     }
     const Bitmap page = ReadPage(page_);
     Forget(page_);
-    result_ = Finished(request_.blackAndWhite ? BlackAndWhite(page) : page, request_, folder_);
+    result_ = Finished(request_.blackAndWhite ? BlackAndWhite(page) : page, request_, folder_, media_);
     return true;
   }
   bool Jpeg() const { return measured && DrawnAsJpeg(request_); }
@@ -289,12 +335,20 @@ class GhostscriptJob : public Job {
     if (Jpeg()) spawn.argv.push_back("-dJPEGQ=" + std::to_string(request_.quality));
     if (request_.smooth) spawn.argv.insert(spawn.argv.end(), {"-dTextAlphaBits=4", "-dGraphicsAlphaBits=4"});
     spawn.argv.insert(spawn.argv.end(), {"-sPageList=" + std::to_string(request_.page),
-                                         "-sOutputFile=" + stem_ + "-%03d." + Extension(), request_.pdf});
+                                         "-sOutputFile=" + stem_ + "-%03d." + Extension()});
+    // A password goes in an argument file on a pipe, never on the command line.
+    const int password = request_.password.empty() ? -1 : PipeHolding(PasswordArgumentText(request_.password));
+    if (password >= 0) {
+      spawn.argv.push_back("@/dev/fd/" + std::to_string(password));
+      spawn.inherited = {password};
+    }
+    spawn.argv.push_back(request_.pdf);
     spawn.directory = folder_;
     const int output = OpenConverterOutput();
     spawn.stdoutFd = spawn.stderrFd = output;
     pid_ = Spawn(spawn);
     if (output >= 0) ::close(output);
+    if (password >= 0) ::close(password);
     if (pid_ < 0) {
       pid_ = 0;
       return Fail("Ghostscript cannot be started");
@@ -319,13 +373,17 @@ class GhostscriptJob : public Job {
   std::string folder_, stem_;
   std::string page_;  // the page Ghostscript drew, until it is read or measured
   std::unique_ptr<RendererJob> measuring_;
+  std::unique_ptr<RendererJob> sizing_;
+  bool sized_ = false;
+  std::optional<PagePoints> media_;
   std::uint64_t bytes_ = 0;
   PageDrawing result_;
 };
 
 }  // namespace
 
-PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, const std::string& scratch) {
+PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, const std::string& scratch,
+                     const std::optional<PagePoints>& drawnBox) {
   PageDrawing result;
   const int bits = WrittenDepth(drawn, request.output);
   auto picture = std::make_shared<Bitmap>(AtDepth(drawn, bits));
@@ -334,9 +392,14 @@ PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, con
     picture->pixels = copy->data();
     picture->storage = copy;
   }
-  const double scale = request.outputDotsPerInch > 0 ? double(request.outputDotsPerInch) / request.dotsPerInch : 1.0;
-  result.outputWidth = std::max(1, static_cast<int>(std::lround(drawn.width * scale)));
-  result.outputHeight = std::max(1, static_cast<int>(std::lround(drawn.height * scale)));
+  if (request.outputDotsPerInch > 0 && drawnBox) {
+    result.outputWidth = static_cast<int>(PixelsAt(drawnBox->width, request.outputDotsPerInch));
+    result.outputHeight = static_cast<int>(PixelsAt(drawnBox->height, request.outputDotsPerInch));
+  } else {
+    const double scale = request.outputDotsPerInch > 0 ? double(request.outputDotsPerInch) / request.dotsPerInch : 1.0;
+    result.outputWidth = std::max(1, static_cast<int>(std::lround(drawn.width * scale)));
+    result.outputHeight = std::max(1, static_cast<int>(std::lround(drawn.height * scale)));
+  }
   if (request.output.format == ImageFormat::Bmp) {
     Bitmap written;  // its size is all a bitmap's bytes depend on
     written.width = result.outputWidth;
@@ -378,8 +441,9 @@ std::unique_ptr<PreviewJob> MakePreviewJob(const PreviewSetup& setup, const Page
 }
 
 std::unique_ptr<PreviewJob> MakeCountingJob(const PreviewSetup& setup, const std::string& pdf,
-                                            PreviewDrawings::Counted done) {
+                                            const std::string& password, PreviewDrawings::Counted done) {
   auto job = std::make_unique<RendererJob>(setup, RendererJob::Purpose::Count, pdf, std::nullopt);
+  job->password = password;
   job->counted = std::move(done);
   return job;
 }

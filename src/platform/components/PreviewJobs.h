@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/PreviewDrawings.h"
@@ -34,14 +35,21 @@ struct PreviewSetup {
 std::unique_ptr<PreviewJob> MakePreviewJob(const PreviewSetup& setup, const PageDrawingRequest& request,
                                            PreviewDrawings::Drawn done);
 std::unique_ptr<PreviewJob> MakeCountingJob(const PreviewSetup& setup, const std::string& pdf,
-                                            PreviewDrawings::Counted done);
+                                            const std::string& password, PreviewDrawings::Counted done);
 std::unique_ptr<PreviewJob> MakeMeasuringJob(const PreviewSetup& setup, PageDrawingRequest request,
                                              PreviewDrawings::Measured done);
 
+// A page box's width and height in points (1/72 inch).
+struct PagePoints {
+  double width = 0, height = 0;
+};
+
 // The drawing as the run would write it: the picture at the depth asked, the written page's
 // size in pixels at the output resolution and its bytes in the format asked (exact for a
-// bitmap, the picture's own bytes scaled up for the other formats). `scratch` is a folder
-// for a file measured there.
-PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, const std::string& scratch);
+// bitmap, the picture's own bytes scaled up for the other formats). The size is exact given
+// the box the drawer draws (`drawnBox`: the renderer's crop box, Ghostscript's media box),
+// else the drawing's scaled. `scratch` is a folder for a file measured there.
+PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, const std::string& scratch,
+                     const std::optional<PagePoints>& drawnBox = std::nullopt);
 
 }  // namespace rastelle

@@ -30,8 +30,9 @@ std::unique_ptr<PendingDrawing> QtPreviewDrawings::draw(const PageDrawingRequest
   return Add(MakePreviewJob(setup_, request, std::move(done)));
 }
 
-std::unique_ptr<PendingDrawing> QtPreviewDrawings::count(const std::string& pdf, Counted done) {
-  return Add(MakeCountingJob(setup_, pdf, std::move(done)));
+std::unique_ptr<PendingDrawing> QtPreviewDrawings::count(const std::string& pdf, const std::string& password,
+                                                           Counted done) {
+  return Add(MakeCountingJob(setup_, pdf, password, std::move(done)));
 }
 
 std::unique_ptr<PendingDrawing> QtPreviewDrawings::measure(const PageDrawingRequest& request, Measured done) {

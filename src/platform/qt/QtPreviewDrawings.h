@@ -17,7 +17,7 @@ class QtPreviewDrawings : public PreviewDrawings {
  public:
   explicit QtPreviewDrawings(PreviewSetup setup);
   std::unique_ptr<PendingDrawing> draw(const PageDrawingRequest& request, Drawn done) override;
-  std::unique_ptr<PendingDrawing> count(const std::string& pdf, Counted done) override;
+  std::unique_ptr<PendingDrawing> count(const std::string& pdf, const std::string& password, Counted done) override;
   std::unique_ptr<PendingDrawing> measure(const PageDrawingRequest& request, Measured done) override;
   // Jobs going on now.
   std::size_t going() const;

@@ -5,11 +5,13 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QThread>
 
 #include "base/Errors.h"
+#include "platform/qt/DesktopNotification.h"
 #include "platform/qt/LocalNames.h"
 #include "platform/qt/OutputOptionsWindow.h"
 #include "protocol/Passwords.h"
@@ -151,6 +153,17 @@ void QtUi::sleepMs(int milliseconds) { QThread::msleep(static_cast<unsigned long
 ScreenPoint QtUi::cursorPos() {
   QPoint p = QCursor::pos();
   return {p.x(), p.y()};
+}
+
+}  // namespace rastelle
+
+namespace rastelle {
+
+bool QtUi::windowActive() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+void QtUi::notifyDesktop(const std::string& program, const std::string& summary, const std::string& body) {
+  SendDesktopNotification(QString::fromStdString(program), QString::fromStdString(summary),
+                          QString::fromStdString(body));
 }
 
 }  // namespace rastelle

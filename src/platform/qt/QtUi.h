@@ -25,6 +25,8 @@ class QtUi : public Ui {
   bool asksForPasswords() const override { return true; }
   std::optional<std::string> askPassword(const std::string& text, const std::string& title) override;
   bool showOutputOptions(OutputOptionsPresenter& presenter) override;
+  bool windowActive() const override;
+  void notifyDesktop(const std::string& program, const std::string& summary, const std::string& body) override;
 
  private:
   QPointer<QWidget> owner_;
