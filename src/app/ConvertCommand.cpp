@@ -62,6 +62,7 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.multipage) output.multipage = true;
   if (line.lossless) output.lossless = true;
   if (line.smooth) output.smooth = true;
+  if (line.threshold) output.page.oneBit = OneBit::Threshold;
   if (line.mirror) output.mirrorFolders = true;
   if (line.passwordFile) {
     // A worker is handed the password its run read, first thing on its input: a pipe given

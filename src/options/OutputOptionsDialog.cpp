@@ -255,7 +255,7 @@ void OutputOptionsDialog::DrawChosenPage() {
   request.blackAndWhite = plan_.Method() == MethodKind::BlackWhite;
   request.smooth = request.drawer == PageDrawer::Ghostscript && choices_.smooth;
   request.lossless = choices_.lossless;
-  request.output = choices_.page;
+  request.output = plan_.PageOutputFor(choices_);
   request.quality = plan_.JpegQuality();
   shown_.title = FileNameOnly(target_) + ", page " + std::to_string(request.page) + " of " +
                  std::to_string(known->second);
