@@ -392,6 +392,10 @@ TEST(CommandLineTest, AnOptionTheMethodDoesNotReadIsNamed) {
        {w + "--quality has no effect: lossless pages are not made through a JPEG"}},
       {{"-m", "ghostscript", "--all-pages", "--page-range", "2"},
        {w + "--all-pages has no effect: the page range 2 chooses the pages"}},
+      {{"-m", "ghostscript", "--depth", "1", "--threshold"}, {}},
+      {{"-m", "ghostscript", "--depth", "auto", "--threshold"},
+       {w + "--threshold has no effect: only pages written at 1 bit (--depth 1) are dithered or cut"}},
+      {{"-m", "bw", "--depth", "1", "--threshold"}, {w + "--threshold has no effect: the bw method's pages are always cut"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--convert", "--quiet", "--resolution=30", "-o", "out"};
