@@ -354,7 +354,9 @@ TEST(OutputFormatsRunTest, OneBitPagesAreDitheredUnlessACutIsAskedOrTheMethodIsB
       ASSERT_EQ(bits[i].pixels.size(), cut.pixels.size());
       const double pixels = static_cast<double>(cut.pixels.size());
       EXPECT_EQ(bits[i].pixels == cut.pixels, k.cut);
-      if (!k.cut) EXPECT_NEAR(white / pixels, light / 255 / pixels, 0.02);
+      if (!k.cut) {
+        EXPECT_NEAR(white / pixels, light / 255 / pixels, 0.02);
+      }
     }
   }
 }

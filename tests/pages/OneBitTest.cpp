@@ -150,9 +150,10 @@ TEST(OneBitTest, RowsDitheredInBandsAreThoseOfTheWholePage) {
         }
       }
       // The dither is no cut in disguise: the sweep's greys come out mixed.
-      if (width > 1)
+      if (width > 1) {
         EXPECT_NE(TopDownRows(AtDepth(page, 1, OneBit::Dither)), TopDownRows(AtDepth(page, 1, OneBit::Threshold)))
             << "width " << width;
+      }
     }
 }
 

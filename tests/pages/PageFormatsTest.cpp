@@ -113,7 +113,9 @@ TEST_P(PageFormatTest, EveryDepthReadsBackAsTheBitmapOfThatDepth) {
           const std::string bmp = dir.file("page.bmp");
           pictures.savePage(bitmap, path, {format, asked, oneBit});
           pictures.savePage(bitmap, bmp, {ImageFormat::Bmp, asked, oneBit});
-          if (oneBit == OneBit::Threshold || to != 1) EXPECT_EQ(ReadBmpPage(bmp), Expected(source, to));
+          if (oneBit == OneBit::Threshold || to != 1) {
+            EXPECT_EQ(ReadBmpPage(bmp), Expected(source, to));
+          }
           EXPECT_EQ(ReadPage(format, path), ReadBmpPage(bmp));
         }
 }

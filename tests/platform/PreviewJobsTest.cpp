@@ -123,10 +123,11 @@ TEST(PreviewJobsTest, EachDrawerDrawsTheAskedPageAtTheDepthAskedAndMeasuresTheWr
       // Page 3 of 3 is lighter than the middle grey: black and white makes it white, 1 bit
       // dithers it into as many white pixels as it is light.
       const int grey = test::GreyOfPage(3, 3);
-      if (depth.bits == 1 && !d.blackAndWhite)
+      if (depth.bits == 1 && !d.blackAndWhite) {
         EXPECT_NEAR(WhiteShare(*drawn.picture), grey / 255.0, 0.03);
-      else
+      } else {
         EXPECT_NEAR(MiddleGrey(*drawn.picture), d.blackAndWhite ? 255 : grey, 3);
+      }
       EXPECT_EQ(drawn.pages, d.drawer == PageDrawer::Renderer ? 3 : 0);
     }
 }
