@@ -425,6 +425,7 @@ TEST(CommandLineTest, ThresholdCutsOneBitPagesThatAreOtherwiseDithered) {
   };
   test::Page cut = page({"--depth", "8"});
   for (test::Rgb& p : cut.pixels) p.fill(p[0] >= 128 ? 255 : 0);
+  cut.bits = 1;
   ASSERT_FALSE(cut.pixels.empty());
   EXPECT_TRUE(page({"--depth", "1", "--threshold"}) == cut);
   EXPECT_FALSE(page({"--depth", "1"}) == cut);
