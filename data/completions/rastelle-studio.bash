@@ -38,7 +38,7 @@ _rastelle_studio() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--convert --method= --quality= --first-page-only --all-pages --page-count=
       --resolution= --output= --beside-source --quiet --use-settings --format=
-      --multipage --depth= --lossless --smooth --page-range= --name= --existing= --mirror --report=
+      --multipage --depth= --threshold --lossless --smooth --page-range= --name= --existing= --mirror --report=
       --password-file= --jobs= --shard= --help --version -m -r -o -q -h -V -style -platform' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return

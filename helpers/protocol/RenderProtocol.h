@@ -27,11 +27,12 @@ using Message = std::vector<std::string>;
 //   export FOLDER STEM DPI QUALITY [PAGES [EXTENSION]]
 //                                -> page N ... ok (every page, or those of the comma-separated
 //                                   PAGES, as FOLDER/STEM_Page_N.jpg, or .ppm)
-//   measure PATH FORMAT DEPTH QUALITY HANDOVER DPI
+//   measure PATH FORMAT DEPTH QUALITY HANDOVER DPI ONEBIT
 //                                -> ok BYTES      (the file a run writes of the page image at
 //                                   PATH: FORMAT an ImageFormat's number, DEPTH as PageOutput's;
 //                                   HANDOVER drawn, cut (at the middle grey) or cut-jpeg (then
 //                                   through a JPEG of QUALITY); DPI for an image that says none;
+//                                   ONEBIT a OneBit's number, how the page goes down to 1 bit;
 //                                   needs no document)
 // A request that fails answers: fail NUMBER DESCRIPTION, or memory when the page needs more
 // memory than the renderer may have. Before the answer may come: large, when a page in hand

@@ -165,7 +165,8 @@ class Server {
       return reply({kOk});
     }
     if (command == "measure")
-      return measure(r.at(1), std::stoi(r.at(2)), std::stoi(r.at(3)), std::stoi(r.at(4)), r.at(5), std::stoi(r.at(6)));
+      return measure(r.at(1), std::stoi(r.at(2)), std::stoi(r.at(3)), std::stoi(r.at(4)), r.at(5), std::stoi(r.at(6)),
+                     std::stoi(r.at(7)));
     if (!document_) Raise(Err::InvalidCall, "No document is open");
     if (command == "load") return load(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "ahead") return startAhead(std::stoi(r.at(1)), std::stod(r.at(2)));
@@ -269,25 +270,28 @@ class Server {
   // The bytes a run writes for the page image at `path` as a method hands it over: "drawn",
   // or "cut" at the middle grey, or cut and then through a JPEG of `quality`, as the
   // black-and-white method's page tool does; then at the depth and in the format it is
-  // written in, saying `dpi` unless the image says its own. A JPEG kept as it is counts its
-  // own bytes.
-  void measure(const std::string& path, int format, int depth, int quality, const std::string& handOver, int dpi) {
+  // written in, going down to 1 bit as `oneBit` says, saying `dpi` unless the image says its
+  // own. A JPEG kept as it is counts its own bytes.
+  void measure(const std::string& path, int format, int depth, int quality, const std::string& handOver, int dpi,
+               int oneBit) {
     if (format < static_cast<int>(ImageFormat::Bmp) || format > static_cast<int>(ImageFormat::Jpeg))
       Raise(Err::InvalidCall, "No such format");
+    if (oneBit < static_cast<int>(OneBit::Dither) || oneBit > static_cast<int>(OneBit::Threshold))
+      Raise(Err::InvalidCall, "No such way to 1 bit");
     const ImageFormat as = static_cast<ImageFormat>(format);
     const MappedBytes bytes = ReadWholeFile(path);
     if (as == ImageFormat::Jpeg && !IsPnm(bytes)) return reply({kOk, std::to_string(bytes.size())});
     Bitmap page = IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes);
     if (page.dotsPerInch == 0) page.dotsPerInch = dpi;
     if (handOver != "drawn") page = BlackAndWhite(page);
-    if (handOver == "cut") page = AtDepth(page, 1);  // as a portable bitmap holds it
+    if (handOver == "cut") page = AtDepth(page, 1, OneBit::Threshold);  // as a portable bitmap holds it
     if (handOver == "cut-jpeg") {
       std::uint64_t jpegBytes = 0;
       page = ThroughJpeg(page, quality, &jpegBytes);
       if (as == ImageFormat::Jpeg) return reply({kOk, std::to_string(jpegBytes)});
     }
-    const PageOutput output{as, depth};
-    const Bitmap written = AtDepth(page, WrittenDepth(page, output));
+    const PageOutput output{as, depth, static_cast<OneBit>(oneBit)};
+    const Bitmap written = AsWritten(page, output);
     reply({kOk, std::to_string(WrittenBytes(written, as, quality, FolderOf(path)))});
   }
 

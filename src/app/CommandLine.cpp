@@ -103,6 +103,9 @@ std::string UsageText() {
          "      --depth=D         24 (colour), 8 (grey), 1 (black and white) or auto (the\n"
          "                        smallest that holds the page exactly)\n"
          "                          --depth auto\n"
+         "      --threshold       at 1 bit, each pixel black or white at the middle grey, not\n"
+         "                        dithered (the bw method's pages always are)\n"
+         "                          --depth 1 --threshold\n"
          "      --lossless        pages exactly as the renderer drew them, not through a JPEG\n"
          "                          --lossless --format png\n"
          "      --smooth          text and line art anti-aliased (ghostscript and bw)\n"
@@ -242,6 +245,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.lossless = true;
     } else if (a == "--smooth") {
       line.smooth = true;
+    } else if (a == "--threshold") {
+      line.threshold = true;
     } else if (a == "--mirror") {
       line.mirror = true;
     } else if (a == "--jobs") {
@@ -264,7 +269,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
                               line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
-                              line.lossless || line.smooth || line.mirror || line.ignoreSettings || line.useSettings ||
+                              line.lossless || line.smooth || line.mirror || line.threshold || line.ignoreSettings || line.useSettings ||
                               line.jobs || line.shard;
   const auto standardInput = std::count(line.inputs.begin(), line.inputs.end(), "-");
   if (!convert) {

@@ -62,6 +62,7 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.multipage) output.multipage = true;
   if (line.lossless) output.lossless = true;
   if (line.smooth) output.smooth = true;
+  if (line.threshold) output.page.oneBit = OneBit::Threshold;
   if (line.mirror) output.mirrorFolders = true;
   if (line.passwordFile) {
     // A worker is handed the password its run read, first thing on its input: a pipe given
@@ -128,11 +129,26 @@ std::string WhyUnread(const MethodOption& option, const ConvertRun& run) {
   return {};
 }
 
+// Why the run cuts no page that it would otherwise dither; empty when it does.
+std::string WhyNoCut(const ConvertRun& run) {
+  if (run.output.page.depth != 1) return "only pages written at 1 bit (--depth 1) are dithered or cut";
+  OutputChoices dithered = run.output;
+  dithered.page.oneBit = OneBit::Dither;
+  if (run.plan().PageOutputFor(dithered).oneBit == OneBit::Threshold)
+    return "the " + run.plan().MethodName() + " method's pages are always cut";
+  return {};
+}
+
+void Warn(Console& console, const std::string& option, const std::string& why) {
+  console.line("rastelle-studio: warning: " + option + " has no effect: " + why, true);
+}
+
 void WarnOfUnreadOptions(Console& console, const CommandLine& line, const ConvertRun& run) {
   for (const MethodOption& option : kMethodOptions)
     if (option.given(line))
-      if (const std::string why = WhyUnread(option, run); !why.empty())
-        console.line("rastelle-studio: warning: " + std::string(option.name) + " has no effect: " + why, true);
+      if (const std::string why = WhyUnread(option, run); !why.empty()) Warn(console, option.name, why);
+  if (line.threshold)
+    if (const std::string why = WhyNoCut(run); !why.empty()) Warn(console, "--threshold", why);
 }
 
 // Reads the standard input into the private work folder as "stdin.pdf"; its path, or empty

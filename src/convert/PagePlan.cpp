@@ -90,6 +90,12 @@ int PagePlan::JpegQuality() const {
   return Method() == MethodKind::Acrobat ? AcroJSObject::kExportQuality : c_.quality.value();
 }
 
+PageOutput PagePlan::PageOutputFor(const OutputChoices& choices) const {
+  PageOutput how = choices.page;
+  if (Method() == MethodKind::BlackWhite) how.oneBit = OneBit::Threshold;
+  return how;
+}
+
 int PagePlan::KeptBitmapDepth(const OutputChoices& choices, bool ownBatch) const {
   const int depth = choices.page.depth;
   if (choices.page.format != ImageFormat::Bmp || choices.multipage) return 0;

@@ -38,6 +38,10 @@ class PagePlan {
   int RenderedDpi(const OutputChoices& choices) const;
   // The quality of the JPEGs the chosen method hands over: the slider's, or Acrobat's own.
   int JpegQuality() const;
+  // How a run with `choices` writes each page: their format and depth, going down to 1 bit as
+  // they ask, except that the black-and-white method's pages are cut at the middle grey: they
+  // are black and white already, and the grey edges its JPEGs leave would dither into specks.
+  PageOutput PageOutputFor(const OutputChoices& choices) const;
   // The depth at which the chosen method's renderer writes the very bitmaps the run would
   // write, which the run then only moves into place; 0 when the run writes them. `ownBatch`:
   // the method runs a batch of its own, not the one of its program folder.

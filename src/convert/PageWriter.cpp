@@ -15,7 +15,7 @@
 namespace rastelle {
 
 ConvertRun::PageWriter::PageWriter(ConvertRun& run, Guard& g, const std::string& pdf, const DocumentPages& pages)
-    : run_(run), g_(g), pdf_(pdf), pages_(pages), how_(run.output.page) {}
+    : run_(run), g_(g), pdf_(pdf), pages_(pages), how_(run.plan_.PageOutputFor(run.output)) {}
 
 template <class T>
 T ConvertRun::PageWriter::Await(std::future<T>& work) const {
@@ -35,7 +35,8 @@ void ConvertRun::PageWriter::WriteAll() {
 
   const int count = static_cast<int>(names_.size());
   // A kept JPEG, or a bitmap the renderer wrote as the run would, is not decoded at all.
-  streamed_ = how_ == PageOutput{} && !output.lossless && !output.multipage && !keptBitmaps_;
+  streamed_ = how_.format == ImageFormat::Bmp && how_.depth == kDepthAsItComes && !output.lossless && !output.multipage &&
+              !keptBitmaps_;
   keepFile_ = how_.format == ImageFormat::Jpeg || keptBitmaps_;
   rowByRow_ = how_.depth != kSmallestDepth;
   decoding_.resize(static_cast<std::size_t>(count) + 1);

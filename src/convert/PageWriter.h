@@ -52,7 +52,7 @@ class ConvertRun::PageWriter {
   Guard& g_;
   const std::string& pdf_;
   const DocumentPages& pages_;
-  const PageOutput& how_;
+  const PageOutput how_;  // as the plan writes pages with the run's choices
   std::string temp_;
   std::vector<std::string> names_;  // the page images, in page order
   bool keptBitmaps_ = false;        // the renderer wrote the very bitmaps: they are only moved

@@ -87,6 +87,7 @@ OutputOptionsFields FieldsOf(const OutputChoices& c) {
   f.format = FormatText(c.page.format);
   f.multipage = c.multipage;
   f.depth = DepthText(c.page.depth);
+  f.threshold = c.page.oneBit == OneBit::Threshold;
   f.lossless = c.lossless;
   f.smooth = c.smooth;
   f.resolution = c.resolution ? std::to_string(c.resolution) : std::string();
@@ -125,6 +126,8 @@ bool OutputOptionsDialog::applies(OutputField field) const {
   switch (field) {
     case OutputField::Multipage:
       return fields_.format == "tiff";
+    case OutputField::Threshold:
+      return !jpeg && fields_.depth == DepthText(1);
     case OutputField::Depth:
     case OutputField::Lossless:
       return !jpeg;  // a kept JPEG is the renderer's own file
@@ -142,6 +145,7 @@ void OutputOptionsDialog::edit(const OutputOptionsFields& fields) {
   // Choices that cannot be had are cleared with their field: a disabled box cannot be unticked.
   if (!applies(OutputField::Multipage)) fields_.multipage = false;
   if (!applies(OutputField::Lossless)) fields_.lossless = false, fields_.depth.clear();
+  if (!applies(OutputField::Threshold)) fields_.threshold = false;
   Check();
   StartPreview();
 }
@@ -162,6 +166,7 @@ void OutputOptionsDialog::Check() {
   else problems_[OutputField::Depth] = "Choose a depth";
   if (const auto existing = ExistingFromText(fields_.existing)) c.existing = *existing;
   else problems_[OutputField::Existing] = "Choose what happens to existing files";
+  c.page.oneBit = fields_.threshold ? OneBit::Threshold : OneBit::Dither;
   c.multipage = fields_.multipage;
   c.lossless = fields_.lossless;
   c.smooth = fields_.smooth;
@@ -255,7 +260,7 @@ void OutputOptionsDialog::DrawChosenPage() {
   request.blackAndWhite = plan_.Method() == MethodKind::BlackWhite;
   request.smooth = request.drawer == PageDrawer::Ghostscript && choices_.smooth;
   request.lossless = choices_.lossless;
-  request.output = choices_.page;
+  request.output = plan_.PageOutputFor(choices_);
   request.quality = plan_.JpegQuality();
   request.password = passwords_.of(target_);
   shown_.title = FileNameOnly(target_) + ", page " + std::to_string(request.page) + " of " +

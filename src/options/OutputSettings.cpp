@@ -42,6 +42,13 @@ const std::vector<OutputKey>& OutputKeys() {
        [](const OutputChoices& c) { return FormatText(c.page.format); }},
       {"Depth", [](OutputChoices& c, const std::string& v) { return Into(c.page.depth, DepthFromText(v)); },
        [](const OutputChoices& c) { return DepthText(c.page.depth); }},
+      {"Threshold",
+       [](OutputChoices& c, const std::string& v) {
+         const std::optional<bool> on = SwitchFromText(v);
+         if (on) c.page.oneBit = *on ? OneBit::Threshold : OneBit::Dither;
+         return on.has_value();
+       },
+       [](const OutputChoices& c) { return SwitchText(c.page.oneBit == OneBit::Threshold); }},
       {"Lossless", [](OutputChoices& c, const std::string& v) { return Into(c.lossless, SwitchFromText(v)); },
        [](const OutputChoices& c) { return SwitchText(c.lossless); }},
       {"Smooth", [](OutputChoices& c, const std::string& v) { return Into(c.smooth, SwitchFromText(v)); },

@@ -40,9 +40,15 @@ using Picture = std::shared_ptr<const Bitmap>;
 inline constexpr int kDepthAsItComes = 0;
 inline constexpr int kSmallestDepth = -1;
 
+// How a page goes down to 1 bit: dithered by error diffusion, so that its greys and colours
+// keep their lightness as patterns of black and white, or each pixel cut at the middle grey.
+// A page of pure black and white comes out the same either way.
+enum class OneBit { Dither, Threshold };
+
 struct PageOutput {
   ImageFormat format = ImageFormat::Bmp;
   int depth = kDepthAsItComes;
+  OneBit oneBit = OneBit::Dither;  // when the page goes down to 1 bit
   bool operator==(const PageOutput&) const = default;
 };
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/Depths.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/Errors.h"
@@ -111,25 +113,52 @@ int DepthToWrite(const Bitmap& page, int asked) {
   return asked;
 }
 
-RowConverter::RowConverter(int from, int to, int width) : width_(width) {
+ErrorDiffusion::ErrorDiffusion(int width)
+    : width_(width), here_(static_cast<std::size_t>(width) + 2), below_(static_cast<std::size_t>(width) + 2) {}
+
+void ErrorDiffusion::row(const std::uint8_t* grey, std::uint8_t* bits) {
+  std::swap(here_, below_);
+  std::fill(below_.begin(), below_.end(), 0);
+  std::fill(bits, bits + (width_ + 7) / 8, std::uint8_t{0});
+  const int step = leftward_ ? -1 : 1;
+  for (int i = 0, x = leftward_ ? width_ - 1 : 0; i < width_; ++i, x += step) {
+    const int at = x + 1;  // past the margin
+    const int level = std::clamp(grey[x] + ((here_[at] + 8) >> 4), 0, 255);
+    const bool white = level >= 128;
+    if (white) bits[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+    const int missed = level - (white ? 255 : 0);
+    here_[at + step] += 7 * missed;
+    below_[at - step] += 3 * missed;
+    below_[at] += 5 * missed;
+    below_[at + step] += missed;
+  }
+  leftward_ = !leftward_;
+}
+
+RowConverter::RowConverter(int from, int to, int width, OneBit oneBit) : width_(width) {
   for (const Route& r : kRoutes)
     if (r.from == from && r.to == to) first_ = r.first, second_ = r.second;
   if (!first_) Raise(Err::InvalidCall);
   if (second_) grey_.resize(static_cast<std::size_t>(width));
+  if (to == 1 && oneBit == OneBit::Dither) diffusion_.emplace(width);
 }
 
 void RowConverter::convert(const std::uint8_t* in, std::uint8_t* out) {
-  if (!second_) return first_(in, out, width_);
-  first_(in, grey_.data(), width_);
-  second_(grey_.data(), out, width_);
+  const std::uint8_t* last = in;  // what the last step takes
+  if (second_) {
+    first_(in, grey_.data(), width_);
+    last = grey_.data();
+  }
+  if (diffusion_) return diffusion_->row(last, out);
+  (second_ ? second_ : first_)(last, out, width_);
 }
 
-Bitmap AtDepth(const Bitmap& page, int bits) {
+Bitmap AtDepth(const Bitmap& page, int bits, OneBit oneBit) {
   if (page.bits == bits) return page;
   if (!page.pixels) Raise(Err::InvalidCall);
-  RowConverter row(page.bits, bits, page.width);
+  RowConverter row(page.bits, bits, page.width, oneBit);
   NewPage converted = MakePage(page.width, page.height, bits, page.dotsPerInch);
-  for (int y = 0; y < page.height; ++y)
+  for (int y = page.height - 1; y >= 0; --y)  // the pixel block keeps the top row last
     row.convert(page.pixels + static_cast<std::size_t>(y) * page.stride,
                 converted.pixels + static_cast<std::size_t>(y) * converted.page.stride);
   return converted.page;

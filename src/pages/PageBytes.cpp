@@ -25,7 +25,7 @@ std::string MeasureName() {
 
 }  // namespace
 
-Bitmap BlackAndWhite(const Bitmap& grey) { return AtDepth(AtDepth(AtDepth(grey, 8), 1), 8); }
+Bitmap BlackAndWhite(const Bitmap& grey) { return AtDepth(AtDepth(AtDepth(grey, 8), 1, OneBit::Threshold), 8); }
 
 Bitmap ThroughJpeg(const Bitmap& grey, int quality, std::uint64_t* jpegBytes) {
   const Bitmap page = AtDepth(grey, 8);
@@ -43,6 +43,10 @@ Bitmap ThroughJpeg(const Bitmap& grey, int quality, std::uint64_t* jpegBytes) {
 int WrittenDepth(const Bitmap& drawn, const PageOutput& output) {
   if (output.format == ImageFormat::Jpeg) return drawn.bits == 24 ? 24 : 8;
   return DepthToWrite(drawn, output.depth);
+}
+
+Bitmap AsWritten(const Bitmap& drawn, const PageOutput& output) {
+  return AtDepth(drawn, WrittenDepth(drawn, output), output.oneBit);
 }
 
 std::uint64_t WrittenBytes(const Bitmap& page, ImageFormat format, int quality, const std::string& scratch) {

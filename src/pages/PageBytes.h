@@ -20,6 +20,9 @@ Bitmap ThroughJpeg(const Bitmap& grey, int quality, std::uint64_t* jpegBytes = n
 
 // The depth a drawn page is written at in that output (a kept JPEG: grey or colour as drawn).
 int WrittenDepth(const Bitmap& drawn, const PageOutput& output);
+// The drawn page's pixels as that output writes them: at its written depth, dithered or cut
+// as it asks when it goes down to 1 bit.
+Bitmap AsWritten(const Bitmap& drawn, const PageOutput& output);
 
 // The bytes of the file of `page`, already at its written depth, in the format: a bitmap's
 // from its size; a PNG or TIFF written once into a file in the folder `scratch`; a JPEG

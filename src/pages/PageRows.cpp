@@ -38,10 +38,10 @@ class JpegPageRows : public PageRows {
 
 class ConvertedRows : public PageRows {
  public:
-  ConvertedRows(std::unique_ptr<PageRows> from, int bits)
+  ConvertedRows(std::unique_ptr<PageRows> from, int bits, OneBit oneBit)
       : PageRows(from->width(), from->height(), bits, from->dotsPerInch()),
         from_(std::move(from)),
-        row_(from_->bits(), bits, width()),
+        row_(from_->bits(), bits, width(), oneBit),
         in_(from_->rowBytes()) {}
   void read(std::uint8_t* const* rows, int count) override {
     for (int i = 0; i < count; ++i) {
@@ -53,7 +53,7 @@ class ConvertedRows : public PageRows {
 
  private:
   std::unique_ptr<PageRows> from_;
-  RowConverter row_;
+  RowConverter row_;  // keeps a dithered row's error for the next band's first row
   std::vector<std::uint8_t> in_;
 };
 
@@ -66,9 +66,9 @@ std::unique_ptr<PageRows> RowsOfImage(std::span<const std::uint8_t> bytes) {
   return std::make_unique<JpegPageRows>(std::make_unique<JpegRows>(bytes));
 }
 
-std::unique_ptr<PageRows> RowsAtDepth(std::unique_ptr<PageRows> rows, int bits) {
+std::unique_ptr<PageRows> RowsAtDepth(std::unique_ptr<PageRows> rows, int bits, OneBit oneBit) {
   if (rows->bits() == bits) return rows;
-  return std::make_unique<ConvertedRows>(std::move(rows), bits);
+  return std::make_unique<ConvertedRows>(std::move(rows), bits, oneBit);
 }
 
 }  // namespace rastelle

@@ -17,6 +17,7 @@ struct OutputOptionsFields {
   std::string format = "bmp";      // bmp, png, tiff, jpeg
   bool multipage = false;
   std::string depth;               // empty: as the page comes; 24, 8, 1, auto
+  bool threshold = false;          // at 1 bit, cut at the middle grey, not dithered
   bool lossless = false;
   bool smooth = false;
   std::string resolution;          // empty: each method's own
@@ -27,8 +28,8 @@ struct OutputOptionsFields {
   bool operator==(const OutputOptionsFields&) const = default;
 };
 
-enum class OutputField { Format, Multipage, Depth, Lossless, Smooth, Resolution, PageRange, NameTemplate, Existing,
-                         MirrorFolders };
+enum class OutputField { Format, Multipage, Depth, Threshold, Lossless, Smooth, Resolution, PageRange, NameTemplate,
+                         Existing, MirrorFolders };
 
 // A choice of a list field: its value and how the dialog names it.
 struct FieldChoice {

@@ -24,7 +24,8 @@ struct PageDrawingRequest {
   bool blackAndWhite = false;   // drawn in grey, then each pixel black or white at the middle grey
   bool smooth = false;          // Ghostscript anti-aliases text and line art
   bool lossless = false;        // the method hands its pages over exactly, not as its JPEGs
-  PageOutput output;            // the picture comes at this depth; its bytes are measured in this format
+  PageOutput output;            // the picture comes at this depth, reduced to 1 bit as it says; its
+                                // bytes are measured in this format
   int quality = 85;             // of a JPEG
   int outputDotsPerInch = 0;    // the resolution the page will be written at; 0: the picture's
   std::string password;         // the document's, when it needs one: in memory only, never shown

@@ -18,6 +18,7 @@
 #include "base/Shard.h"
 #include "fakes/Bitmaps.h"
 #include "fakes/Fixtures.h"
+#include "fakes/PageFiles.h"
 #include "fakes/TestEnvironment.h"
 #include "sys/Spawn.h"
 
@@ -65,6 +66,9 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
       {{"--convert", "--format", "PNG", "a.pdf"}, M::Error, "--format"},
       {{"--convert", "--depth", "16", "a.pdf"}, M::Error, "--depth takes 24, 8, 1 or auto"},
       {{"--convert", "--depth", "", "a.pdf"}, M::Error, "--depth"},
+      {{"--convert", "--depth", "1", "--threshold", "a.pdf"}, M::Convert, ""},
+      {{"--threshold", "a.pdf"}, M::Error, "need --convert"},
+      {{"--convert", "--threshold=yes", "a.pdf"}, M::Error, "--threshold takes no value"},
       {{"--convert", "--existing", "overwrite", "a.pdf"}, M::Error, "--existing"},
       {{"--convert", "--page-range", "", "a.pdf"}, M::Error, "--page-range"},
       {{"--convert", "--name", "", "a.pdf"}, M::Error, "--name"},
@@ -111,6 +115,8 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
   const CommandLine line = ParseCommandLine({"--convert", "--method", "gflax", "--", "--output", "-x.pdf"});
   EXPECT_EQ(line.method, "4");
   EXPECT_EQ(line.inputs, (std::vector<std::string>{"--output", "-x.pdf"}));
+  EXPECT_FALSE(line.threshold);
+  EXPECT_TRUE(ParseCommandLine({"--convert", "--threshold", "a.pdf"}).threshold);
 }
 
 // Every field of a parsed command line, to compare two spellings of it.
@@ -119,7 +125,7 @@ std::string Fields(const CommandLine& l) {
                                                 l.quality, l.firstPageOnly, l.pages, l.resolution, l.output)) +
          testing::PrintToString(std::make_tuple(l.besideSource, l.quiet, l.useSettings, l.format, l.depth,
                                                 l.existing, l.pageRange, l.nameTemplate, l.report, l.passwordFile)) +
-         testing::PrintToString(std::make_tuple(l.multipage, l.lossless, l.smooth, l.mirror));
+         testing::PrintToString(std::make_tuple(l.multipage, l.lossless, l.smooth, l.mirror, l.threshold));
 }
 
 TEST(ParseCommandLineTest, AValueAfterAnEqualsSignOrAShortOptionIsTheSameAsTheNextArgument) {
@@ -386,6 +392,10 @@ TEST(CommandLineTest, AnOptionTheMethodDoesNotReadIsNamed) {
        {w + "--quality has no effect: lossless pages are not made through a JPEG"}},
       {{"-m", "ghostscript", "--all-pages", "--page-range", "2"},
        {w + "--all-pages has no effect: the page range 2 chooses the pages"}},
+      {{"-m", "ghostscript", "--depth", "1", "--threshold"}, {}},
+      {{"-m", "ghostscript", "--depth", "auto", "--threshold"},
+       {w + "--threshold has no effect: only pages written at 1 bit (--depth 1) are dithered or cut"}},
+      {{"-m", "bw", "--depth", "1", "--threshold"}, {w + "--threshold has no effect: the bw method's pages are always cut"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--convert", "--quiet", "--resolution=30", "-o", "out"};
@@ -398,6 +408,27 @@ TEST(CommandLineTest, AnOptionTheMethodDoesNotReadIsNamed) {
     EXPECT_EQ(o.err, expected) << testing::PrintToString(c.args);
   }
   EXPECT_FALSE(t.outputs().empty());
+}
+
+// --threshold cuts 1-bit pages at the middle grey: the page's grey levels (as --depth 8
+// writes them) each made black or white, where without it they are dithered.
+TEST(CommandLineTest, ThresholdCutsOneBitPagesThatAreOtherwiseDithered) {
+  Terminal t;
+  t.pdf("report.pdf", 1);  // a colour band darker than the middle grey, and text
+  const auto page = [&](std::vector<std::string> options) {
+    std::vector<std::string> args = {"--convert", "--method", "ghostscript", "-r", "30", "--output", "out"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("report.pdf");
+    const Outcome o = t.run(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return test::ReadBmpPage(t.dir.file("out/report-001.bmp"));
+  };
+  test::Page cut = page({"--depth", "8"});
+  for (test::Rgb& p : cut.pixels) p.fill(p[0] >= 128 ? 255 : 0);
+  cut.bits = 1;
+  ASSERT_FALSE(cut.pixels.empty());
+  EXPECT_TRUE(page({"--depth", "1", "--threshold"}) == cut);
+  EXPECT_FALSE(page({"--depth", "1"}) == cut);
 }
 
 // What archives need: other formats, the pages asked for under names of a pattern, folders

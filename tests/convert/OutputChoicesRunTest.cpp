@@ -303,6 +303,64 @@ TEST(OutputFormatsRunTest, LosslessBlackAndWhiteIsTheGreyPageCutAtTheMiddle) {
   EXPECT_EQ(differ, 0);
 }
 
+// At 1 bit a page is dithered: as many white pixels as its greys are light, where the cut at
+// the middle grey makes the light grey pages white and the dark ones black. Cut it is when
+// asked, and always for the black-and-white method, whose pages are black and white already
+// (its JPEGs' grey edges stay as the cut makes them, never dithered). Each 1-bit page is
+// compared with the same run's 8-bit page.
+TEST(OutputFormatsRunTest, OneBitPagesAreDitheredUnlessACutIsAskedOrTheMethodIsBlackAndWhite) {
+  struct Case {
+    const char* name;
+    const Method& method;
+    bool threshold;
+    bool cut;  // what comes out
+  };
+  const Case cases[] = {{"ghostscript", kMethods[0], false, false},
+                        {"ghostscript, cut asked", kMethods[0], true, true},
+                        {"acrobat", kMethods[3], false, false},
+                        {"black and white", kMethods[1], false, true},
+                        {"black and white, cut asked", kMethods[1], true, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Conversion c;
+    fs::create_directories(c.dir.file("in"));
+    ASSERT_TRUE(test::MakeGreyPagesPdf(c.dir.file("in/grey.pdf"), 3));  // greys 63, 127 and 191, and text
+    c.f.ListView1.addItem(c.dir.file("in/grey.pdf"));
+    k.method.choose(c.f);
+    c.f.conversion.output.resolution = 30;
+    c.f.conversion.output.pageRange = "1,3";
+    const auto pages = [&](int depth) {
+      c.f.conversion.output.page.depth = depth;
+      c.f.conversion.output.page.oneBit = k.threshold ? OneBit::Threshold : OneBit::Dither;
+      c.t.ui.expectBox(kDone);
+      c.f.PushButton2.click();
+      std::vector<test::Page> written;
+      for (const std::string& name : c.names(c.out)) written.push_back(test::ReadBmpPage(c.out + "/" + name));
+      return written;
+    };
+    const std::vector<test::Page> greys = pages(8), bits = pages(1);
+    ASSERT_EQ(greys.size(), 2u);
+    ASSERT_EQ(bits.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE("page " + std::to_string(2 * i + 1));
+      test::Page cut = greys[i];
+      double light = 0;
+      int white = 0;
+      for (test::Rgb& p : cut.pixels) {
+        light += p[0];
+        p.fill(p[0] >= 128 ? 255 : 0);
+      }
+      for (const test::Rgb& p : bits[i].pixels) white += p[0] == 255;
+      ASSERT_EQ(bits[i].pixels.size(), cut.pixels.size());
+      const double pixels = static_cast<double>(cut.pixels.size());
+      EXPECT_EQ(bits[i].pixels == cut.pixels, k.cut);
+      if (!k.cut) {
+        EXPECT_NEAR(white / pixels, light / 255 / pixels, 0.02);
+      }
+    }
+  }
+}
+
 // A bitmap at the depth the renderer draws is written by the renderer itself, and is the very
 // file the run writes of that page when it writes it (here for the smallest exact depth).
 TEST(OutputFormatsRunTest, BitmapsTheRendererWritesAreTheFilesTheRunWould) {

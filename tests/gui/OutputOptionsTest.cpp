@@ -167,10 +167,10 @@ TEST(OutputOptionsTest, ADrawingIsDroppedWhenAChoiceChangesAndEndsAtItsLimit) {
 TEST(OutputOptionsTest, EveryFieldHasAnAccessibleNameAndTheKeyboardFollowsTheLayout) {
   Window w;
   OpenDialog d(w);
-  const OutputField order[] = {OutputField::Format,     OutputField::Multipage, OutputField::Depth,
-                               OutputField::Lossless,   OutputField::Smooth,    OutputField::Resolution,
-                               OutputField::PageRange,  OutputField::NameTemplate, OutputField::Existing,
-                               OutputField::MirrorFolders};
+  const OutputField order[] = {OutputField::Format,     OutputField::Multipage,    OutputField::Depth,
+                               OutputField::Threshold,  OutputField::Lossless,     OutputField::Smooth,
+                               OutputField::Resolution, OutputField::PageRange,    OutputField::NameTemplate,
+                               OutputField::Existing,   OutputField::MirrorFolders};
   std::vector<QWidget*> expected;
   for (OutputField f : order) expected.push_back(d.dialog.fieldWidget(f));
   for (QWidget* widget : std::initializer_list<QWidget*>{d.dialog.previousButton(), d.dialog.nextButton(),
@@ -180,6 +180,7 @@ TEST(OutputOptionsTest, EveryFieldHasAnAccessibleNameAndTheKeyboardFollowsTheLay
   for (QWidget* widget : expected) EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
   // Enable every field, so that the chain holds them all.
   d.choose(OutputField::Format, "tiff");
+  d.choose(OutputField::Depth, "1");
   std::vector<QWidget*> chain;
   QWidget* at = expected.front();
   for (std::size_t i = 0; i < expected.size(); ++i, at = at->nextInFocusChain()) {

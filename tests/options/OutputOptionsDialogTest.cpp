@@ -107,7 +107,8 @@ TEST(OutputOptionsDialogTest, OkStoresEveryChoiceForTheWindowsRunsAndCancelStore
   const auto choose = [](OutputOptionsFields& f) {
     f.format = "tiff";
     f.multipage = true;
-    f.depth = "auto";
+    f.depth = "1";
+    f.threshold = true;
     f.lossless = true;
     f.smooth = true;
     f.resolution = "150";
@@ -127,7 +128,8 @@ TEST(OutputOptionsDialogTest, OkStoresEveryChoiceForTheWindowsRunsAndCancelStore
   w.edit(choose);
   w.d->accept();
   const std::pair<const char*, const char*> expected[] = {
-      {"Format", "tiff"},       {"Multipage", "True"},        {"Depth", "auto"},     {"Lossless", "True"},
+      {"Format", "tiff"},       {"Multipage", "True"},        {"Depth", "1"},        {"Threshold", "True"},
+      {"Lossless", "True"},
       {"Smooth", "True"},       {"Resolution", "150"},        {"PageRange", "2-"},   {"NameTemplate", "{name}_{method}"},
       {"Existing", "keep-both"}, {"MirrorFolders", "True"}};
   for (const auto& [key, value] : expected) EXPECT_EQ(w.stored(key), value) << key;
@@ -169,8 +171,11 @@ TEST(OutputOptionsDialogTest, ChoicesAFormatCannotHaveAreClearedWithIt) {
     f.multipage = true;
     f.lossless = true;
     f.depth = "1";
+    f.threshold = true;
   });
   EXPECT_TRUE(d.applies(OutputField::Multipage));
+  EXPECT_TRUE(d.applies(OutputField::Threshold));
+  EXPECT_TRUE(d.fields().threshold);
   w.edit([](auto& f) { f.format = "jpeg"; });
   EXPECT_FALSE(d.applies(OutputField::Multipage));
   EXPECT_FALSE(d.applies(OutputField::Lossless));
@@ -178,6 +183,8 @@ TEST(OutputOptionsDialogTest, ChoicesAFormatCannotHaveAreClearedWithIt) {
   EXPECT_FALSE(d.fields().multipage);
   EXPECT_FALSE(d.fields().lossless);
   EXPECT_EQ(d.fields().depth, "");
+  EXPECT_FALSE(d.applies(OutputField::Threshold)) << "a cut only at 1 bit";
+  EXPECT_FALSE(d.fields().threshold);
   EXPECT_TRUE(d.acceptable());
 }
 
@@ -226,7 +233,7 @@ TEST(OutputOptionsDialogTest, ThePreviewAsksTheChosenMethodsRendererForTheFirstC
          f.depth = "8";
          f.format = "png";
        },
-       PageDrawer::Ghostscript, true, 3, 300, {ImageFormat::Png, 8}, 30},
+       PageDrawer::Ghostscript, true, 3, 300, {ImageFormat::Png, 8, OneBit::Threshold}, 30},  // its pages are cut
       {"Acrobat at its own resolution, the last page", &Form1::Option1, [](auto& f) { f.pageRange = "last"; },
        PageDrawer::Renderer, false, 5, 150, {}, 30},
       {"Acrobat at a chosen resolution, 1 bit", &Form1::Option1,
@@ -235,6 +242,12 @@ TEST(OutputOptionsDialogTest, ThePreviewAsksTheChosenMethodsRendererForTheFirstC
          f.depth = "1";
        },
        PageDrawer::Renderer, false, 1, 600, {ImageFormat::Bmp, 1}, 30},
+      {"Acrobat at 1 bit, cut", &Form1::Option1,
+       [](auto& f) {
+         f.depth = "1";
+         f.threshold = true;
+       },
+       PageDrawer::Renderer, false, 1, 150, {ImageFormat::Bmp, 1, OneBit::Threshold}, 30},
       {"GflAx at its own box", &Form1::Option4, [](auto& f) { f.pageRange = "even"; }, PageDrawer::Renderer, false, 2,
        144, {}, 36},
   };

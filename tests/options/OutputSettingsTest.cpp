@@ -23,7 +23,7 @@ TEST(OutputSettingsTest, NothingStoredIsEveryDefaultAndTheProgramsOwnSectionIsNo
 TEST(OutputSettingsTest, EveryChoiceSurvivesBeingStoredAndReadBack) {
   test::TestServices t;
   OutputChoices choices;
-  choices.page = {ImageFormat::Tiff, kSmallestDepth};
+  choices.page = {ImageFormat::Tiff, kSmallestDepth, OneBit::Threshold};
   choices.multipage = true;
   choices.lossless = choices.smooth = choices.mirrorFolders = true;
   choices.resolution = 600;
@@ -33,6 +33,7 @@ TEST(OutputSettingsTest, EveryChoiceSurvivesBeingStoredAndReadBack) {
   SaveOutputChoices(t.ctx, choices);
   EXPECT_EQ(t.store.read(kSettingsApp, kOutputSection, "Format", ""), "tiff");
   EXPECT_EQ(t.store.read(kSettingsApp, kOutputSection, "Depth", ""), "auto");
+  EXPECT_EQ(t.store.read(kSettingsApp, kOutputSection, "Threshold", ""), "True");
   EXPECT_EQ(t.store.read(kSettingsApp, kOutputSection, "Multipage", ""), "True");
   EXPECT_EQ(t.store.read(kSettingsApp, kOutputSection, "Existing", ""), "skip");
   EXPECT_FALSE(t.store.has(key::kOption)) << "the program's own section stays as it is";

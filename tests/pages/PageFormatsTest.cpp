@@ -94,26 +94,30 @@ class PageFormatTest : public testing::TestWithParam<Format> {
 };
 
 // Every depth from every depth, at widths that need padding, read back with the format's
-// own library: the pixels the depth rules give, the same as the bitmap of that depth.
+// own library: the pixels the depth rules give (cut at the middle grey; dithered pages have
+// tests of their own), the same as the bitmap of that depth.
 TEST_P(PageFormatTest, EveryDepthReadsBackAsTheBitmapOfThatDepth) {
   TempDir dir;
   FilePictures pictures;
   const ImageFormat format = this->format();
   for (int width : {1, 7, 9, 33})
     for (int from : {24, 8, 1})
-      for (int asked : {kDepthAsItComes, 24, 8, 1}) {
-        const int to = asked == kDepthAsItComes ? from : asked;
-        SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(from) + " to " + std::to_string(to));
-        const Page source = TestPage(width, 3, from, width == 9 ? 300 : 0);
-        const Bitmap bitmap = MakeBitmap(source);
-        const std::string path = dir.file("page" + Extension(format));
-        const std::string bmp = dir.file("page.bmp");
-        pictures.savePage(bitmap, path, {format, asked});
-        pictures.savePage(bitmap, bmp, {ImageFormat::Bmp, asked});
-        const Page expected = Expected(source, to);
-        EXPECT_EQ(ReadBmpPage(bmp), expected);
-        EXPECT_EQ(ReadPage(format, path), ReadBmpPage(bmp));
-      }
+      for (int asked : {kDepthAsItComes, 24, 8, 1})
+        for (OneBit oneBit : {OneBit::Threshold, OneBit::Dither}) {
+          const int to = asked == kDepthAsItComes ? from : asked;
+          SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(from) + " to " + std::to_string(to) +
+                       (oneBit == OneBit::Dither ? ", dithered" : ""));
+          const Page source = TestPage(width, 3, from, width == 9 ? 300 : 0);
+          const Bitmap bitmap = MakeBitmap(source);
+          const std::string path = dir.file("page" + Extension(format));
+          const std::string bmp = dir.file("page.bmp");
+          pictures.savePage(bitmap, path, {format, asked, oneBit});
+          pictures.savePage(bitmap, bmp, {ImageFormat::Bmp, asked, oneBit});
+          if (oneBit == OneBit::Threshold || to != 1) {
+            EXPECT_EQ(ReadBmpPage(bmp), Expected(source, to));
+          }
+          EXPECT_EQ(ReadPage(format, path), ReadBmpPage(bmp));
+        }
 }
 
 // The smallest depth that holds the page exactly, whatever depth it came at.
@@ -227,10 +231,12 @@ TEST_P(PageFormatTest, RowsWrittenAsTheyAreReadGiveTheFileOfTheWholePage) {
                             {"JPEG", JpegOf(TestPage(width, 70, 24), 0)},
                             {"JPEG at 200 dpi", JpegOf(TestPage(width, 70, 24), 200)}};
     for (const Image& image : images)
-      for (int depth : {kDepthAsItComes, 24, 8, 1}) {
-        SCOPED_TRACE(std::string(image.name) + ", width " + std::to_string(width) + ", depth " + std::to_string(depth));
+      for (const PageOutput how : {PageOutput{format(), kDepthAsItComes}, PageOutput{format(), 24},
+                                   PageOutput{format(), 8}, PageOutput{format(), 1, OneBit::Dither},
+                                   PageOutput{format(), 1, OneBit::Threshold}}) {
+        SCOPED_TRACE(std::string(image.name) + ", width " + std::to_string(width) + ", depth " +
+                     std::to_string(how.depth) + (how.oneBit == OneBit::Threshold ? ", cut" : ""));
         dir.write("page.img", image.bytes);
-        const PageOutput how{format(), depth};
         Bitmap whole = *pictures.loadPage(dir.file("page.img"));
         if (whole.dotsPerInch == 0) whole.dotsPerInch = 150;
         pictures.savePage(whole, dir.file("whole" + extension), how);
@@ -264,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PageFormatTest,
                                          Format{ImageFormat::Tiff, "tiff"}),
                          [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
-// The depth rules on pixels worked out by hand: luma rounded, white from grey 128 up.
+// The depth rules on pixels worked out by hand: luma rounded, cut white from grey 128 up.
 TEST(PageDepthsTest, ColoursBecomeGreysAndBitsByLuma) {
   struct Case {
     Rgb colour;
@@ -278,7 +284,7 @@ TEST(PageDepthsTest, ColoursBecomeGreysAndBitsByLuma) {
   TempDir dir;
   FilePictures pictures;
   pictures.savePage(MakeBitmap(row), dir.file("grey.bmp"), {ImageFormat::Bmp, 8});
-  pictures.savePage(MakeBitmap(row), dir.file("bits.bmp"), {ImageFormat::Bmp, 1});
+  pictures.savePage(MakeBitmap(row), dir.file("bits.bmp"), {ImageFormat::Bmp, 1, OneBit::Threshold});
   const Page grey = ReadBmpPage(dir.file("grey.bmp"));
   const Page bits = ReadBmpPage(dir.file("bits.bmp"));
   ASSERT_EQ(grey.pixels.size(), std::size(cases));
@@ -304,7 +310,7 @@ TEST(PageBookTest, PagesOfDifferentSizesAndDepthsReadBackAsDirectories) {
   EXPECT_EQ(ReadTiffPages(dir.file("book.tif")), pages);
 
   // At a depth of its own, every page converted.
-  book = pictures.openBook(dir.file("bits.tif"), {ImageFormat::Tiff, 1});
+  book = pictures.openBook(dir.file("bits.tif"), {ImageFormat::Tiff, 1, OneBit::Threshold});
   for (const Page& page : pages) book->add(MakeBitmap(page));
   book->close();
   std::vector<Page> expected;

@@ -67,6 +67,15 @@ int MiddleGrey(const Bitmap& page) {
   }
 }
 
+// The share of a 1-bit page's pixels that are white.
+double WhiteShare(const Bitmap& page) {
+  int white = 0;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      white += page.pixels[page.stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] >> (7 - x % 8) & 1;
+  return double(white) / (double(page.width) * page.height);
+}
+
 std::set<int> GreyLevels(const Bitmap& page) {
   std::set<int> levels;
   for (int y = 0; y < page.height; ++y)
@@ -112,10 +121,14 @@ TEST(PreviewJobsTest, EachDrawerDrawsTheAskedPageAtTheDepthAskedAndMeasuresTheWr
       EXPECT_EQ(drawn.outputWidth, 2550);
       EXPECT_EQ(drawn.outputHeight, 3300);
       EXPECT_EQ(drawn.outputBytes, depth.bmpBytes);
-      // Page 3 of 3 is lighter than the middle grey: black and white makes it white.
+      // Page 3 of 3 is lighter than the middle grey: black and white makes it white, 1 bit
+      // dithers it into as many white pixels as it is light.
       const int grey = test::GreyOfPage(3, 3);
-      const int expected = d.blackAndWhite || depth.bits == 1 ? 255 : grey;
-      EXPECT_NEAR(MiddleGrey(*drawn.picture), expected, 3);
+      if (depth.bits == 1 && !d.blackAndWhite) {
+        EXPECT_NEAR(WhiteShare(*drawn.picture), grey / 255.0, 0.03);
+      } else {
+        EXPECT_NEAR(MiddleGrey(*drawn.picture), d.blackAndWhite ? 255 : grey, 3);
+      }
       EXPECT_EQ(drawn.pages, d.drawer == PageDrawer::Renderer ? 3 : 0);
     }
 }
@@ -163,8 +176,9 @@ std::uint64_t Measure(const PreviewSetup& setup, const PageDrawingRequest& reque
 }
 
 // A page measured has the bytes of the file a run writes of it, for each way a method hands
-// its pages over (its own JPEG, exact pixels, the page tool's black and white) and each
-// compressed format.
+// its pages over (its own JPEG, exact pixels, the page tool's black and white), each
+// compressed format, and at 1 bit (dithered, or cut for the black-and-white method, as the
+// plan asks for it).
 TEST(PreviewJobsTest, AMeasuredPageHasTheBytesOfTheFileTheRunWrites) {
   Drawings w;
   const std::string pdf = w.dir.file("text.pdf");
@@ -187,32 +201,38 @@ TEST(PreviewJobsTest, AMeasuredPageHasTheBytesOfTheFileTheRunWrites) {
       {"png", ImageFormat::Png}, {"tiff", ImageFormat::Tiff}, {"jpeg", ImageFormat::Jpeg}};
   int run = 0;
   for (const Method& m : methods)
-    for (const auto& [formatName, format] : formats) {
-      if (m.lossless && format == ImageFormat::Jpeg) continue;  // a kept JPEG is never lossless
-      SCOPED_TRACE(std::string(m.name) + (m.lossless ? " lossless" : "") + " as " + formatName);
-      const std::string out = w.dir.file("out" + std::to_string(++run));
-      std::filesystem::create_directories(out);
-      std::vector<std::string> args = {BUILD_DIR "/rastelle-studio", "--convert", "-q", "--ignore-settings", "--method",
-                                       m.name, "--format", formatName, "--resolution", "40", "-o", out, pdf};
-      if (m.lossless) args.push_back("--lossless");
-      if (!m.blackAndWhite) args.insert(args.end() - 1, {"--quality", "70"});
-      ASSERT_EQ(test::RunProgram(args), 0);
-      std::vector<std::string> written;
-      for (const auto& entry : std::filesystem::directory_iterator(out)) written.push_back(entry.path().string());
-      ASSERT_FALSE(written.empty());
-      std::sort(written.begin(), written.end());  // page 1 first
+    for (const auto& [formatName, format] : formats)
+      for (const bool oneBit : {false, true}) {
+        if (m.lossless && format == ImageFormat::Jpeg) continue;  // a kept JPEG is never lossless
+        if (oneBit && format == ImageFormat::Jpeg) continue;      // nor has a depth of its own
+        SCOPED_TRACE(std::string(m.name) + (m.lossless ? " lossless" : "") + " as " + formatName +
+                     (oneBit ? " at 1 bit" : ""));
+        const std::string out = w.dir.file("out" + std::to_string(++run));
+        std::filesystem::create_directories(out);
+        std::vector<std::string> args = {BUILD_DIR "/rastelle-studio", "--convert", "-q", "--ignore-settings", "--method",
+                                         m.name, "--format", formatName, "--resolution", "40", "-o", out, pdf};
+        if (m.lossless) args.push_back("--lossless");
+        if (oneBit) args.insert(args.end() - 1, {"--depth", "1"});
+        if (!m.blackAndWhite) args.insert(args.end() - 1, {"--quality", "70"});
+        ASSERT_EQ(test::RunProgram(args), 0);
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) written.push_back(entry.path().string());
+        ASSERT_FALSE(written.empty());
+        std::sort(written.begin(), written.end());  // page 1 first
 
-      PageDrawingRequest request;
-      request.pdf = pdf;
-      request.outputDotsPerInch = 40;
-      request.drawer = m.drawer;
-      request.blackAndWhite = m.blackAndWhite;
-      request.lossless = m.lossless;
-      request.output.format = format;
-      request.quality = std::string(m.name) == "acrobat" ? 85 : 70;  // Acrobat's JPEGs are its own
-      const std::uint64_t measured = Measure(w.setup, request);
-      EXPECT_EQ(measured, std::filesystem::file_size(written.front())) << written.front();
-    }
+        PageDrawingRequest request;
+        request.pdf = pdf;
+        request.outputDotsPerInch = 40;
+        request.drawer = m.drawer;
+        request.blackAndWhite = m.blackAndWhite;
+        request.lossless = m.lossless;
+        request.output.format = format;
+        if (oneBit) request.output.depth = 1;
+        request.output.oneBit = m.blackAndWhite ? OneBit::Threshold : OneBit::Dither;
+        request.quality = std::string(m.name) == "acrobat" ? 85 : 70;  // Acrobat's JPEGs are its own
+        const std::uint64_t measured = Measure(w.setup, request);
+        EXPECT_EQ(measured, std::filesystem::file_size(written.front())) << written.front();
+      }
   for (const auto& left : std::filesystem::directory_iterator(w.dir.file("drawings")))
     if (left.path().filename() != ".gskeeper") ADD_FAILURE() << "left behind: " << left.path();
 }

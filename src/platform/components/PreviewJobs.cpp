@@ -72,7 +72,8 @@ render::Message MeasureRequest(const std::string& file, const PageDrawingRequest
   const std::string handOver = !request.blackAndWhite ? "drawn" : GoesOverAsJpeg(request) ? "cut-jpeg" : "cut";
   const int quality = request.blackAndWhite ? kPageToolQuality : request.quality;
   return {"measure", file, std::to_string(static_cast<int>(request.output.format)),
-          std::to_string(request.output.depth), std::to_string(quality), handOver, std::to_string(request.dotsPerInch)};
+          std::to_string(request.output.depth), std::to_string(quality), handOver, std::to_string(request.dotsPerInch),
+          std::to_string(static_cast<int>(request.output.oneBit))};
 }
 
 // What both kinds of job do: ask, wait without waiting, and end with a failure's text.
@@ -385,8 +386,8 @@ class GhostscriptJob : public Job {
 PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, const std::string& scratch,
                      const std::optional<PagePoints>& drawnBox) {
   PageDrawing result;
-  const int bits = WrittenDepth(drawn, request.output);
-  auto picture = std::make_shared<Bitmap>(AtDepth(drawn, bits));
+  auto picture = std::make_shared<Bitmap>(AsWritten(drawn, request.output));
+  const int bits = picture->bits;
   if (!picture->storage) {  // the same pixels as the drawing's: keep them alive with it
     auto copy = std::make_shared<std::vector<std::uint8_t>>(drawn.pixels, drawn.pixels + drawn.size());
     picture->pixels = copy->data();

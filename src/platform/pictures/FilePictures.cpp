@@ -70,16 +70,16 @@ namespace {
 
 // The rows of a page image at the depth asked (kDepthAsItComes or a fixed one), with the
 // resolution it says or else `dotsPerInch`.
-std::unique_ptr<PageRows> RowsToWrite(std::span<const std::uint8_t> bytes, int depth, int dotsPerInch) {
+std::unique_ptr<PageRows> RowsToWrite(std::span<const std::uint8_t> bytes, const PageOutput& how, int dotsPerInch) {
   std::unique_ptr<PageRows> rows = RowsOfImage(bytes);
   if (rows->dotsPerInch() == 0) rows->setDotsPerInch(dotsPerInch);
-  const int bits = depth == kDepthAsItComes ? rows->bits() : depth;
-  return RowsAtDepth(std::move(rows), bits);
+  const int bits = how.depth == kDepthAsItComes ? rows->bits() : how.depth;
+  return RowsAtDepth(std::move(rows), bits, how.oneBit);
 }
 
 // The page's pixels at the depth asked: decoded again from its page image when it was parked
 // or left to be read.
-Bitmap PixelsToWrite(const Bitmap& page, int depth) {
+Bitmap PixelsToWrite(const Bitmap& page, const PageOutput& how) {
   if (!page.pixels && page.source.empty()) Raise(Err::InvalidCall);
   Bitmap pixels = page;
   if (!page.pixels) {
@@ -87,7 +87,7 @@ Bitmap PixelsToWrite(const Bitmap& page, int depth) {
     pixels = IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes);
     if (pixels.dotsPerInch == 0) pixels.dotsPerInch = page.dotsPerInch;
   }
-  return AtDepth(pixels, DepthToWrite(pixels, depth));
+  return AtDepth(pixels, DepthToWrite(pixels, how.depth), how.oneBit);
 }
 
 using PageWriter = void (*)(const Bitmap& page, const std::string& path);
@@ -147,17 +147,17 @@ std::shared_ptr<Bitmap> PageWithoutPixels(const PageRows& rows, const std::strin
 
 class TiffBook : public PageBook {
  public:
-  TiffBook(const std::string& path, int depth) : file_(path, true), depth_(depth) {}
+  TiffBook(const std::string& path, const PageOutput& how) : file_(path, true), how_(how) {}
   void add(const Bitmap& page) override {
-    if (page.pixels || depth_ == kSmallestDepth) return file_.add(PixelsToWrite(page, depth_));
+    if (page.pixels || how_.depth == kSmallestDepth) return file_.add(PixelsToWrite(page, how_));
     const MappedBytes bytes = ReadWholeFile(page.source);
-    file_.add(*RowsToWrite(bytes, depth_, page.dotsPerInch));
+    file_.add(*RowsToWrite(bytes, how_, page.dotsPerInch));
   }
   void close() override { file_.close(); }
 
  private:
   TiffFile file_;
-  int depth_;
+  PageOutput how_;
 };
 
 }  // namespace
@@ -167,7 +167,7 @@ Picture FilePictures::loadPageBeside(const std::string& path, const std::string&
   const FormatWriter& writer = WriterOf(how.format);
   if (how.depth == kSmallestDepth) Raise(Err::InvalidCall);
   const MappedBytes bytes = ReadWholeFile(path);
-  const std::unique_ptr<PageRows> rows = RowsToWrite(bytes, how.depth, dotsPerInch);
+  const std::unique_ptr<PageRows> rows = RowsToWrite(bytes, how, dotsPerInch);
   const std::shared_ptr<Bitmap> page = PageWithoutPixels(*rows, path);
   page->parked = writer.park(*rows, target);
   page->parkedAs = how.format;
@@ -188,12 +188,12 @@ void FilePictures::savePage(const Bitmap& page, const std::string& path, const P
   const bool parked =
       page.parked && page.parkedAs == how.format && (how.depth == kDepthAsItComes || how.depth == page.bits);
   if (!page.pixels && parked && page.parked->moveTo(path)) return;
-  writer.write(PixelsToWrite(page, how.depth), path);
+  writer.write(PixelsToWrite(page, how), path);
 }
 
 std::unique_ptr<PageBook> FilePictures::openBook(const std::string& path, const PageOutput& how) {
   if (how.format != ImageFormat::Tiff) Raise(Err::InvalidCall);
-  return std::make_unique<TiffBook>(path, how.depth);
+  return std::make_unique<TiffBook>(path, how);
 }
 
 }  // namespace rastelle

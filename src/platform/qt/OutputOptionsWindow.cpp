@@ -53,6 +53,11 @@ OutputOptionsWindow::OutputOptionsWindow(OutputOptionsPresenter& presenter, QWid
   form->addRow(QString(), Check(OutputField::Multipage, QStringLiteral("All pages of a document in &one file"),
                                 QStringLiteral("All pages of a document in one file")));
   row(QStringLiteral("Bit &depth:"), Combo(OutputField::Depth, QStringLiteral("Bit depth")), OutputField::Depth);
+  form->addRow(QString(), Check(OutputField::Threshold, QStringLiteral("&Threshold at the middle grey (no dithering)"),
+                                QStringLiteral("Threshold at the middle grey, no dithering")));
+  ownTips_[OutputField::Threshold] =
+      QStringLiteral("At 1 bit, every pixel black or white at the middle grey; without it, greys and colours are "
+                     "dithered into patterns of black and white");
   form->addRow(QString(), Check(OutputField::Lossless, QStringLiteral("&Lossless pages, exactly as drawn"),
                                 QStringLiteral("Lossless pages")));
   form->addRow(QString(), Check(OutputField::Smooth, QStringLiteral("&Smooth edges of text and lines"),
@@ -154,7 +159,8 @@ OutputOptionsWindow::OutputOptionsWindow(OutputOptionsPresenter& presenter, QWid
 
   // The keyboard goes down the choices, then through the preview, then to the buttons.
   QWidget* last = nullptr;
-  for (OutputField f : {OutputField::Format, OutputField::Multipage, OutputField::Depth, OutputField::Lossless,
+  for (OutputField f : {OutputField::Format, OutputField::Multipage, OutputField::Depth, OutputField::Threshold,
+                        OutputField::Lossless,
                         OutputField::Smooth, OutputField::Resolution, OutputField::PageRange, OutputField::NameTemplate,
                         OutputField::Existing, OutputField::MirrorFolders}) {
     if (last) setTabOrder(last, fields_.at(f));
@@ -241,6 +247,7 @@ void OutputOptionsWindow::Edited() {
   f.format = combo(OutputField::Format);
   f.multipage = check(OutputField::Multipage);
   f.depth = combo(OutputField::Depth);
+  f.threshold = check(OutputField::Threshold);
   f.lossless = check(OutputField::Lossless);
   f.smooth = check(OutputField::Smooth);
   f.resolution = line(OutputField::Resolution);
@@ -269,6 +276,7 @@ void OutputOptionsWindow::Refresh() {
   combo(OutputField::Format, f.format);
   check(OutputField::Multipage, f.multipage);
   combo(OutputField::Depth, f.depth);
+  check(OutputField::Threshold, f.threshold);
   check(OutputField::Lossless, f.lossless);
   check(OutputField::Smooth, f.smooth);
   line(OutputField::Resolution, f.resolution);
