@@ -24,8 +24,7 @@ bool SendDesktopNotification(const QString& program, const QString& summary, con
   if (!entry.isEmpty()) hints.insert("desktop-entry", entry);
   // the program's name, no notification it replaces, icon, summary, body, no actions, hints,
   // and the server's own timeout
-  notify << program << 0u << entry << summary << body << QStringList() << hints
-         << -1;
+  notify << program << 0u << entry << summary << body << QStringList() << hints << -1;
   return bus.send(notify);  // no waiting for its answer
 }
 
