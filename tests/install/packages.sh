@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the install tests: `need PACKAGE...` installs those that are missing, as
-# scripts/deps does.
+# Sourced by the install tests: `need PACKAGE...` installs those that are missing, for a test
+# run on its own (scripts/deps installs them all beforehand, leaving no service enabled).
 need() {
   missing=""
   for p in "$@"; do
