@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/posix/PosixFiles.h"
 
 namespace rastelle {
 namespace {
@@ -82,6 +84,33 @@ TEST(FileSystemObjectTest, CopyFolderRefreshesADestinationAndKeepsItsOtherFiles)
   fso->CopyFolder(dir.file("src"), dir.file("fresh"));
   EXPECT_TRUE(fs::exists(dir.file("fresh/lib/init.ps")));
   EXPECT_EQ(test::FailureNumber([&] { fso->CopyFolder(dir.file("missing"), dir.file("dst")); }), 76);
+}
+
+// A copied file has the source's bytes and rights and replaces the old one whole, whether the
+// kernel copies it (one file system) or the program does (another one: a memory file system,
+// where there is one): empty, small, and larger than any one read.
+TEST(PosixFilesTest, ACopyHasTheSourcesBytesAndRightsWhereverItComesFrom) {
+  TempDir dir;
+  std::vector<std::string> folders{dir.path()};
+  char elsewhere[] = "/dev/shm/rastelle-copy-test-XXXXXX";
+  if (fs::is_directory("/dev/shm") && ::mkdtemp(elsewhere)) folders.push_back(elsewhere);
+  std::string large(3 * 1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 131 % 251);
+  PosixFiles files;
+  for (const std::string& from : folders)
+    for (const std::string& bytes : {std::string(), std::string("small"), large}) {
+      SCOPED_TRACE(from + ", " + std::to_string(bytes.size()) + " bytes");
+      const std::string source = from + "/source.bin", copy = dir.file("copy.bin");
+      std::ofstream(source, std::ios::binary) << bytes;
+      fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+      std::ofstream(copy, std::ios::binary) << "an old copy, longer than the small one";
+      files.copyFile(source, copy);
+      std::ifstream in(copy, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+      EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::none);
+      fs::remove(source);
+    }
+  for (std::size_t i = 1; i < folders.size(); ++i) fs::remove_all(folders[i]);
 }
 
 }  // namespace

@@ -35,6 +35,22 @@ struct stat StatOrRaise(const std::string& path) {
   return st;
 }
 
+// Copies what is left of `in` into `out` inside the kernel (no trip through this process's
+// memory; shared blocks where the file system can). False, with nothing copied, where the
+// kernel cannot copy between these two files: then the caller copies through a buffer.
+bool CopiedInKernel(int in, PendingFile& out) {
+  for (bool started = false;; started = true) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out.fd(), nullptr, std::size_t{1} << 30, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP;
+    if (!started && unsupported) return false;
+    out.fail(errno);
+    return true;
+  }
+}
+
 void WriteAllOrRaise(int fd, const char* data, std::size_t size, const std::string& path) {
   if (const int error = WriteAll(fd, data, size); error != 0) throw FailureFromErrno(error, path);
 }
@@ -184,10 +200,12 @@ void PosixFiles::copyFile(const std::string& source, const std::string& destinat
   }
   // Written beside it and renamed into place: the destination never holds half a copy.
   PendingFile out(destination, ".rastelle-copy-");
-  std::vector<char> buffer(1 << 20);
-  for (ssize_t n; out.error() == 0 && (n = ReadSome(in.get(), buffer.data(), buffer.size())) != 0;) {
-    if (n < 0) RaiseErrno(source);
-    out.write(buffer.data(), static_cast<std::size_t>(n));
+  if (out.error() != 0 || !CopiedInKernel(in.get(), out)) {
+    std::vector<char> buffer(1 << 20);
+    for (ssize_t n; out.error() == 0 && (n = ReadSome(in.get(), buffer.data(), buffer.size())) != 0;) {
+      if (n < 0) RaiseErrno(source);
+      out.write(buffer.data(), static_cast<std::size_t>(n));
+    }
   }
   if (const int error = out.commit(from.st_mode & 0777); error != 0) throw FailureFromErrno(error, destination);
 }
