@@ -94,7 +94,6 @@ void ConvertRun::Run() {
     g.step(114, [&] { pdf = c_.pdfList.itemText(i); });
     g.step(116, [&] { ShowProgress(i, 0); });
     g.step(118, [&] { c_.progress.setText("Processing: " + FileNameOnly(pdf)); });
-    fileAtHand_ = i;
     if (watcher.fileStarted) watcher.fileStarted(i, files, pdf);
     g.step(120, [&] { ctx_.sys.ui.doEvents(); });
     g.step(122, [&] { c_.form.setMousePointer(pointer::kHourglass); });
@@ -133,7 +132,7 @@ void ConvertRun::Run() {
       continue;
     }
     g.step(144, [&] { done = true; });
-    PageWriter(*this, g, pdf, *pages).WriteAll();
+    PageWriter(*this, g, pdf, i, *pages).WriteAll();
   }
 
   methods_.ExpectNext({});  // a run stopped early leaves nothing to render ahead
@@ -164,11 +163,7 @@ void ConvertRun::NotifyUnseenEnd() {
   Ui& ui = ctx_.sys.ui;
   if (ui.windowActive() || pagesWritten_ == 0) return;
   std::set<std::string> folders;
-  for (const std::string& file : written_) {
-    std::string folder = FolderOnly(file);
-    if (folder.size() > 1) folder.pop_back();  // its last separator
-    folders.insert(folder);
-  }
+  for (const std::string& file : written_) folders.insert(WithoutTrailingSeparators(FolderOnly(file)));
   const std::string where = folders.size() == 1 ? "into " + *folders.begin()
                                                 : "into " + CountOf(static_cast<long>(folders.size()), "folder", "folders");
   ui.notifyDesktop(ctx_.app.productName, "Conversion finished", CountOf(pagesWritten_, "page", "pages") + " written " + where);

@@ -142,7 +142,6 @@ class ConvertRun {
   PagePlan plan_;
   PdfMethods methods_;
   bool running_ = false;
-  int fileAtHand_ = 0;  // the list's file being converted, from 1
   bool stopping_ = false;
   std::set<std::string> written_;      // every bitmap this run wrote
   long pagesWritten_ = 0;              // and the pages in them

@@ -14,8 +14,9 @@
 
 namespace rastelle {
 
-ConvertRun::PageWriter::PageWriter(ConvertRun& run, Guard& g, const std::string& pdf, const DocumentPages& pages)
-    : run_(run), g_(g), pdf_(pdf), pages_(pages), how_(run.plan_.PageOutputFor(run.output)) {}
+ConvertRun::PageWriter::PageWriter(ConvertRun& run, Guard& g, const std::string& pdf, int file,
+                                   const DocumentPages& pages)
+    : run_(run), g_(g), pdf_(pdf), file_(file), pages_(pages), how_(run.plan_.PageOutputFor(run.output)) {}
 
 template <class T>
 T ConvertRun::PageWriter::Await(std::future<T>& work) const {
@@ -67,7 +68,7 @@ void ConvertRun::PageWriter::WriteAll() {
     if (holders.has(j - 1)) holders[j - 1].picture.reset();
     DecodeAhead(j);
     g_.step(172, [&] { DeleteFileQuietly(run_.ctx_, image); });  // the page's own name, '*' or '?' and all
-    run_.ShowProgress(run_.fileAtHand_, static_cast<double>(j) / count);
+    run_.ShowProgress(file_, static_cast<double>(j) / count);
   }
   CloseBook();
   for (int index : holders_) g_.step(176, [&] { holders.unload(index); });

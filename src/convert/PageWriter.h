@@ -21,7 +21,8 @@ namespace rastelle {
 // renderer's JPEG as it is, or for one file per document.
 class ConvertRun::PageWriter {
  public:
-  PageWriter(ConvertRun& run, Guard& g, const std::string& pdf, const DocumentPages& pages);
+  // `file`: the document's place in the list, from 1, for the progress bar.
+  PageWriter(ConvertRun& run, Guard& g, const std::string& pdf, int file, const DocumentPages& pages);
   PageWriter(const PageWriter&) = delete;
   PageWriter& operator=(const PageWriter&) = delete;
   // Every page image of the document, in page order; stops after the page being written
@@ -51,6 +52,7 @@ class ConvertRun::PageWriter {
   ConvertRun& run_;
   Guard& g_;
   const std::string& pdf_;
+  int file_;
   const DocumentPages& pages_;
   const PageOutput how_;  // as the plan writes pages with the run's choices
   std::string temp_;
