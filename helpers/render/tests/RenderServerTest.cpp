@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -71,16 +72,24 @@ TEST(RenderServerTest, AnswersEachRequestAndServesOnAfterADocumentItCannotOpen) 
       {{"load", "4", "72"}, {kFail}},
       {{"load", "2", "72"}, {kOk}},
       {{"save", dir.file("page2.jpg"), "85"}, {kOk}},
-      {{"export", dir.path(), "good", "36", "85", "1,3"}, {kPage, "1"}},
+      {{"export", dir.path(), "good", "36", "85", "1,3"}, {kPage}},
   };
+  std::vector<std::string> exportedPages;
   for (const Step& step : steps) {
     const Message answer = r.ask(step.request);
     ASSERT_GE(answer.size(), step.answer.size()) << testing::PrintToString(step.request);
     EXPECT_EQ(Message(answer.begin(), answer.begin() + static_cast<long>(step.answer.size())), step.answer)
         << testing::PrintToString(step.request) << " answered " << testing::PrintToString(answer);
+    if (answer.size() == 2 && answer.front() == kPage) exportedPages.push_back(answer[1]);
   }
-  // The export goes on page by page to its last answer.
-  EXPECT_EQ(ReadMessage(r.channel.get()), (Message{kPage, "3"}));
+  // The export goes on page by page to its last answer; two pages may be drawn side by side,
+  // so they may come in either order.
+  const Message second = ReadMessage(r.channel.get()).value_or(Message{"<nothing>"});
+  ASSERT_EQ(second.size(), 2u) << testing::PrintToString(second);
+  EXPECT_EQ(second.front(), kPage);
+  exportedPages.push_back(second[1]);
+  std::sort(exportedPages.begin(), exportedPages.end());
+  EXPECT_EQ(exportedPages, (std::vector<std::string>{"1", "3"}));
   EXPECT_EQ(ReadMessage(r.channel.get()), Message{kOk});
   EXPECT_EQ(r.ask({"close"}), Message{kOk});
 
