@@ -13,12 +13,10 @@
 // A document's password comes in an argument file on a pipe (see protocol/Passwords.h).
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -28,40 +26,16 @@
 #include "protocol/Passwords.h"
 #include "protocol/RenderLimits.h"
 #include "protocol/RenderProtocol.h"
+#include "sys/ProgramFolder.h"
 
 using namespace rastelle;
 
 namespace {
 
-std::string KeeperPath() {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "gskeeper";
-  std::string path(self, static_cast<std::size_t>(n));
-  return path.substr(0, path.find_last_of('/') + 1) + "gskeeper";
-}
-
-// The keeper lives on after this program, in a session of its own, with nothing of ours open.
-void StartKeeper(const std::string& keeper) {
-  const pid_t child = ::fork();
-  if (child < 0) return;
-  if (child == 0) {
-    ::setsid();
-    if (::fork() == 0) {
-      const int devNull = ::open("/dev/null", O_RDWR);
-      for (int fd = 0; fd < 3; ++fd) ::dup2(devNull, fd);
-      ::close_range(3, ~0U, 0);
-      ::execl(keeper.c_str(), keeper.c_str(), static_cast<char*>(nullptr));
-    }
-    ::_exit(0);
-  }
-  ::waitpid(child, nullptr, 0);
-}
-
 int Connect(const std::string& keeper) {
   int fd = ConnectToKeeper(".");
   if (fd >= 0) return fd;
-  StartKeeper(keeper);
+  StartKeeper(keeper, ".");
   for (int tries = 0; fd < 0 && tries < 400; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     fd = ConnectToKeeper(".");
@@ -88,7 +62,7 @@ int main(int argc, char** argv) {
   // the batch is gone.
   const std::vector<std::string> args = WithArgumentFilesRead({argv + 1, argv + argc});
   if (std::any_of(args.begin(), args.end(), GivesPassword)) KeepOutOfCoreDumps();
-  const std::string keeper = KeeperPath();
+  const std::string keeper = ProgramBeside("gskeeper");
   const int fd = Connect(keeper);
   if (fd < 0) RunHere(keeper, args);
   render::Message request{kKeeperJob, std::to_string(RendererMemoryLimit()), std::to_string(PageTimeLimit().count())};

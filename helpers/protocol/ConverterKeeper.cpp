@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +27,32 @@ int ConnectToKeeper(const std::string& folder, bool wait) {
   if (connected) return fd;
   if (fd >= 0) ::close(fd);
   return -1;
+}
+
+void StartKeeper(const std::string& keeper, const std::string& folder) {
+  const pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    ::setsid();
+    if (::fork() == 0) {
+      const int devNull = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(devNull, fd);
+      ::close_range(3, ~0U, 0);
+      if (::chdir(folder.c_str()) == 0) ::execl(keeper.c_str(), keeper.c_str(), static_cast<char*>(nullptr));
+    }
+    ::_exit(0);
+  }
+  ::waitpid(child, nullptr, 0);
+}
+
+void StartKeeperAhead(const std::string& folder) {
+  const int fd = ConnectToKeeper(folder, false);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  const std::string keeper = folder + "/gskeeper";
+  if (::access(keeper.c_str(), X_OK) == 0) StartKeeper(keeper, folder);
 }
 
 void TellNextDocument(const std::string& folder, const std::string& document) {

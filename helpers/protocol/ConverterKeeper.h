@@ -21,6 +21,15 @@ inline constexpr const char* kKeeperDone = "done";
 // the connection never blocks: a keeper that is busy is not waited for.
 int ConnectToKeeper(const std::string& folder, bool wait = true);
 
+// Starts the program `keeper` serving `folder`, to live on after this process in a session of
+// its own with nothing of this process's open. A second keeper of a folder ends at once.
+void StartKeeper(const std::string& keeper, const std::string& folder);
+
+// Starts the keeper of `folder` beside it (`folder`/gskeeper) unless one listens there or
+// the folder has none: it is ready, Ghostscript's page counter loaded, when the first job
+// comes. A hint only: nothing fails.
+void StartKeeperAhead(const std::string& folder);
+
 // Tells the keeper of `folder`, if one runs, the document it will most likely be given
 // next; an empty `document` says that none comes. A hint only: nothing fails.
 void TellNextDocument(const std::string& folder, const std::string& document);

@@ -14,7 +14,7 @@ cmake --install "$build" --prefix "$root/prefix" >/dev/null
 prefix=$root/prefix
 folder=$prefix/lib/rastelle-studio
 fail() { echo "$*"; exit 1; }
-for f in rastelle-studio rastelle-cmd rastelle-render ps/gswin32c ps/gskeeper bw/gswin32c bw/gskeeper bw/threshold bw/convert.bat \
+for f in rastelle-studio rastelle-studio-window rastelle-cmd rastelle-render ps/gswin32c ps/gskeeper bw/gswin32c bw/gskeeper bw/threshold bw/convert.bat \
          HAND-M.CUR drag.ico x/o.cjs; do
   [ -e "$folder/$f" ] || fail "missing in the program folder: $f"
 done

@@ -22,7 +22,8 @@ src/base|$OS|\"(platform|controls|protocol|sys|pages)/|$FEATURES|$HELPERS|
 src/sys|<(Q[A-Za-z]*|poppler/.*|jpeglib\.h|turbojpeg\.h|png\.h|tiffio\.h)>|\"(platform|controls|protocol|pages)/|$FEATURES|$HELPERS|
 src/pages|<(Q[A-Za-z]*|poppler/.*)>|\"(platform|controls|protocol)/|$FEATURES|$HELPERS|
 src/controls|$OS|$FEATURES|$HELPERS|$IMPLEMENTATIONS|
-src/app|$OS|$HELPERS|$IMPLEMENTATIONS|main.cpp
+src/app|$OS|$HELPERS|$IMPLEMENTATIONS|
+src/programs|$HELPERS|
 src/options|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
 src/output|$OS|$HELPERS|$IMPLEMENTATIONS|\"(app|options|input|convert|support|controls)/|
 src/input|$OS|$HELPERS|$IMPLEMENTATIONS|\"app/|
@@ -62,9 +63,11 @@ if [ -n "$report" ]; then
 fi
 
 # Each program links only what it uses: only the helpers that count or draw pages read PDFs,
-# and the small clients and the batch interpreter handle no pictures.
+# the small clients and the batch interpreter handle no pictures, and the program a terminal
+# starts loads none of the window's libraries.
 LINKS="
-rastelle-studio|libpoppler
+rastelle-studio|libpoppler|libQt6Gui|libQt6Widgets|libQt6DBus|libGL|libEGL|libX|libxcb
+rastelle-studio-window|libpoppler
 bw/threshold|libpoppler|libQt
 rastelle-cmd|libpoppler|libjpeg|libturbojpeg|libpng|libtiff|libQt
 ps/gswin32c|libpoppler|libjpeg|libturbojpeg|libpng|libtiff|libQt

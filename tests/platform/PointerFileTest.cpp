@@ -53,6 +53,54 @@ TEST(PointerFileTest, ReadsAPalettedImageWithItsAndMask) {
   EXPECT_EQ(img.argb[3], 0xFFFFFFFFu);
 }
 
+// An icon file of one image, 2 x 1, at `bytes`.
+std::vector<std::uint8_t> IconOf(const std::vector<std::uint8_t>& image) {
+  std::vector<std::uint8_t> f = {0, 0, 1, 0, 1, 0, 2, 1, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 22, 0, 0, 0};
+  f[14] = static_cast<std::uint8_t>(image.size());
+  f.insert(f.end(), image.begin(), image.end());
+  return f;
+}
+
+// A 2 x 1 bitmap image of `bits` a pixel: its header, then `rest` (palette of `colours`,
+// the colours' row, the mask's row).
+std::vector<std::uint8_t> BitmapImage(std::uint8_t bits, std::vector<std::uint8_t> rest, std::uint8_t colours = 0) {
+  std::vector<std::uint8_t> image = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, bits, 0};
+  image.resize(40, 0);
+  image[32] = colours;
+  image.insert(image.end(), rest.begin(), rest.end());
+  return image;
+}
+
+TEST(PointerFileTest, ReadsEachKindOfImageAFileHolds) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> image;
+    std::uint32_t left, right;
+  } const cases[] = {
+      // A set bit of the mask (0x80: the left pixel) is transparent; colours are blue, green, red.
+      {"4 bits, a palette of two and the mask",
+       BitmapImage(4, {0, 0, 255, 0, 0, 255, 0, 0, 0x01, 0, 0, 0, 0x80, 0, 0, 0}, 2), 0, 0xFF00FF00u},
+      {"24 bits and the mask", BitmapImage(24, {0, 0, 255, 255, 0, 0, 0, 0, 0x80, 0, 0, 0}), 0, 0xFF0000FFu},
+      {"32 bits with alpha, the mask not read",
+       BitmapImage(32, {0, 0, 255, 0x80, 255, 0, 0, 0xFF, 0x80, 0, 0, 0}), 0x80FF0000u, 0xFF0000FFu},
+      {"32 bits without alpha, masked",
+       BitmapImage(32, {0, 0, 255, 0, 255, 0, 0, 0, 0x80, 0, 0, 0}), 0, 0xFF0000FFu},
+      {"PNG with alpha",
+       {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+        0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4, 0x22, 0x7f, 0x8a, 0x00, 0x00, 0x00, 0x11, 0x49,
+        0x44, 0x41, 0x54, 0x08, 0xd7, 0x63, 0xf8, 0xcf, 0xc0, 0x50, 0xcf, 0xc0, 0xf0, 0xff, 0x3f, 0x00, 0x0d, 0x79, 0x03,
+        0x7d, 0xe0, 0xa3, 0x2d, 0x38, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82},
+       0x7FFF0000u, 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    const PointerImage icon = DecodePointerFile(IconOf(c.image));
+    ASSERT_EQ(icon.width, 2) << c.what;
+    ASSERT_EQ(icon.height, 1) << c.what;
+    EXPECT_EQ(icon.argb[0], c.left) << c.what;
+    EXPECT_EQ(icon.argb[1], c.right) << c.what;
+  }
+}
+
 TEST(PointerFileTest, AnythingElseIsAnInvalidPicture) {
   std::vector<std::uint8_t> cursor = ReadAll(RUNTIME_DIR "/HAND-M.CUR");
   std::vector<std::vector<std::uint8_t>> bad = {

@@ -1,49 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starts the program: the window with its start-up, or, from the command line, its usage,
-// its version, or a conversion without a window.
+// The window's program: the window with its start-up. The program a user starts,
+// rastelle-studio, hands it the command line when it asks for the window; given one that asks
+// for no window, it does what rastelle-studio does.
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QStyleFactory>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "app/CommandLine.h"
-#include "app/ConvertCommand.h"
 #include "app/Form1.h"
-#include "base/TerminalText.h"
 #include "platform/Components.h"
 #include "platform/components/BuiltInComponents.h"
 #include "platform/components/RendererDocuments.h"
-#include "platform/console/ConsoleUi.h"
 #include "platform/pictures/FilePictures.h"
 #include "platform/posix/KeeperHints.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
-#include "platform/posix/WorkerProcesses.h"
 #include "platform/qt/EndRequests.h"
 #include "platform/qt/QtEnvironment.h"
 #include "platform/qt/QtPreviewDrawings.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtUi.h"
 #include "platform/qt/QtView.h"
+#include "programs/WithoutWindow.h"
 #include "support/ErrorReport.h"
+#include "sys/ProgramFolder.h"
 
 namespace {
 
 using namespace rastelle;
 
-std::string ProgramFile(const char* name) { return QCoreApplication::applicationDirPath().toStdString() + "/" + name; }
-
-// The page renderer, waited for with the window's (or the terminal's) events handled.
+// The page renderer, waited for with the window's events handled.
 RendererSetup RendererFor(Ui& ui) {
-  return {ProgramFile("rastelle-render"), [&ui] { ui.doEvents(); }};
+  return {ProgramBeside("rastelle-render"), [&ui] { ui.doEvents(); }};
 }
 
 // The pages drawn for a look before converting go into a folder of the private work folder.
@@ -57,43 +51,6 @@ bool HasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     if (const char* value = std::getenv(name); value && *value) return true;
   return false;
-}
-
-// No window, and no connection to a display: only Qt's core for the settings file and the
-// program's folder.
-int Convert(int argc, char** argv, const CommandLine& line) {
-  QCoreApplication app(argc, argv);
-  QtSettingsStore settings;
-  ReadOnlySettings store(settings, !line.useSettings);
-  PosixFiles files;
-  PosixShell shell(ProgramFile("rastelle-cmd"));
-  KeeperHints hints;
-  QtEnvironment env(&shell);
-  ConsoleUi ui(line.quiet, [&](int signal) {
-    if (!line.worker) ui.line("Stopped.", true);
-    env.endWith(kExitBySignal + signal);
-  });
-  // A worker's standard output is its run's alone; what its converters print goes with its errors.
-  if (line.worker) {
-    ui.setOutput(::fcntl(1, F_DUPFD_CLOEXEC, 3));
-    ::dup2(2, 1);
-  }
-  // A worker leaves Ctrl-C to its run, which stops it.
-  ConsoleUi::CatchStopSignals(!line.worker);
-  WorkerProcesses workers(QCoreApplication::applicationFilePath().toStdString());
-  FilePictures pictures;
-  Components components;
-  const RendererSetup renderer = RendererFor(ui);
-  AddBuiltInComponents(components, files, renderer);
-  RendererDocuments documents(renderer);
-  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
-  try {
-    env.tempFolder();
-  } catch (const Failure& f) {
-    ui.line("rastelle-studio: no work folder: " + f.description, true);
-    return kExitFailed;
-  }
-  return RunConvertCommand(ctx, ui, line, &workers);
 }
 
 // Whether the toolkit's option `name` was given, as "-name value" or "-name=value".
@@ -123,7 +80,7 @@ int Window(char* program, const CommandLine& line) {
   QtUi ui;
   QtSettingsStore store;
   PosixFiles files;
-  PosixShell shell(ProgramFile("rastelle-cmd"));
+  PosixShell shell(ProgramBeside("rastelle-cmd"));
   KeeperHints hints;
   QtEnvironment env(&shell);
   Form1* loaded = nullptr;
@@ -133,7 +90,7 @@ int Window(char* program, const CommandLine& line) {
   const RendererSetup renderer = RendererFor(ui);
   AddBuiltInComponents(components, files, renderer);
   RendererDocuments documents(renderer);
-  QtPreviewDrawings drawings(PreviewSetup{RendererPool::Shared(renderer.program), ProgramFile("ps/gswin32c"),
+  QtPreviewDrawings drawings(PreviewSetup{RendererPool::Shared(renderer.program), ProgramBeside("ps/gswin32c"),
                                        [&env] { return DrawingFolder(env); }});
   Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents, &drawings});
   try {
@@ -164,21 +121,6 @@ int main(int argc, char** argv) {
   // ending the program with its work left behind.
   std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine line = ParseCommandLine({argv + 1, argv + argc});
-  switch (line.mode) {
-    case CommandLine::Mode::Help:
-      std::cout << UsageText();
-      return 0;
-    case CommandLine::Mode::Version:
-      std::cout << VersionText() << '\n';
-      return 0;
-    case CommandLine::Mode::Error:
-      std::cerr << "rastelle-studio: " << ForTerminal(line.error)
-                << "\nTry 'rastelle-studio --help' for more information.\n";
-      return kExitUsage;
-    case CommandLine::Mode::Convert:
-      return Convert(argc, argv, line);
-    case CommandLine::Mode::Window:
-      break;
-  }
+  if (line.mode != CommandLine::Mode::Window) return RunWithoutWindow(argc, argv, line);
   return Window(argv[0], line);
 }
