@@ -229,6 +229,10 @@ void PdfMethods::ExpectNext(const std::string& pdf) {
   }
 }
 
+void PdfMethods::StartConverterAhead(const std::string& work) {
+  if (ctx_.sys.hints) ctx_.sys.hints->startConverterAhead(work);
+}
+
 void PdfMethods::DeleteListed(const std::string& folder, const std::string& pattern) {
   for (const std::string& name : ListFolderFiles(ctx_, folder, pattern)) DeleteFileQuietly(ctx_, folder + name);
 }
@@ -240,6 +244,7 @@ std::string PdfMethods::PrepareWorkFolder(Guard& g, const std::string& folderNam
   const std::string current = Temp(folderName) + kSep + kCurrentPdf;
   g.step(100, [&] { fso = CreateObject<FileSystemObject>(ctx_.sys.components, FileSystemObject::kProgId); });
   g.step(102, [&] { Use(fso).CopyFolder(ProgramFile(folderName), Temp(folderName)); });
+  StartConverterAhead(Temp(folderName));
   g.step(104, [&] { stem = NameStem(pdf); });
   g.step(106, [&] { Hourglass(); });
   g.step(108, [&] {

@@ -55,10 +55,11 @@ class PdfMethods {
   // The document the run will most likely convert next (empty: none), for the converter
   // that ran last to start on while the run writes this one's pages.
   void ExpectNext(const std::string& pdf);
-
   WaitLimits limits;
 
  private:
+  // The converter of the folder `work` may start now: its document comes.
+  void StartConverterAhead(const std::string& work);
   // The line numbers under which the two batch methods hand their page images over.
   struct HandOverLines {
     int firstPageOnly, anyPage, firstPage, clear /* 0: none */, eachPage;

@@ -263,6 +263,30 @@ TEST_F(GhostscriptKeeperTest, AWaitingGhostscriptThatDiedIsReplacedAndTheKeeperG
   EXPECT_EQ(ProcessesIn(work(), "/gskeeper"), keeper) << "the same keeper";
 }
 
+TEST_F(GhostscriptKeeperTest, AKeeperStartedAheadServesTheFirstJobAndIsStartedOnce) {
+  const std::string empty = dir.file("no-converter");
+  fs::create_directory(empty);
+  StartKeeperAhead(empty);  // a folder without a keeper's program: nothing starts
+  const auto listening = [&] {
+    const int fd = ConnectToKeeper(work(), false);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  for (int call = 0; call < 2; ++call) {
+    StartKeeperAhead(work());
+    ASSERT_TRUE(Within(std::chrono::seconds(5), listening));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a second keeper would show by now
+  const std::vector<pid_t> keeper = ProcessesIn(work(), "/gskeeper");
+  ASSERT_EQ(keeper.size(), 1u);
+  ASSERT_EQ(convert(pdf("two.pdf", 2)), 0);
+  EXPECT_TRUE(Pages(work()) == reference(pdf("two.pdf", 2)));
+  // (a keeper starting Ghostscript shows twice for an instant)
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return ProcessesIn(work(), "/gskeeper") == keeper; }))
+      << "the job went to the keeper started ahead";
+  EXPECT_TRUE(ProcessesIn(empty, "/gskeeper").empty());
+}
+
 TEST_F(GhostscriptKeeperTest, TheKeeperEndsWithItsFolder) {
   ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
   const std::string folder = fs::canonical(work()).string();

@@ -9,4 +9,6 @@ void KeeperHints::tellNextDocument(const std::string& directory, const std::stri
   TellNextDocument(directory, document);
 }
 
+void KeeperHints::startConverterAhead(const std::string& directory) { StartKeeperAhead(directory); }
+
 }  // namespace rastelle

@@ -9,6 +9,7 @@ namespace rastelle {
 class KeeperHints : public ConverterHints {
  public:
   void tellNextDocument(const std::string& directory, const std::string& document) override;
+  void startConverterAhead(const std::string& directory) override;
 };
 
 }  // namespace rastelle
