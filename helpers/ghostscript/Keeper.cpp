@@ -46,6 +46,9 @@ constexpr const char* kNextCopy = ".gskeeper-next.pdf";  // the next document as
 constexpr int kSessionDocuments = 100;  // then a fresh session, whatever the last one collected
 // A client that stalls in the middle of its request is let go after this long without a byte.
 constexpr timeval kRequestPatience{2, 0};
+// How long after a job the program's word on the next document is waited for before a
+// session is started on the chance that one comes.
+constexpr auto kHintPatience = std::chrono::milliseconds(500);
 
 std::string NewScratch(const char* prefix) {
   std::string scratch = std::string("./") + prefix + "XXXXXX";
@@ -130,7 +133,10 @@ class Keeper {
       if (ahead_ && !ahead_->done) lastAsked_ = Clock::now();
       if (Clock::now() - lastAsked_ > (ahead_ ? kIdleWithPagesAhead : kIdle)) break;
       pollfd p{listen_, POLLIN, 0};
-      if (::poll(&p, 1, 1000) <= 0) continue;
+      if (::poll(&p, 1, sessionWanted_ ? static_cast<int>(kHintPatience.count()) : 1000) <= 0) {
+        startWantedSession();
+        continue;
+      }
       const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &kRequestPatience, sizeof kRequestPatience);
@@ -189,6 +195,7 @@ class Keeper {
     if (!limits) return;
     if (request->at(0) == kKeeperAhead && request->size() == 4) renderAhead(*limits, request->at(3));
     if (request->at(0) != kKeeperJob) return;
+    startWantedSession();  // it serves this job if it can
     const Job job = Job::Of({request->begin() + 3, request->end()}, *limits);
     if (job.givesPassword()) KeepOutOfCoreDumps();
     runJob(client, job);
@@ -223,8 +230,15 @@ class Keeper {
     last_.reset();
     if (!job.givesPassword()) last_ = job;
     // Short documents come in numbers: a session started now is ready for the next one. After a
-    // long one it would only take the processor from the run writing its pages.
-    if (job.sessionable() && pages >= 1 && pages <= kSessionPages) keepSessionFor(job);
+    // long one it would only take the processor from the run writing its pages. The program
+    // says next which document comes, if any: then the session is started for it, or not at
+    // all when none comes; without a word it is started after a short while.
+    if (job.sessionable() && pages >= 1 && pages <= kSessionPages) sessionWanted_ = job;
+  }
+
+  void startWantedSession() {
+    if (sessionWanted_) keepSessionFor(*sessionWanted_);
+    sessionWanted_.reset();
   }
 
   // Waits for the render; false when its gswin32c or the program went away first.
@@ -243,6 +257,7 @@ class Keeper {
 
   void renderAhead(const Limits& limits, const std::string& document) {
     dropAhead();
+    if (document.empty()) sessionWanted_.reset();  // no document comes: no session waits for one
     // An argument file gswin32c could not read is read when Ghostscript starts, if at all.
     if (document.empty() || !last_ || !last_->placeable() || NamesArgumentFile(last_->args)) return;
     // Only a file that can be read through, never a pipe or a device that would hold the keeper.
@@ -289,6 +304,7 @@ class Keeper {
   ino_t socket_ = 0;
   Clock::time_point lastAsked_;
   std::optional<Job> last_;
+  std::optional<Job> sessionWanted_;  // a session for a job like this, unless the program says none comes
   std::unique_ptr<Session> session_;
   std::unique_ptr<Work> ahead_;
 };

@@ -287,6 +287,14 @@ TEST_F(GhostscriptKeeperTest, AKeeperStartedAheadServesTheFirstJobAndIsStartedOn
   EXPECT_TRUE(ProcessesIn(empty, "/gskeeper").empty());
 }
 
+TEST_F(GhostscriptKeeperTest, NoGhostscriptWaitsWhenTheProgramSaysNoDocumentFollows) {
+  ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
+  TellNextDocument(work(), "");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(ProcessesIn(work(), "/gs").empty());
+  // Without a word, one waits for the next document, as TheKeeperEndsWithItsFolder shows.
+}
+
 TEST_F(GhostscriptKeeperTest, TheKeeperEndsWithItsFolder) {
   ASSERT_EQ(convert(pdf("one.pdf", 1)), 0);
   const std::string folder = fs::canonical(work()).string();
