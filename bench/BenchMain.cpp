@@ -181,23 +181,27 @@ int WholeRun(const std::string& pdf, const RunOptions& options) {
   FilePictures pictures;
   PosixShell shell(CMD_PATH);
   KeeperHints hints;  // the next document rendered ahead, as in the program
-  Components components;
-  const RendererSetup renderer{BUILD_DIR "/rastelle-render", [&ui] { ui.doEvents(); }};
-  AddBuiltInComponents(components, files, renderer);
-  RendererDocuments documents(renderer);
-  Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
-  Form1 form(ctx);
-  form.Form_Load();
-  form.Text1.setText(out.string());
-  form.options.ButtonOf(options.method).setValue(true);
-  form.conversion.output = options.output;
-  std::vector<std::string> pdfs;
-  if (fs::is_directory(pdf)) {
-    for (const auto& e : fs::directory_iterator(pdf))
-      if (e.path().extension() == ".pdf") pdfs.push_back(e.path().string());
-    std::sort(pdfs.begin(), pdfs.end());
-  } else {
-    pdfs.push_back(pdf);
+  double elapsed = 0;
+  std::size_t written = 0;
+  const std::string extension = FormatExtension(options.output.page.format);
+  {  // the run's objects, and with them its page renderers, end here: they are counted once waited for
+    Components components;
+    const RendererSetup renderer{BUILD_DIR "/rastelle-render", [&ui] { ui.doEvents(); }};
+    AddBuiltInComponents(components, files, renderer);
+    RendererDocuments documents(renderer);
+    Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});
+    Form1 form(ctx);
+    form.Form_Load();
+    form.Text1.setText(out.string());
+    form.options.ButtonOf(options.method).setValue(true);
+    form.conversion.output = options.output;
+    std::vector<std::string> pdfs;
+    if (fs::is_directory(pdf)) {
+      for (const auto& e : fs::directory_iterator(pdf))
+        if (e.path().extension() == ".pdf") pdfs.push_back(e.path().string());
+      std::sort(pdfs.begin(), pdfs.end());
+    } else {
+      pdfs.push_back(pdf);
   }
   int mostPages = 1;
   for (const std::string& each : pdfs) {
@@ -209,14 +213,9 @@ int WholeRun(const std::string& pdf, const RunOptions& options) {
 
   const auto start = Clock::now();
   form.PushButton2.click();
-  const double elapsed = Seconds(Clock::now() - start);
-
-  const std::string extension = FormatExtension(options.output.page.format);
-  std::size_t written = 0;
+  elapsed = Seconds(Clock::now() - start);
   for (const auto& e : fs::directory_iterator(out)) written += e.path().extension() == extension;
-  // The page renderers are counted once they end, and they end with their components.
-  components.remove(GflAxObject::kProgId);
-  components.remove(AcroPDDocObject::kProgId);
+  }
   rusage usage{}, children{};
   ::getrusage(RUSAGE_SELF, &usage);
   ::getrusage(RUSAGE_CHILDREN, &children);  // the page renderers, for the poppler methods
