@@ -124,6 +124,7 @@ struct Work {
 
 class Keeper {
  public:
+  explicit Keeper(int heldFolder) : folder_(heldFolder) {}
   int serve() {
     ::signal(SIGPIPE, SIG_IGN);  // a Ghostscript that died must not take its keeper along
     if (!claimFolder() || !listen()) return 1;
@@ -149,10 +150,11 @@ class Keeper {
   }
 
  private:
-  // One keeper a folder: the first one holds a lock on it.
+  // One keeper a folder: the first one holds a lock on it, or its starter took it for it.
   bool claimFolder() {
     char here[PATH_MAX];
     if (::getcwd(here, sizeof here)) home_ = here;
+    if (folder_ >= 0) return ::fcntl(folder_, F_SETFD, FD_CLOEXEC) == 0;
     folder_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return folder_ >= 0 && ::flock(folder_, LOCK_EX | LOCK_NB) == 0;
   }
@@ -311,6 +313,6 @@ class Keeper {
 
 }  // namespace
 
-int Keep() { return Keeper().serve(); }
+int Keep(int heldFolder) { return Keeper(heldFolder).serve(); }
 
 }  // namespace rastelle::ps

@@ -10,7 +10,9 @@ namespace rastelle::ps {
 
 // Serves the working folder this process runs in, until nothing has been asked of it for
 // a while, its folder is gone, the program whose instance folder holds it has ended, or
-// another keeper serves it. Returns the exit code.
-int Keep();
+// another keeper serves it. Returns the exit code. `heldFolder`: a descriptor of the folder
+// that its starter locked for it; without one (-1) it takes the folder itself, and ends
+// when another keeper has.
+int Keep(int heldFolder = -1);
 
 }  // namespace rastelle::ps

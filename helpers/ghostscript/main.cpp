@@ -34,10 +34,13 @@ namespace {
 
 int Connect(const std::string& keeper) {
   int fd = ConnectToKeeper(".");
-  if (fd >= 0) return fd;
-  StartKeeper(keeper, ".");
-  for (int tries = 0; fd < 0 && tries < 400; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  bool started = false;
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (fd < 0 && std::chrono::steady_clock::now() < patience) {
+    // A keeper that holds the folder is starting (the program starts one ahead) or ending:
+    // none is started beside it, but one is once the folder is free.
+    if (!started) started = StartKeeper(keeper, ".");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     fd = ConnectToKeeper(".");
   }
   return fd;

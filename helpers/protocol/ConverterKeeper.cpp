@@ -2,6 +2,7 @@
 #include "protocol/ConverterKeeper.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -29,20 +30,35 @@ int ConnectToKeeper(const std::string& folder, bool wait) {
   return -1;
 }
 
-void StartKeeper(const std::string& keeper, const std::string& folder) {
+bool StartKeeper(const std::string& keeper, const std::string& folder) {
+  // The folder is taken here, before the keeper has loaded its libraries, and handed to it
+  // taken: a gswin32c that comes in the meantime waits for it instead of starting another.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  if (::flock(dir, LOCK_EX | LOCK_NB) != 0) {  // a keeper holds it already
+    ::close(dir);
+    return false;
+  }
   const pid_t child = ::fork();
-  if (child < 0) return;
   if (child == 0) {
     ::setsid();
     if (::fork() == 0) {
       const int devNull = ::open("/dev/null", O_RDWR);
       for (int fd = 0; fd < 3; ++fd) ::dup2(devNull, fd);
-      ::close_range(3, ~0U, 0);
-      if (::chdir(folder.c_str()) == 0) ::execl(keeper.c_str(), keeper.c_str(), static_cast<char*>(nullptr));
+      if (dir == kKeeperFolderFd) {
+        ::fcntl(dir, F_SETFD, 0);
+      } else {
+        ::dup2(dir, kKeeperFolderFd);
+      }
+      ::close_range(kKeeperFolderFd + 1, ~0U, 0);
+      if (::fchdir(kKeeperFolderFd) == 0)
+        ::execl(keeper.c_str(), keeper.c_str(), kKeeperHoldingFolder, static_cast<char*>(nullptr));
     }
     ::_exit(0);
   }
-  ::waitpid(child, nullptr, 0);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  ::close(dir);  // the keeper's copy holds the lock on
+  return child > 0;
 }
 
 void StartKeeperAhead(const std::string& folder) {

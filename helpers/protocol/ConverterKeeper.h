@@ -16,14 +16,18 @@ inline constexpr const char* kKeeperSocket = ".gskeeper";
 inline constexpr const char* kKeeperJob = "job";
 inline constexpr const char* kKeeperAhead = "ahead";
 inline constexpr const char* kKeeperDone = "done";
+// "gskeeper --holding-folder": started with its folder taken (locked) on descriptor 3.
+inline constexpr const char* kKeeperHoldingFolder = "--holding-folder";
+inline constexpr int kKeeperFolderFd = 3;
 
 // A connection to the keeper of `folder`, or -1 when none listens there. Without `wait`
 // the connection never blocks: a keeper that is busy is not waited for.
 int ConnectToKeeper(const std::string& folder, bool wait = true);
 
 // Starts the program `keeper` serving `folder`, to live on after this process in a session of
-// its own with nothing of this process's open. A second keeper of a folder ends at once.
-void StartKeeper(const std::string& keeper, const std::string& folder);
+// its own with nothing of this process's open, unless a keeper holds the folder already
+// (one that is starting holds it before it listens). Whether it started one.
+bool StartKeeper(const std::string& keeper, const std::string& folder);
 
 // Starts the keeper of `folder` beside it (`folder`/gskeeper) unless one listens there or
 // the folder has none: it is ready, Ghostscript's page counter loaded, when the first job

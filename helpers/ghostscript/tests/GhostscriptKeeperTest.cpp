@@ -263,7 +263,7 @@ TEST_F(GhostscriptKeeperTest, AWaitingGhostscriptThatDiedIsReplacedAndTheKeeperG
   EXPECT_EQ(ProcessesIn(work(), "/gskeeper"), keeper) << "the same keeper";
 }
 
-TEST_F(GhostscriptKeeperTest, AKeeperStartedAheadServesTheFirstJobAndIsStartedOnce) {
+TEST_F(GhostscriptKeeperTest, AKeeperStartedAheadServesTheFirstJobAndNoSecondOneStarts) {
   const std::string empty = dir.file("no-converter");
   fs::create_directory(empty);
   StartKeeperAhead(empty);  // a folder without a keeper's program: nothing starts
@@ -272,10 +272,11 @@ TEST_F(GhostscriptKeeperTest, AKeeperStartedAheadServesTheFirstJobAndIsStartedOn
     if (fd >= 0) ::close(fd);
     return fd >= 0;
   };
-  for (int call = 0; call < 2; ++call) {
-    StartKeeperAhead(work());
-    ASSERT_TRUE(Within(std::chrono::seconds(5), listening));
-  }
+  StartKeeperAhead(work());
+  EXPECT_FALSE(StartKeeper(work() + "/gskeeper", work()))
+      << "the folder is the starting keeper's before it has loaded its libraries, as gswin32c finds it";
+  ASSERT_TRUE(Within(std::chrono::seconds(5), listening));
+  StartKeeperAhead(work());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a second keeper would show by now
   const std::vector<pid_t> keeper = ProcessesIn(work(), "/gskeeper");
   ASSERT_EQ(keeper.size(), 1u);
