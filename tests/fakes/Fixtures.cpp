@@ -258,6 +258,16 @@ void MakeTurnedPagesPdf(const std::string& path) {
                      Stream("", "0 0 72 72 re f")});
 }
 
+void MakeFourTurnsPdf(const std::string& path) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+  for (int turn : {0, 90, 180, 270})
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 7 0 R /MediaBox [0 0 300 200] /Rotate " +
+                      std::to_string(turn) + " >>");
+  objects.push_back(Stream("", "10 150 40 40 re f"));
+  WriteRawPdf(path, objects);
+}
+
 void MakeCroppedA4Pdf(const std::string& path) {
   WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /MediaBox [0 0 595.28 841.89] "

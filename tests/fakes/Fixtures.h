@@ -48,6 +48,9 @@ double DarkShareOf(int page, int pages);
 // A Letter page, the same page turned by a quarter (as a scanner leaves a landscape page) and
 // a page of odd size cut by a crop box and turned the other way.
 void MakeTurnedPagesPdf(const std::string& path);
+// Four pages of 300 × 200 points, each with a black square in its top left corner as drawn,
+// set to show turned by 0, 90, 180 and 270 degrees in turn.
+void MakeFourTurnsPdf(const std::string& path);
 // One A4 page (595.28 × 841.89 points, which no resolution turns into whole pixels) with a
 // crop box of fractional size inside it.
 void MakeCroppedA4Pdf(const std::string& path);
