@@ -18,6 +18,9 @@ _rastelle_studio() {
     --existing)
       COMPREPLY=($(compgen -W 'replace skip keep-both' -- "$cur"))
       return ;;
+    --rotate)
+      COMPREPLY=($(compgen -W '90 180 270' -- "$cur"))
+      return ;;
     -o | --output)
       _filedir -d
       return ;;
@@ -38,7 +41,7 @@ _rastelle_studio() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--convert --method= --quality= --first-page-only --all-pages --page-count=
       --resolution= --output= --beside-source --quiet --use-settings --format=
-      --multipage --depth= --threshold --lossless --smooth --page-range= --name= --existing= --mirror --report=
+      --multipage --depth= --threshold --rotate= --lossless --smooth --page-range= --name= --existing= --mirror --report=
       --password-file= --jobs= --shard= --help --version -m -r -o -q -h -V -style -platform' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return

@@ -106,6 +106,9 @@ std::string UsageText() {
          "      --threshold       at 1 bit, each pixel black or white at the middle grey, not\n"
          "                        dithered (the bw method's pages always are)\n"
          "                          --depth 1 --threshold\n"
+         "      --rotate=DEGREES  turn the pages clockwise by 90, 180 or 270 degrees beyond\n"
+         "                        how a viewer shows them (not with --format jpeg)\n"
+         "                          --rotate 90\n"
          "      --lossless        pages exactly as the renderer drew them, not through a JPEG\n"
          "                          --lossless --format png\n"
          "      --smooth          text and line art anti-aliased (ghostscript and bw)\n"
@@ -225,6 +228,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--depth") {
       if (!value(v) || !(line.depth = DepthFromText(v)) || *line.depth == kDepthAsItComes)
         return Refuse("--depth takes 24, 8, 1 or auto");
+    } else if (a == "--rotate") {
+      if (!value(v) || !(line.turn = TurnFromText(v))) return Refuse("--rotate takes 90, 180 or 270 (0: as the PDF shows it)");
     } else if (a == "--existing") {
       if (!value(v) || !(line.existing = ExistingFromText(v))) return Refuse("--existing takes replace, skip or keep-both");
     } else if (a == "--page-range") {
@@ -268,7 +273,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
-                              line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
+                              line.turn || line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
                               line.lossless || line.smooth || line.mirror || line.threshold || line.ignoreSettings || line.useSettings ||
                               line.jobs || line.shard;
   const auto standardInput = std::count(line.inputs.begin(), line.inputs.end(), "-");

@@ -40,6 +40,7 @@ struct CommandLine {
   std::optional<std::string> nameTemplate;
   std::optional<std::string> report;  // a file for the report's lines; "-" the standard output
   std::optional<std::string> passwordFile;  // the documents' password is its first line
+  std::optional<int> turn;                   // --rotate: degrees clockwise
   bool multipage = false, lossless = false, smooth = false, mirror = false, threshold = false;
 
   // How the run is spread: documents at once, the slice of the inputs this run takes.

@@ -56,6 +56,7 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   OutputChoices& output = form.conversion.output;
   if (line.format) output.page.format = *line.format;
   if (line.depth) output.page.depth = *line.depth;
+  if (line.turn) output.turn = *line.turn;
   if (line.existing) output.existing = *line.existing;
   if (line.pageRange) output.pageRange = *line.pageRange;
   if (line.nameTemplate) output.nameTemplate = *line.nameTemplate;

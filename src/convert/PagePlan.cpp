@@ -98,7 +98,8 @@ PageOutput PagePlan::PageOutputFor(const OutputChoices& choices) const {
 
 int PagePlan::KeptBitmapDepth(const OutputChoices& choices, bool ownBatch) const {
   const int depth = choices.page.depth;
-  if (choices.page.format != ImageFormat::Bmp || choices.multipage) return 0;
+  // A page to turn is read whole and written turned: nothing to keep as the renderer wrote it.
+  if (choices.page.format != ImageFormat::Bmp || choices.multipage || choices.turn != 0) return 0;
   switch (Method()) {
     case MethodKind::Ghostscript:
       return choices.lossless && (depth == kDepthAsItComes || depth == 24) ? 24 : 0;

@@ -35,11 +35,13 @@ void ConvertRun::PageWriter::WriteAll() {
   if (g_.test(148, [&] { return names_.empty(); })) return;
 
   const int count = static_cast<int>(names_.size());
-  // A kept JPEG, or a bitmap the renderer wrote as the run would, is not decoded at all.
+  // A kept JPEG, or a bitmap the renderer wrote as the run would, is not decoded at all. A
+  // page to turn is read whole.
+  const bool turned = output.turn != 0;
   streamed_ = how_.format == ImageFormat::Bmp && how_.depth == kDepthAsItComes && !output.lossless && !output.multipage &&
-              !keptBitmaps_;
+              !keptBitmaps_ && !turned;
   keepFile_ = how_.format == ImageFormat::Jpeg || keptBitmaps_;
-  rowByRow_ = how_.depth != kSmallestDepth;
+  rowByRow_ = how_.depth != kSmallestDepth && !turned;
   decoding_.resize(static_cast<std::size_t>(count) + 1);
   DecodeAhead(0);
 
@@ -107,6 +109,7 @@ Picture ConvertRun::PageWriter::Decode(const std::string& image, const std::stri
   if (streamed_) return pictures.loadJpegBeside(image, target, dpi);
   if (rowByRow_ && run_.output.multipage) return pictures.pageToRead(image, dpi);
   if (rowByRow_) return pictures.loadPageBeside(image, target, how_, dpi);
+  if (run_.output.turn != 0) return pictures.loadTurnedPage(image, run_.output.turn, dpi);
   Picture page = pictures.loadPage(image);
   if (page->dotsPerInch != 0 || dpi == 0) return page;
   // A page image that does not say its resolution (a portable pixmap) has the one asked for.

@@ -55,6 +55,7 @@ class PdfMethods {
   // The document the run will most likely convert next (empty: none), for the converter
   // that ran last to start on while the run writes this one's pages.
   void ExpectNext(const std::string& pdf);
+
   WaitLimits limits;
 
  private:

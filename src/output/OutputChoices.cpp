@@ -66,6 +66,8 @@ constexpr Conflict kConflicts[] = {
      "lossless pages cannot be kept as JPEG"},
     {[](const Facts& f) { return f.choices.page.format == ImageFormat::Jpeg && f.choices.page.depth != kDepthAsItComes; },
      "a JPEG page is kept as the renderer wrote it, so its depth cannot be chosen"},
+    {[](const Facts& f) { return f.choices.page.format == ImageFormat::Jpeg && f.choices.turn != 0; },
+     "a JPEG page is kept as the renderer wrote it, so it cannot be turned"},
     {[](const Facts& f) { return f.choices.multipage && f.name && f.name->hasPage(); },
      "a file that holds all pages of a document has no one page number for {page}"},
     {[](const Facts& f) { return !f.choices.multipage && f.name && !f.name->hasPage() && f.pagesMayClash; },
@@ -90,6 +92,12 @@ std::string ExistingText(ExistingFiles existing) { return std::string(ByValue(kE
 
 std::optional<bool> SwitchFromText(std::string_view text) { return ByText(kSwitches, text); }
 std::string SwitchText(bool on) { return std::string(ByValue(kSwitches, on)->text); }
+
+std::optional<int> TurnFromText(std::string_view text) {
+  for (const int degrees : {0, 90, 180, 270})
+    if (text == std::to_string(degrees)) return degrees;
+  return std::nullopt;
+}
 
 std::optional<int> ResolutionFromText(std::string_view text) {
   if (text.empty()) return std::nullopt;

@@ -27,6 +27,7 @@ struct OutputChoices {
   std::string nameTemplate;        // empty: the usual names
   ExistingFiles existing = ExistingFiles::Replace;
   bool mirrorFolders = false;      // an added folder's subfolders repeated under the output folder
+  int turn = 0;                    // degrees clockwise beyond what the PDF shows: 0, 90, 180 or 270
   bool operator==(const OutputChoices&) const = default;
 };
 
@@ -41,6 +42,7 @@ std::string ExistingText(ExistingFiles existing);
 std::optional<bool> SwitchFromText(std::string_view text);        // "True", "False"
 std::string SwitchText(bool on);
 std::optional<int> ResolutionFromText(std::string_view text);     // a whole number, 10 to 2400
+std::optional<int> TurnFromText(std::string_view text);           // "0", "90", "180", "270"
 
 // Why the choices cannot go together (for example a kept JPEG at 1 bit), as one line; empty
 // when they can. Each part's own value is checked where it is read.

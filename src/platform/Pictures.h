@@ -36,6 +36,9 @@ class Pictures {
   // as a portable bitmap, grey map or pixmap (binary: P4, P5, P6), which comes as 1, 8 or
   // 24 bits. 481 "Invalid picture" (with the reason) for anything else.
   virtual Picture loadPage(const std::string& path) = 0;
+  // As loadPage, turned clockwise by `degrees` (90, 180 or 270; 0 as it is). A page image that
+  // does not say its resolution is taken to have `dotsPerInch`.
+  virtual Picture loadTurnedPage(const std::string& path, int degrees, int dotsPerInch = 0) = 0;
   // As loadPage, but the page goes a band of rows at a time, in the format and depth asked
   // (a fixed one: the smallest exact depth needs the whole page), into a hidden file in the
   // folder of `target`, never whole in memory; savePage then only moves it into place. A page

@@ -55,5 +55,60 @@ TEST(TurnedPagesTest, EveryMethodShowsEachQuarterTurnAsAViewerDoes) {
   }
 }
 
+// --rotate turns pages further, clockwise, with every method and on every path a page takes:
+// decoded from a JPEG, a bitmap the renderer would have written itself, a book of pages.
+TEST(TurnedPagesTest, RotateTurnsThePagesFurtherWithEveryMethod) {
+  Terminal t;
+  test::MakeFourTurnsPdf(t.dir.file("turns.pdf"));
+  struct Case {
+    const char* method;
+    std::vector<std::string> options;
+    int degrees;
+    ImageFormat format;
+  } const cases[] = {
+      {"ghostscript", {"--format", "png"}, 90, ImageFormat::Png},
+      {"ghostscript", {"--lossless"}, 180, ImageFormat::Bmp},
+      {"bw", {"--lossless", "--depth", "1"}, 270, ImageFormat::Bmp},
+      {"bw", {}, 90, ImageFormat::Bmp},
+      {"acrobat", {"--format", "png", "--depth", "8"}, 180, ImageFormat::Png},
+      {"gflax", {"--format", "tiff", "--multipage"}, 270, ImageFormat::Tiff},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.method) + " --rotate " + std::to_string(c.degrees);
+    std::filesystem::remove_all(t.dir.file("out"));
+    std::filesystem::create_directories(t.dir.file("out"));
+    std::vector<std::string> args = {"--convert", "--method", c.method, "--page-count", "4", "--resolution", "72",
+                                     "--rotate", std::to_string(c.degrees), "--output", "out"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("turns.pdf");
+    const Outcome o = t.run(args);
+    ASSERT_EQ(o.status, 0) << what << ": " << o.err;
+    std::vector<test::Page> pages;
+    for (const std::string& name : t.outputs()) {
+      if (c.format == ImageFormat::Tiff) {
+        pages = test::ReadTiffPages(t.dir.file("out/" + name));
+      } else {
+        pages.push_back(test::ReadPage(c.format, t.dir.file("out/" + name)));
+      }
+    }
+    ASSERT_EQ(pages.size(), 4u) << what;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const int shown = (static_cast<int>(i) * 90 + c.degrees) % 360;  // the PDF's own turn, then ours
+      EXPECT_EQ(pages[i].width, shown % 180 == 0 ? 300 : 200) << what << ", page " << i + 1;
+      EXPECT_EQ(pages[i].height, shown % 180 == 0 ? 200 : 300) << what << ", page " << i + 1;
+      EXPECT_EQ(DarkQuarter(pages[i]), shown / 90) << what << ", page " << i + 1;
+    }
+  }
+  // A kept JPEG is the renderer's file: it is refused before anything runs.
+  const Outcome jpeg =
+      t.run({"--convert", "--rotate", "90", "--format", "jpeg", "--output", "out", "turns.pdf"});
+  EXPECT_NE(jpeg.status, 0);
+  EXPECT_NE(jpeg.err.find("a JPEG page is kept as the renderer wrote it, so it cannot be turned"), std::string::npos)
+      << jpeg.err;
+  const Outcome odd = t.run({"--convert", "--rotate", "45", "turns.pdf"});
+  EXPECT_EQ(odd.status, 2);
+  EXPECT_NE(odd.err.find("--rotate takes 90, 180 or 270"), std::string::npos) << odd.err;
+}
+
 }  // namespace
 }  // namespace rastelle

@@ -14,6 +14,7 @@
 #include "pages/Png.h"
 #include "pages/Pnm.h"
 #include "pages/Tiff.h"
+#include "pages/Turns.h"
 #include "platform/pictures/PointerFile.h"
 #include "sys/WriteThenRename.h"
 #include "sys/MappedBytes.h"
@@ -161,6 +162,13 @@ class TiffBook : public PageBook {
 };
 
 }  // namespace
+
+Picture FilePictures::loadTurnedPage(const std::string& path, int degrees, int dotsPerInch) {
+  const MappedBytes bytes = ReadWholeFile(path);
+  auto page = std::make_shared<Bitmap>(Turned(IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes), degrees));
+  if (page->dotsPerInch == 0) page->dotsPerInch = dotsPerInch;
+  return page;
+}
 
 Picture FilePictures::loadPageBeside(const std::string& path, const std::string& target, const PageOutput& how,
                                      int dotsPerInch) {
