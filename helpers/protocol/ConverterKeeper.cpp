@@ -62,11 +62,7 @@ bool StartKeeper(const std::string& keeper, const std::string& folder) {
 }
 
 void StartKeeperAhead(const std::string& folder) {
-  const int fd = ConnectToKeeper(folder, false);
-  if (fd >= 0) {
-    ::close(fd);
-    return;
-  }
+  // A keeper that serves the folder holds it: StartKeeper then starts none.
   const std::string keeper = folder + "/gskeeper";
   if (::access(keeper.c_str(), X_OK) == 0) StartKeeper(keeper, folder);
 }

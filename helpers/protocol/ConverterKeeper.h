@@ -29,9 +29,9 @@ int ConnectToKeeper(const std::string& folder, bool wait = true);
 // (one that is starting holds it before it listens). Whether it started one.
 bool StartKeeper(const std::string& keeper, const std::string& folder);
 
-// Starts the keeper of `folder` beside it (`folder`/gskeeper) unless one listens there or
-// the folder has none: it is ready, Ghostscript's page counter loaded, when the first job
-// comes. A hint only: nothing fails.
+// Starts the keeper of `folder` beside it (`folder`/gskeeper) unless a keeper holds the folder
+// (one serving or starting) or the folder has none: it is ready, Ghostscript's page counter
+// loaded, when the first job comes. A hint only: nothing fails.
 void StartKeeperAhead(const std::string& folder);
 
 // Tells the keeper of `folder`, if one runs, the document it will most likely be given

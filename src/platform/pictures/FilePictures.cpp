@@ -62,9 +62,14 @@ void FilePictures::saveBmp(const Bitmap& picture, const std::string& path) {
   WriteBmpFile(DecodeJpeg(ReadWholeFile(picture.source)), path);
 }
 
+namespace {
+// A page image a renderer left: a portable map, or else a JPEG.
+Bitmap DecodePageImage(const MappedBytes& bytes) { return IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes); }
+}  // namespace
+
 Picture FilePictures::loadPage(const std::string& path) {
   const MappedBytes bytes = ReadWholeFile(path);
-  return std::make_shared<const Bitmap>(IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes));
+  return std::make_shared<const Bitmap>(DecodePageImage(bytes));
 }
 
 namespace {
@@ -85,7 +90,7 @@ Bitmap PixelsToWrite(const Bitmap& page, const PageOutput& how) {
   Bitmap pixels = page;
   if (!page.pixels) {
     const MappedBytes bytes = ReadWholeFile(page.source);
-    pixels = IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes);
+    pixels = DecodePageImage(bytes);
     if (pixels.dotsPerInch == 0) pixels.dotsPerInch = page.dotsPerInch;
   }
   return AtDepth(pixels, DepthToWrite(pixels, how.depth), how.oneBit);
@@ -164,8 +169,7 @@ class TiffBook : public PageBook {
 }  // namespace
 
 Picture FilePictures::loadTurnedPage(const std::string& path, int degrees, int dotsPerInch) {
-  const MappedBytes bytes = ReadWholeFile(path);
-  auto page = std::make_shared<Bitmap>(Turned(IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes), degrees));
+  auto page = std::make_shared<Bitmap>(Turned(DecodePageImage(ReadWholeFile(path)), degrees));
   if (page->dotsPerInch == 0) page->dotsPerInch = dotsPerInch;
   return page;
 }

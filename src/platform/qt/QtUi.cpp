@@ -155,10 +155,6 @@ ScreenPoint QtUi::cursorPos() {
   return {p.x(), p.y()};
 }
 
-}  // namespace rastelle
-
-namespace rastelle {
-
 bool QtUi::windowActive() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
 void QtUi::notifyDesktop(const std::string& program, const std::string& summary, const std::string& body) {
