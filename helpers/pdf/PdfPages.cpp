@@ -7,6 +7,13 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 #include <poppler/cpp/poppler-version.h>
+// The page renderer's own classes, for what the interface above cannot do: a page drawn in
+// any of its boxes, and on no paper at all.
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/SplashOutputDev.h>
+#include <poppler/goo/GooString.h>
+#include <poppler/splash/SplashBitmap.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +40,23 @@ void PopplerMessage(const std::string& text, void*) {
   const std::string line = "poppler: " + text + "\n";
   const ssize_t ignored = ::write(2, line.data(), line.size());
   (void)ignored;
+}
+
+poppler::page_box_enum CppBox(PageBox box) {
+  switch (box) {
+    case PageBox::Media:
+      return poppler::media_box;
+    case PageBox::Bleed:
+      return poppler::bleed_box;
+    case PageBox::Trim:
+      return poppler::trim_box;
+    case PageBox::Art:
+      return poppler::art_box;
+    case PageBox::AsDrawn:
+    case PageBox::Crop:
+      break;
+  }
+  return poppler::crop_box;
 }
 
 std::pair<double, double> ShownSize(const poppler::page& page, poppler::page_box_enum which = poppler::crop_box) {
@@ -79,10 +103,67 @@ void PreparePoppler() {
   renderer.render_page(page.get(), 72, 72);
 }
 
+namespace {
+
+// The page's box that makes the picture; PDF's own stands in for one the page lacks.
+const PDFRectangle& BoxOf(const Page& page, PageBox box) {
+  switch (box) {
+    case PageBox::Media:
+      return *page.getMediaBox();
+    case PageBox::Bleed:
+      return *page.getBleedBox();
+    case PageBox::Trim:
+      return *page.getTrimBox();
+    case PageBox::Art:
+      return *page.getArtBox();
+    case PageBox::AsDrawn:
+    case PageBox::Crop:
+      break;
+  }
+  return *page.getCropBox();
+}
+
+// Where the box lies in the media box drawn at `dotsPerInch` and turned as the page is shown,
+// in whole pixels from the top left corner.
+struct Slice {
+  int x, y, width, height;
+};
+Slice SliceOf(const Page& page, PageBox box, double dotsPerInch) {
+  const PDFRectangle& media = *page.getMediaBox();
+  const PDFRectangle& b = BoxOf(page, box);
+  const double scale = dotsPerInch / 72;
+  // The box's distance from the media box's left and top edges as the page is shown.
+  double left = b.x1 - media.x1, top = media.y2 - b.y2, width = b.x2 - b.x1, height = b.y2 - b.y1;
+  switch (((page.getRotate() % 360) + 360) % 360) {
+    case 90:
+      left = b.y1 - media.y1, top = b.x1 - media.x1, std::swap(width, height);
+      break;
+    case 180:
+      left = media.x2 - b.x2, top = b.y1 - media.y1;
+      break;
+    case 270:
+      left = media.y2 - b.y2, top = media.x2 - b.x2, std::swap(width, height);
+      break;
+    default:
+      break;
+  }
+  return {static_cast<int>(std::lround(left * scale)), static_cast<int>(std::lround(top * scale)),
+          static_cast<int>(PixelsAt(width, dotsPerInch)), static_cast<int>(PixelsAt(height, dotsPerInch))};
+}
+
+}  // namespace
+
 struct PdfPages::Impl {
   std::unique_ptr<poppler::document> document;
   std::string path;
   std::string name;
+  std::string password;
+  PageLook look;
+  // The renderer's own reader of the document, opened the first time a page is drawn another
+  // way than the interface draws it; it goes before `document`, which keeps the renderer set up.
+  std::unique_ptr<PDFDoc> core;
+
+  RenderedPage renderOwnWay(int pageNumber, double dotsPerInch);
 
   // The page, refused as render refuses it; `pixels` gets the width and height it renders to.
   std::unique_ptr<poppler::page> pageToRender(int pageNumber, double dotsPerInch,
@@ -99,6 +180,7 @@ std::unique_ptr<PdfPages> PdfPages::Open(const std::string& path, const std::str
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   impl->name = NameOf(path);
+  impl->password = password;
   // The password opens a document as its owner or as a reader, whichever it is.
   impl->document.reset(poppler::document::load_from_file(path, password, password));
   if (!impl->document) Raise(Err::InvalidPicture, impl->name + " is not a readable PDF document");
@@ -116,6 +198,15 @@ std::pair<double, double> PdfPages::pageSize(int pageNumber) const {
   return ShownSize(*page);
 }
 
+std::pair<double, double> PdfPages::boxSize(int pageNumber, PageBox box) const {
+  std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
+  if (!page) return {0, 0};
+  return ShownSize(*page, CppBox(box));
+}
+
+void PdfPages::setLook(const PageLook& look) { impl_->look = look; }
+const PageLook& PdfPages::look() const { return impl_->look; }
+
 PageBoxes PdfPages::pageBoxes(int pageNumber) const {
   std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
   if (!page) return {};
@@ -130,7 +221,7 @@ std::unique_ptr<poppler::page> PdfPages::Impl::pageToRender(int pageNumber, doub
                                 std::to_string(count) + (count == 1 ? " page)" : " pages)"));
   std::unique_ptr<poppler::page> page(document->create_page(pageNumber - 1));
   if (!page) Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + name + " cannot be read");
-  const auto [width, height] = ShownSize(*page);
+  const auto [width, height] = ShownSize(*page, CppBox(look.box));
   const double area = (width * dotsPerInch / 72.0) * (height * dotsPerInch / 72.0);
   if (!(dotsPerInch > 0) || !std::isfinite(area) || area > kMaxRenderPixels)
     Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " cannot be rendered at " +
@@ -145,12 +236,16 @@ std::uint64_t PdfPages::renderBytes(int pageNumber, double dotsPerInch) const {
   impl_->pageToRender(pageNumber, dotsPerInch, pixels);
   const auto [width, height] = pixels;
   const double row = std::ceil(width * 3 / 4) * 4;  // poppler's rows start on four bytes
+  // Drawn its own way the picture is kept, not copied; a transparent one is handed over with
+  // its alpha channel as a page of four bytes a pixel.
+  if (impl_->look != PageLook{}) return static_cast<std::uint64_t>(row * height + 5 * width * height);
   return static_cast<std::uint64_t>(2 * row * height + width * height);
 }
 
 RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
   std::pair<double, double> pixels;
   const std::unique_ptr<poppler::page> page = impl_->pageToRender(pageNumber, dotsPerInch, pixels);
+  if (impl_->look != PageLook{}) return impl_->renderOwnWay(pageNumber, dotsPerInch);
   poppler::page_renderer renderer;
   renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
   // Three bytes a pixel: poppler's four-byte image takes three times as long for a text page.
@@ -168,6 +263,44 @@ RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
   out.rgb = reinterpret_cast<const std::uint8_t*>(image->const_data());
   out.storage = std::move(image);
   return out;
+}
+
+RenderedPage PdfPages::Impl::renderOwnWay(int pageNumber, double dotsPerInch) {
+  if (!core) {
+    std::optional<GooString> secret;
+    if (!password.empty()) secret.emplace(password);
+    core = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), secret, secret);
+    if (!core->isOk()) {
+      core.reset();
+      Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + name + " could not be rendered");
+    }
+  }
+  Page* page = core->getPage(pageNumber);
+  if (!page || !page->isOk())
+    Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + name + " cannot be read");
+  // No paper colour: the picture keeps its alpha channel, 0 where nothing was painted.
+  SplashColor white = {255, 255, 255};
+  SplashOutputDev out(splashModeRGB8, 4, false, look.transparent ? nullptr : white, true);
+  out.setFontAntialias(true);
+  out.setVectorAntialias(true);
+  out.startDoc(core.get());
+  const Slice slice = SliceOf(*page, look.box, dotsPerInch);
+  // The media box drawn, the box asked cut from it; what lies outside the crop box stays
+  // unpainted, as viewers and Ghostscript show a page.
+  core->displayPageSlice(&out, pageNumber, dotsPerInch, dotsPerInch, 0, true, true, false, slice.x, slice.y,
+                         slice.width, slice.height);
+  std::shared_ptr<SplashBitmap> bitmap(out.takeBitmap());
+  if (!bitmap || !bitmap->getDataPtr())
+    Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + name + " could not be rendered");
+  if (bitmap->getWidth() != slice.width || bitmap->getHeight() != slice.height) throw std::bad_alloc();
+  RenderedPage rendered;
+  rendered.width = bitmap->getWidth();
+  rendered.height = bitmap->getHeight();
+  rendered.pitch = bitmap->getRowSize();
+  rendered.rgb = bitmap->getDataPtr();
+  if (look.transparent) rendered.alpha = bitmap->getAlphaPtr();
+  rendered.storage = std::move(bitmap);
+  return rendered;
 }
 
 }  // namespace rastelle

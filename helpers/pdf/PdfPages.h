@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/PageLook.h"
+
 namespace rastelle {
 
 // Pages above this many pixels are refused instead of exhausting memory: a Letter page at
@@ -19,6 +21,7 @@ struct RenderedPage {
   int height = 0;
   int pitch = 0;
   const std::uint8_t* rgb = nullptr;     // three bytes a pixel (red, green, blue), top row first
+  const std::uint8_t* alpha = nullptr;   // on a transparent ground: a byte a pixel, `width` a row
   std::shared_ptr<const void> storage;  // keeps `rgb` alive: the renderer's own image, not a copy
 };
 
@@ -53,6 +56,13 @@ class PdfPages {
   // The page's crop box (which the page is rendered within) and media box (which Ghostscript
   // draws), as shown: zero for a page that cannot be read.
   PageBoxes pageBoxes(int page) const;
+  // A box's width and height in points as shown (AsDrawn: the crop box), the box PDF puts in
+  // place of one the page lacks; zero for a page that cannot be read.
+  std::pair<double, double> boxSize(int page, PageBox box) const;
+  // How the pages render from now on: the box that makes the picture (AsDrawn: the crop box)
+  // and, with a transparent ground, an alpha channel where the page paints nothing.
+  void setLook(const PageLook& look);
+  const PageLook& look() const;
   // The bytes rendering the page takes at its peak: poppler's picture with its alpha plane
   // and the copy it hands over (saving it as a JPEG takes less). Fails as render does.
   std::uint64_t renderBytes(int page, double dotsPerInch) const;

@@ -21,12 +21,17 @@ using Message = std::vector<std::string>;
 //   load PAGE DPI                -> ok              (the page is held for save)
 //   ahead PAGE DPI               -> (nothing; the page renders meanwhile for the next load)
 //   save PATH QUALITY            -> ok              (the held page as a JPEG file, or a
-//                                                    portable pixmap when PATH ends in .ppm)
-//   size PAGE                    -> ok CROPWIDTH CROPHEIGHT MEDIAWIDTH MEDIAHEIGHT
-//                                   (the page's boxes in points, as shown)
+//                                                    portable pixmap when PATH ends in .ppm,
+//                                                    a PNG, with alpha if any, in .png)
+//   size PAGE [BOX]              -> ok CROPWIDTH CROPHEIGHT MEDIAWIDTH MEDIAHEIGHT [BOXWIDTH BOXHEIGHT]
+//                                   (the page's boxes in points, as shown; BOX media, crop,
+//                                   bleed, trim or art)
+//   look BOX TRANSPARENT         -> ok              (the open document's pages are drawn in BOX,
+//                                                    "" the crop box, and on a transparent ground
+//                                                    when TRANSPARENT is 1, until the next open)
 //   export FOLDER STEM DPI QUALITY [PAGES [EXTENSION]]
 //                                -> page N ... ok (every page, or those of the comma-separated
-//                                   PAGES, as FOLDER/STEM_Page_N.jpg, or .ppm)
+//                                   PAGES, as FOLDER/STEM_Page_N.jpg, or .ppm, or .png)
 //   measure PATH FORMAT DEPTH QUALITY HANDOVER DPI ONEBIT
 //                                -> ok BYTES      (the file a run writes of the page image at
 //                                   PATH: FORMAT an ImageFormat's number, DEPTH as PageOutput's;

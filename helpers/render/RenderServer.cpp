@@ -13,13 +13,16 @@
 #include <future>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "base/Errors.h"
 #include "base/FileNames.h"
+#include "base/PageLook.h"
 #include "pages/Depths.h"
 #include "pages/Jpeg.h"
 #include "pages/PageBytes.h"
+#include "pages/Png.h"
 #include "pages/Pnm.h"
 #include "pdf/PdfPages.h"
 #include "protocol/Passwords.h"
@@ -52,10 +55,36 @@ void WritePixmap(const RenderedPage& page, const std::string& path) {
   if (const int error = file.commit(); error != 0) throw FailureFromErrno(error, path);
 }
 
-// The page as the name's extension says: ".ppm" exactly, anything else as a JPEG.
+// A PNG holds a page on a transparent ground with its alpha channel, exactly.
+void WritePngPage(const RenderedPage& page, const std::string& path, double dpi) {
+  const int bits = page.alpha ? 32 : 24;
+  NewPage made = MakePage(page.width, page.height, bits, static_cast<int>(std::lround(dpi)));
+  for (int y = 0; y < page.height; ++y) {
+    const std::uint8_t* in = page.rgb + static_cast<std::size_t>(y) * page.pitch;
+    const std::uint8_t* alpha = page.alpha ? page.alpha + static_cast<std::size_t>(y) * page.width : nullptr;
+    std::uint8_t* out = made.pixels + made.page.stride * static_cast<std::size_t>(page.height - 1 - y);
+    for (int x = 0; x < page.width; ++x, out += bits / 8) {
+      out[0] = in[3 * x + 2], out[1] = in[3 * x + 1], out[2] = in[3 * x];
+      if (!alpha) continue;
+      out[3] = alpha[x];
+      // Where nothing was painted the paper's white, as Ghostscript leaves it, for readers
+      // that show no alpha channel.
+      if (alpha[x] == 0) out[0] = out[1] = out[2] = 255;
+    }
+  }
+  WritePngFile(made.page, path);
+}
+
+bool EndsWith(const std::string& path, const char* extension) {
+  const std::string tail(extension);
+  return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The page as the name's extension says: ".ppm" and ".png" exactly, anything else as a JPEG.
 // The JPEG says the resolution the page was drawn at, as Ghostscript's pages do.
 void SavePage(const RenderedPage& page, int quality, const std::string& path, double dpi) {
-  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) return WritePixmap(page, path);
+  if (EndsWith(path, ".ppm")) return WritePixmap(page, path);
+  if (EndsWith(path, ".png")) return WritePngPage(page, path, dpi);
   WriteWhole(path, EncodeJpeg(page.rgb, page.width, page.height, page.pitch, PixelLayout::RGB, quality,
                               static_cast<int>(std::lround(dpi))));
 }
@@ -171,7 +200,8 @@ class Server {
     if (command == "load") return load(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "ahead") return startAhead(std::stoi(r.at(1)), std::stod(r.at(2)));
     if (command == "save") return save(r.at(1), std::stoi(r.at(2)));
-    if (command == "size") return size(std::stoi(r.at(1)));
+    if (command == "size") return size(std::stoi(r.at(1)), r.size() > 2 ? r[2] : std::string());
+    if (command == "look") return look(r.at(1), r.at(2));
     if (command == "export")
       return exportPages(r.at(1), r.at(2), std::stod(r.at(3)), std::stoi(r.at(4)), r.size() > 5 ? r[5] : "",
                          r.size() > 6 ? r[6] : ".jpg");
@@ -247,12 +277,32 @@ class Server {
 
   // The page's crop box and media box in points, as shown: what a page written at any
   // resolution measures, drawn by the renderer or by Ghostscript.
-  void size(int page) {
+  // With a box's name, that box follows.
+  void size(int page, const std::string& boxName) {
     if (page < 1 || page > document_->count()) Raise(Err::InvalidCall, "No such page");
+    const std::optional<PageBox> box = boxName.empty() ? std::optional<PageBox>() : PageBoxFromText(boxName);
+    if (!boxName.empty() && !box) Raise(Err::InvalidCall, "No such page box");
     finishAhead();
     const PageBoxes boxes = document_->pageBoxes(page);
-    reply({kOk, Points(boxes.crop.first), Points(boxes.crop.second), Points(boxes.media.first),
-           Points(boxes.media.second)});
+    Message answer{kOk, Points(boxes.crop.first), Points(boxes.crop.second), Points(boxes.media.first),
+                   Points(boxes.media.second)};
+    if (box) {
+      const auto [width, height] = document_->boxSize(page, *box);
+      answer.push_back(Points(width));
+      answer.push_back(Points(height));
+    }
+    reply(answer);
+  }
+
+  // How the document's pages are drawn from now on: a box ("" as the renderer draws pages)
+  // and "1" for a transparent ground. The page ahead drawn the old way is dropped.
+  void look(const std::string& boxName, const std::string& transparent) {
+    const std::optional<PageBox> box = PageBoxFromText(boxName);
+    if (!box || (transparent != "0" && transparent != "1")) Raise(Err::InvalidCall, "No such look of a page");
+    finishAhead();
+    held_.reset();
+    document_->setLook(PageLook{*box, transparent == "1"});
+    reply({kOk});
   }
   static std::string Points(double points) {
     char text[32];
@@ -300,7 +350,7 @@ class Server {
   // takes the pages already written with it: a document is exported whole or not at all.
   void exportPages(const std::string& folder, const std::string& stem, double dpi, int quality,
                    const std::string& list, const std::string& extension) {
-    if (extension != ".jpg" && extension != ".ppm") Raise(Err::InvalidCall, "Pages cannot be exported as " + extension);
+    if (extension != ".jpg" && extension != ".ppm" && extension != ".png") Raise(Err::InvalidCall, "Pages cannot be exported as " + extension);
     finishAhead();
     held_.reset();
     const std::vector<int> chosen = ChosenPages(list, document_->count());
@@ -335,6 +385,7 @@ class Server {
       even = std::thread([&] {
         try {
           const auto second = PdfPages::Open(document_->path(), password_);
+          second->setLook(document_->look());
           exportEvery(*second, 2, 2);
         } catch (...) {
           std::lock_guard guard(lock);

@@ -107,8 +107,20 @@ std::string UsageText() {
          "                        dithered (the bw method's pages always are)\n"
          "                          --depth 1 --threshold\n"
          "      --rotate=DEGREES  turn the pages clockwise by 90, 180 or 270 degrees beyond\n"
-         "                        how a viewer shows them (not with --format jpeg)\n"
+         "                        how a viewer shows them\n"
          "                          --rotate 90\n"
+         "      --scale-to=N      each page N pixels on its longer side, in place of a\n"
+         "                        resolution (1 to 10000)\n"
+         "                          --scale-to 256\n"
+         "      --size=WxH        each page as large as fits W by H pixels, its shape kept\n"
+         "                          --size 800x600\n"
+         "      --box=BOX         the page box drawn: media, crop, trim, bleed or art (default:\n"
+         "                        media with ghostscript and bw, crop with acrobat and gflax;\n"
+         "                        a box a page lacks is its crop box, the crop box its media box)\n"
+         "                          --box trim\n"
+         "      --transparent     what the page does not paint stays transparent: PNG and\n"
+         "                        TIFF pages with an alpha channel (not with bw)\n"
+         "                          --transparent --format png\n"
          "      --lossless        pages exactly as the renderer drew them, not through a JPEG\n"
          "                          --lossless --format png\n"
          "      --smooth          text and line art anti-aliased (ghostscript and bw)\n"
@@ -230,6 +242,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return Refuse("--depth takes 24, 8, 1 or auto");
     } else if (a == "--rotate") {
       if (!value(v) || !(line.turn = TurnFromText(v))) return Refuse("--rotate takes 90, 180 or 270 (0: as the PDF shows it)");
+    } else if (a == "--scale-to") {
+      const auto side = value(v) && v.find_first_of("xX") == std::string::npos ? FitFromText(v) : std::nullopt;
+      if (!side) return Refuse("--scale-to takes a whole number of pixels from 1 to " + std::to_string(kMaxFitSide));
+      if (line.fit) return Refuse("--scale-to and --size cannot be used together");
+      line.fit = side;
+    } else if (a == "--size") {
+      const auto box = value(v) && v.find_first_of("xX") != std::string::npos ? FitFromText(v) : std::nullopt;
+      if (!box)
+        return Refuse("--size takes WxH, a width and a height in pixels from 1 to " + std::to_string(kMaxFitSide) +
+                      ", such as 800x600");
+      if (line.fit) return Refuse("--scale-to and --size cannot be used together");
+      line.fit = box;
+    } else if (a == "--box") {
+      if (!value(v) || v.empty() || !(line.box = PageBoxFromText(v)))
+        return Refuse("--box takes media, crop, trim, bleed or art");
+    } else if (a == "--transparent") {
+      line.transparent = true;
     } else if (a == "--existing") {
       if (!value(v) || !(line.existing = ExistingFromText(v))) return Refuse("--existing takes replace, skip or keep-both");
     } else if (a == "--page-range") {
@@ -273,7 +302,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   const bool convertOptions = line.method || line.quality || line.firstPageOnly || line.pages || line.resolution ||
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
-                              line.turn || line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
+                              line.turn || line.fit || line.box || line.transparent || line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
                               line.lossless || line.smooth || line.mirror || line.threshold || line.ignoreSettings || line.useSettings ||
                               line.jobs || line.shard;
   const auto standardInput = std::count(line.inputs.begin(), line.inputs.end(), "-");
@@ -288,6 +317,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return Refuse("- (the standard input) has no folder to write beside: choose one with --output DIR");
   if (line.output && line.besideSource) return Refuse("--output and --beside-source cannot be used together");
   if (line.mirror && line.besideSource) return Refuse("--mirror and --beside-source cannot be used together");
+  if (line.fit && line.resolution)
+    return Refuse("--resolution cannot be used with --scale-to or --size, which choose the resolution themselves");
   if (line.useSettings && line.ignoreSettings) return Refuse("--use-settings and --ignore-settings cannot be used together");
   if (line.inputs.empty()) return Refuse("nothing to convert: give PDF files or folders");
   line.mode = CommandLine::Mode::Convert;

@@ -41,6 +41,9 @@ struct CommandLine {
   std::optional<std::string> report;  // a file for the report's lines; "-" the standard output
   std::optional<std::string> passwordFile;  // the documents' password is its first line
   std::optional<int> turn;                   // --rotate: degrees clockwise
+  std::optional<PixelFit> fit;               // --scale-to, --size: pixels each page fits within
+  std::optional<PageBox> box;                // --box: the page box drawn
+  bool transparent = false;
   bool multipage = false, lossless = false, smooth = false, mirror = false, threshold = false;
 
   // How the run is spread: documents at once, the slice of the inputs this run takes.

@@ -57,6 +57,11 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.format) output.page.format = *line.format;
   if (line.depth) output.page.depth = *line.depth;
   if (line.turn) output.turn = *line.turn;
+  // A size in pixels and a resolution each stand for the other one saved.
+  if (line.fit) output.fit = *line.fit, output.resolution = 0;
+  if (line.resolution) output.fit = {};
+  if (line.box) output.look.box = *line.box;
+  if (line.transparent) output.look.transparent = true;
   if (line.existing) output.existing = *line.existing;
   if (line.pageRange) output.pageRange = *line.pageRange;
   if (line.nameTemplate) output.nameTemplate = *line.nameTemplate;

@@ -117,7 +117,9 @@ void ConvertRun::Run() {
       done = true;
       continue;
     }
-    RenderChoices render{output.resolution, output.smooth, pages->chosen, output.lossless, runPassword_, 0};
+    RenderChoices render{output.resolution, output.smooth, pages->chosen, output.lossless, runPassword_, 0, 0, {}};
+    render.fitDpi = FitDpi(pdf, pages->chosen);
+    render.look = output.look;
     render.bitmapDepth = plan_.KeptBitmapDepth(output, render != RenderChoices{});
     methods_.choose(render);
     ctx_.JpgCreated = false;

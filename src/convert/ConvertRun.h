@@ -107,6 +107,9 @@ class ConvertRun {
   // The document's page count, read once a run with the run's password; raises why it
   // cannot be read.
   int PageCount(const std::string& pdf);
+  // The resolution that draws the first page `chosen` of `pdf` (the first page when none are)
+  // as large as the pixels the choices ask; 0 when they ask for none.
+  double FitDpi(const std::string& pdf, const std::vector<int>& chosen);
   // Whether the document opens with the run's password, asking the user for one (three tries)
   // where the window can; false when it was skipped.
   bool Unlocked(const std::string& pdf);

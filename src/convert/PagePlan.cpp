@@ -92,14 +92,33 @@ int PagePlan::JpegQuality() const {
 
 PageOutput PagePlan::PageOutputFor(const OutputChoices& choices) const {
   PageOutput how = choices.page;
+  how.quality = JpegQuality();
   if (Method() == MethodKind::BlackWhite) how.oneBit = OneBit::Threshold;
   return how;
 }
 
+PageBox PagePlan::DrawnBox(const OutputChoices& choices) const {
+  if (choices.look.box != PageBox::AsDrawn) return choices.look.box;
+  const MethodKind method = Method();
+  return method == MethodKind::Ghostscript || method == MethodKind::BlackWhite ? PageBox::Media : PageBox::Crop;
+}
+
+double PagePlan::FitDpi(const OutputChoices& choices, std::pair<double, double> points) {
+  if (!choices.fit || !(points.first > 0) || !(points.second > 0)) return 0;
+  const bool across = choices.turn == 90 || choices.turn == 270;
+  const double width = across ? choices.fit.height : choices.fit.width;
+  const double height = across ? choices.fit.width : choices.fit.height;
+  const double dpi = 72 * std::min(width / points.first, height / points.second);
+  // A page drawn larger than a renderer may draw it is drawn at the most and made larger after.
+  return std::min<double>(dpi, kMaxResolution);
+}
+
+PageShape PagePlan::ShapeFor(const OutputChoices& choices) { return {choices.turn, choices.fit.width, choices.fit.height}; }
+
 int PagePlan::KeptBitmapDepth(const OutputChoices& choices, bool ownBatch) const {
   const int depth = choices.page.depth;
-  // A page to turn is read whole and written turned: nothing to keep as the renderer wrote it.
-  if (choices.page.format != ImageFormat::Bmp || choices.multipage || choices.turn != 0) return 0;
+  // A page to turn or resize is read whole and written so: nothing to keep as the renderer wrote it.
+  if (choices.page.format != ImageFormat::Bmp || choices.multipage || ShapeFor(choices) != PageShape{}) return 0;
   switch (Method()) {
     case MethodKind::Ghostscript:
       return choices.lossless && (depth == kDepthAsItComes || depth == 24) ? 24 : 0;

@@ -13,6 +13,7 @@
 #include "convert/PdfMethods.h"
 #include "output/NameTemplate.h"
 #include "output/OutputChoices.h"
+#include "pages/Fit.h"
 
 namespace rastelle {
 
@@ -42,6 +43,14 @@ class PagePlan {
   // they ask, except that the black-and-white method's pages are cut at the middle grey: they
   // are black and white already, and the grey edges its JPEGs leave would dither into specks.
   PageOutput PageOutputFor(const OutputChoices& choices) const;
+  // The box of the page the chosen method draws with `choices`: the one asked, or its own.
+  PageBox DrawnBox(const OutputChoices& choices) const;
+  // The resolution that draws a page of `points` (width and height, as shown, in the drawn
+  // box) as large as fits the box of pixels the choices ask, turned as they ask; 0 when they
+  // ask for none.
+  static double FitDpi(const OutputChoices& choices, std::pair<double, double> points);
+  // What is done to every page once it is read: resized to the box of pixels asked, turned.
+  static PageShape ShapeFor(const OutputChoices& choices);
   // The depth at which the chosen method's renderer writes the very bitmaps the run would
   // write, which the run then only moves into place; 0 when the run writes them. `ownBatch`:
   // the method runs a batch of its own, not the one of its program folder.

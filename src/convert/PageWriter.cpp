@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/PageWriter.h"
 
+#include <cmath>
 #include <map>
 
 #include "base/FileNames.h"
@@ -27,7 +28,10 @@ T ConvertRun::PageWriter::Await(std::future<T>& work) const {
 void ConvertRun::PageWriter::WriteAll() {
   const OutputChoices& output = run_.output;
   keptBitmaps_ = run_.methods_.chosen().bitmapDepth != 0;
-  const std::string handedOver = keptBitmaps_ ? "*.bmp" : output.lossless ? "*.p?m" : "*.jpg";
+  const std::string handedOver = output.look.transparent ? "*.png"
+                                 : keptBitmaps_          ? "*.bmp"
+                                 : output.lossless       ? "*.p?m"
+                                                         : "*.jpg";
   g_.step(146, [&] {
     temp_ = run_.ctx_.sys.env.tempFolder();
     names_ = ListFolderFiles(run_.ctx_, temp_, handedOver);
@@ -36,12 +40,14 @@ void ConvertRun::PageWriter::WriteAll() {
 
   const int count = static_cast<int>(names_.size());
   // A kept JPEG, or a bitmap the renderer wrote as the run would, is not decoded at all. A
-  // page to turn is read whole.
-  const bool turned = output.turn != 0;
+  // page to turn or resize is read whole.
+  shape_ = PagePlan::ShapeFor(output);
+  const bool shaped = shape_ != PageShape{};
   streamed_ = how_.format == ImageFormat::Bmp && how_.depth == kDepthAsItComes && !output.lossless && !output.multipage &&
-              !keptBitmaps_ && !turned;
-  keepFile_ = how_.format == ImageFormat::Jpeg || keptBitmaps_;
-  rowByRow_ = how_.depth != kSmallestDepth && !turned;
+              !keptBitmaps_ && !shaped && !output.look.transparent;
+  keepFile_ = (how_.format == ImageFormat::Jpeg && !shaped) || keptBitmaps_;
+  // A page on a transparent ground comes as a PNG with its alpha channel, read whole.
+  rowByRow_ = how_.depth != kSmallestDepth && !shaped && !output.look.transparent;
   decoding_.resize(static_cast<std::size_t>(count) + 1);
   DecodeAhead(0);
 
@@ -100,8 +106,13 @@ void ConvertRun::PageWriter::DecodeAhead(int j) {
     ++started;
     if (decoding_[next].valid()) continue;
     decoding_[next] = std::async(std::launch::async, &PageWriter::Decode, this, temp_ + kSep + names_[next - 1],
-                                 Target(next), run_.plan_.RenderedDpi(run_.output));
+                                 Target(next), HandedOverDpi());
   }
+}
+
+int ConvertRun::PageWriter::HandedOverDpi() const {
+  const double fitted = run_.methods_.chosen().fitDpi;
+  return fitted > 0 ? static_cast<int>(std::lround(fitted)) : run_.plan_.RenderedDpi(run_.output);
 }
 
 Picture ConvertRun::PageWriter::Decode(const std::string& image, const std::string& target, int dpi) const {
@@ -109,7 +120,7 @@ Picture ConvertRun::PageWriter::Decode(const std::string& image, const std::stri
   if (streamed_) return pictures.loadJpegBeside(image, target, dpi);
   if (rowByRow_ && run_.output.multipage) return pictures.pageToRead(image, dpi);
   if (rowByRow_) return pictures.loadPageBeside(image, target, how_, dpi);
-  if (run_.output.turn != 0) return pictures.loadTurnedPage(image, run_.output.turn, dpi);
+  if (shape_ != PageShape{}) return pictures.loadShapedPage(image, shape_, dpi);
   Picture page = pictures.loadPage(image);
   if (page->dotsPerInch != 0 || dpi == 0) return page;
   // A page image that does not say its resolution (a portable pixmap) has the one asked for.

@@ -37,6 +37,8 @@ class ConvertRun::PageWriter {
   std::string Target(int j) const;
   // Keeps the next pages after `j` that the loop will convert decoding.
   void DecodeAhead(int j);
+  // The resolution of a page image that does not say its own.
+  int HandedOverDpi() const;
   Picture Decode(const std::string& image, const std::string& target, int dpi) const;
   void WritePage(int j, const std::string& image, const std::string& target);
   // Adds a page to the document's one file, opened with its first page.
@@ -61,6 +63,7 @@ class ConvertRun::PageWriter {
   bool streamed_ = false;           // a bitmap of the page's own depth, written as it is decoded
   bool keepFile_ = false;           // the image file is the page's file: nothing is decoded
   bool rowByRow_ = false;           // read a band at a time, unless the depth needs every pixel
+  PageShape shape_;                 // resized and turned as the choices ask
 
   std::unique_ptr<PageBook> book_;
   std::string bookFile_;

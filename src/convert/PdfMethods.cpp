@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/PdfMethods.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -50,10 +52,23 @@ bool PollWhile(Context& ctx, Condition condition, std::chrono::milliseconds limi
 
 namespace {
 
+// Ghostscript draws the media box unless told one of the others. Told a box the page lacks,
+// it draws the media box, unless also told the crop box: then that, as PDF has it.
+struct GhostscriptBox {
+  PageBox box;
+  const char* option;
+};
+constexpr GhostscriptBox kGhostscriptBoxes[] = {{PageBox::Crop, " -dUseCropBox"},
+                                                {PageBox::Bleed, " -dUseBleedBox -dUseCropBox"},
+                                                {PageBox::Trim, " -dUseTrimBox -dUseCropBox"},
+                                                {PageBox::Art, " -dUseArtBox -dUseCropBox"}};
+
 // Ghostscript's arguments for the choices beyond its own, each with a blank before it.
 std::string GhostscriptChoices(const RenderChoices& choices) {
   std::string args;
   if (choices.smooth) args += " -dTextAlphaBits=4 -dGraphicsAlphaBits=4";
+  for (const GhostscriptBox& box : kGhostscriptBoxes)
+    if (box.box == choices.look.box) args += box.option;
   if (!choices.pages.empty()) {
     args += " -sPageList=";
     for (std::size_t i = 0; i < choices.pages.size(); ++i) args += (i ? "," : "") + std::to_string(choices.pages[i]);
@@ -66,22 +81,33 @@ std::string PasswordArgument(const RenderChoices& choices) {
   return choices.password.empty() ? std::string() : std::string(" @/dev/fd/%") + kPasswordFdVariable + "%";
 }
 
-int BatchResolution(const RenderChoices& choices) {
-  return choices.resolution > 0 ? choices.resolution : kBatchResolution;
+double BatchResolution(const RenderChoices& choices) { return RenderDpi(choices, kBatchResolution); }
+
+// A resolution as Ghostscript takes it: a whole number as such, else to a millionth.
+std::string DpiText(double dpi) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", std::round(dpi * 1e6) / 1e6);
+  return text;
 }
 
 // The page tool's arguments that have it write the bitmaps to keep, each with a blank after it.
 std::string ThresholdBitmap(const RenderChoices& choices) {
   if (choices.bitmapDepth == 0) return {};
-  return "--bmp " + std::to_string(choices.bitmapDepth) + " --resolution " + std::to_string(BatchResolution(choices)) +
-         " ";
+  return "--bmp " + std::to_string(choices.bitmapDepth) + " --resolution " +
+         std::to_string(std::lround(BatchResolution(choices))) + " ";
 }
 
 }  // namespace
 
 std::string LosslessExtension(MethodKind method) { return method == MethodKind::BlackWhite ? ".pbm" : ".ppm"; }
 
+double RenderDpi(const RenderChoices& choices, double own) {
+  if (choices.fitDpi > 0) return choices.fitDpi;
+  return choices.resolution > 0 ? choices.resolution : own;
+}
+
 std::string PageImageExtension(MethodKind method, const RenderChoices& choices) {
+  if (choices.look.transparent) return ".png";
   if (choices.bitmapDepth != 0) return ".bmp";
   return choices.lossless ? LosslessExtension(method) : ".jpg";
 }
@@ -117,8 +143,9 @@ std::string PageImagePattern(MethodKind method, const std::string& stem) {
 std::string GhostscriptBatch(int quality, const RenderChoices& choices) {
   std::string device = "-sDEVICE=jpeg -dJPEGQ=" + std::to_string(quality);
   if (choices.lossless) device = choices.bitmapDepth == 24 ? "-sDEVICE=bmp16m" : "-sDEVICE=ppmraw";
+  if (choices.look.transparent) device = "-sDEVICE=pngalpha";
   return "gswin32c -dBATCH -dNOPAUSE " + device + GhostscriptChoices(choices) + " -sOutputFile=current-%%03d" +
-         PageImageExtension(MethodKind::Ghostscript, choices) + " -r" + std::to_string(BatchResolution(choices)) +
+         PageImageExtension(MethodKind::Ghostscript, choices) + " -r" + DpiText(BatchResolution(choices)) +
          PasswordArgument(choices) + " current.pdf \r\ndel current.PDF";
 }
 
@@ -138,7 +165,7 @@ constexpr const char* kBlackOrWhite =
 bool GhostscriptDrawsBits(const RenderChoices& choices) { return choices.lossless && !choices.smooth; }
 
 std::string BlackWhitePages(const RenderChoices& choices) {
-  const std::string resolution = " -r" + std::to_string(BatchResolution(choices)) + GhostscriptChoices(choices);
+  const std::string resolution = " -r" + DpiText(BatchResolution(choices)) + GhostscriptChoices(choices);
   if (GhostscriptDrawsBits(choices)) {
     const std::string extension = PageImageExtension(MethodKind::BlackWhite, choices);
     return std::string("gswin32c -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=") +
@@ -309,7 +336,7 @@ void PdfMethods::PDF_To_BMP_GS(const std::string& pdf) {
 
   const std::string pages = "current*" + PageImageExtension(MethodKind::Ghostscript, choices_);
   const std::string stem = PrepareWorkFolder(g, "ps", pdf, [&] {
-    for (const char* extension : {".jpg", ".ppm", ".bmp"})
+    for (const char* extension : {".jpg", ".ppm", ".bmp", ".png"})
       DeleteListed(work + kSep, std::string("current*") + extension);
   });
   if (g.test(120, [&] { return Exists(ctx_, batchFile); })) g.step(122, [&] { DeleteFilesQuietly(ctx_, batchFile); });
@@ -388,7 +415,10 @@ void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
     MsgBox(ctx_, document->openFailure());
   if (opened) {
     g.step(108, [&] { script = Use(document).GetJSObject(); });
-    if (script) script->choosePages(choices_.resolution, choices_.pages, choices_.lossless);
+    if (script) {
+      script->choosePages(RenderDpi(choices_, 0), choices_.pages, choices_.lossless);
+      script->chooseLook(choices_.look);
+    }
     g.step(110, [&] {
       Use(script).SaveAs(Temp(stem + ".jpg"), "com.adobe.acrobat.jpeg");
       NoteExportedPages(stem);
@@ -408,7 +438,10 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   int pages = 0;  // after a count that does not fit, no page is converted
   g.step(100, [&] { gflax = CreateObject<GflAxObject>(ctx_.sys.components, GflAxObject::kProgId); });
   g.step(102, [&] { stem = NameStem(pdf); });
-  if (gflax) gflax->usePassword(choices_.password);
+  if (gflax) {
+    gflax->usePassword(choices_.password);
+    gflax->chooseLook(choices_.look);
+  }
   g.step(106, [&] { pages = RoundToInt16(LeadingNumber(c_.gflaxPageCount.text())); });
   // The pages chosen, or the first so many.
   const std::vector<int>& chosen = choices_.pages;
@@ -416,7 +449,9 @@ void PdfMethods::PDF_To_BMP_GFAX(const std::string& pdf) {
   if (gflax) gflax->expectLastPage(chosen.empty() ? pages : chosen.back());  // nothing after it is rendered ahead
   for (int k = 1; k <= pages; ++k) {
     const int i = chosen.empty() ? k : chosen[k - 1];
-    g.step(108, [&] { Use(gflax).setEpsDpi(LeadingNumber(c_.gflaxResolution.text())); });
+    g.step(108, [&] {
+      Use(gflax).setEpsDpi(choices_.fitDpi > 0 ? choices_.fitDpi : LeadingNumber(c_.gflaxResolution.text()));
+    });
     g.step(110, [&] { Use(gflax).setPage(static_cast<std::int16_t>(i)); });
     bool loaded = false;
     g.step(112, [&] {

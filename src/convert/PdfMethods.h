@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PageLook.h"
 #include "convert/ConversionControls.h"
 #include "support/Context.h"
 #include "support/ErrorReport.h"
@@ -33,6 +34,8 @@ struct RenderChoices {
   bool lossless = false;   // pages handed over as portable pixmaps or bitmaps, not JPEGs
   std::string password;    // the documents' password; never on a disk or a command line
   int bitmapDepth = 0;     // 24, 8 or 1: the renderer writes the bitmaps to keep, at that depth
+  double fitDpi = 0;       // pages of a size in pixels: the resolution that fits the document's first one
+  PageLook look;           // the box drawn, and a transparent ground (the pages then come as PNG files)
   bool operator==(const RenderChoices&) const = default;
 };
 
@@ -133,6 +136,9 @@ inline constexpr const char* kUnquotablePassword =
 
 // The resolution the batch methods render at unless the choices say otherwise.
 inline constexpr int kBatchResolution = 300;
+// The resolution the choices have a method render at: the one that fits a size in pixels, the
+// one asked for, or `own` (0: the method's own, which it does not say).
+double RenderDpi(const RenderChoices& choices, double own);
 
 // The black-and-white method's batch for choices other than its own (which its program
 // folder holds).

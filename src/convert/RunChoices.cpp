@@ -30,6 +30,8 @@ std::string ConvertRun::RefusedChoices() {
   if (std::string conflict = ConflictIn(output); !conflict.empty()) return conflict;
   const bool ghostscript = plan_.Method() == MethodKind::Ghostscript || plan_.Method() == MethodKind::BlackWhite;
   if (ghostscript && !GhostscriptTakesPassword(password)) return kUnquotablePassword;
+  if (output.look.transparent && plan_.Method() == MethodKind::BlackWhite)
+    return "The black-and-white method draws black on white paper: a transparent ground needs another method.";
   if (output.resolution != 0 && (output.resolution < kMinResolution || output.resolution > kMaxResolution))
     return "The resolution must be " + std::to_string(kMinResolution) + " to " + std::to_string(kMaxResolution) + " dpi.";
   std::string error;
@@ -170,6 +172,20 @@ std::string ConvertRun::SkippedOrPlaced(const std::string& target) {
   if (!OnDisk(name)) return name;
   kept_.insert(name);
   return {};
+}
+
+double ConvertRun::FitDpi(const std::string& pdf, const std::vector<int>& chosen) {
+  if (!output.fit) return 0;
+  std::pair<double, double> points{0, 0};
+  if (ctx_.sys.documents) try {
+      points = ctx_.sys.documents->pageSize(pdf, runPassword_, chosen.empty() ? 1 : chosen.front(),
+                                            plan_.DrawnBox(output));
+    } catch (const Failure&) {
+      // The method says what is wrong with the document.
+    }
+  const double dpi = PagePlan::FitDpi(output, points);
+  // Pages of no known size are drawn at the usual resolution and resized.
+  return dpi > 0 ? dpi : kBatchResolution;
 }
 
 int ConvertRun::PageCount(const std::string& pdf) {

@@ -66,8 +66,15 @@ constexpr Conflict kConflicts[] = {
      "lossless pages cannot be kept as JPEG"},
     {[](const Facts& f) { return f.choices.page.format == ImageFormat::Jpeg && f.choices.page.depth != kDepthAsItComes; },
      "a JPEG page is kept as the renderer wrote it, so its depth cannot be chosen"},
-    {[](const Facts& f) { return f.choices.page.format == ImageFormat::Jpeg && f.choices.turn != 0; },
-     "a JPEG page is kept as the renderer wrote it, so it cannot be turned"},
+    {[](const Facts& f) { return f.choices.fit && f.choices.resolution != 0; },
+     "a size in pixels sets the resolution itself: choose one or the other"},
+    {[](const Facts& f) {
+       return f.choices.look.transparent && f.choices.page.format != ImageFormat::Png &&
+              f.choices.page.format != ImageFormat::Tiff;
+     },
+     "a transparent ground needs the PNG or TIFF format: BMP and JPEG pages have no alpha channel"},
+    {[](const Facts& f) { return f.choices.look.transparent && f.choices.page.depth != kDepthAsItComes; },
+     "a transparent page keeps its colours and alpha channel, so its depth cannot be chosen"},
     {[](const Facts& f) { return f.choices.multipage && f.name && f.name->hasPage(); },
      "a file that holds all pages of a document has no one page number for {page}"},
     {[](const Facts& f) { return !f.choices.multipage && f.name && !f.name->hasPage() && f.pagesMayClash; },
@@ -97,6 +104,40 @@ std::optional<int> TurnFromText(std::string_view text) {
   for (const int degrees : {0, 90, 180, 270})
     if (text == std::to_string(degrees)) return degrees;
   return std::nullopt;
+}
+
+namespace {
+
+// A whole number of pixels from 1 to kMaxFitSide, the whole text.
+std::optional<int> FitSide(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxFitSide) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<PixelFit> FitFromText(std::string_view text) {
+  const std::size_t by = text.find_first_of("xX");
+  if (by == std::string_view::npos) {
+    const auto side = FitSide(text);
+    if (!side) return std::nullopt;
+    return PixelFit{*side, *side};
+  }
+  const auto width = FitSide(text.substr(0, by)), height = FitSide(text.substr(by + 1));
+  if (!width || !height) return std::nullopt;
+  return PixelFit{*width, *height};
+}
+
+std::string FitText(const PixelFit& fit) {
+  if (!fit) return {};
+  if (fit.width == fit.height) return std::to_string(fit.width);
+  return std::to_string(fit.width) + "x" + std::to_string(fit.height);
 }
 
 std::optional<int> ResolutionFromText(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/PageLook.h"
 #include "platform/Pictures.h"
 
 namespace rastelle {
@@ -16,6 +17,16 @@ enum class ExistingFiles { Replace, Skip, KeepBoth };
 
 inline constexpr int kMinResolution = 10;
 inline constexpr int kMaxResolution = 2400;
+// The longest side a page may be asked to fit, in pixels.
+inline constexpr int kMaxFitSide = 10000;
+
+// Pages fitted within a box of pixels, their shape kept: the longer side of a page N pixels
+// is a box of N by N. A box of 0 by 0: the pages are as large as the resolution makes them.
+struct PixelFit {
+  int width = 0, height = 0;
+  explicit operator bool() const { return width > 0 && height > 0; }
+  bool operator==(const PixelFit&) const = default;
+};
 
 struct OutputChoices {
   PageOutput page;                 // format and depth
@@ -28,6 +39,8 @@ struct OutputChoices {
   ExistingFiles existing = ExistingFiles::Replace;
   bool mirrorFolders = false;      // an added folder's subfolders repeated under the output folder
   int turn = 0;                    // degrees clockwise beyond what the PDF shows: 0, 90, 180 or 270
+  PixelFit fit;                    // in place of the resolution: each page as large as fits the box
+  PageLook look;                   // the page box drawn, and a transparent ground
   bool operator==(const OutputChoices&) const = default;
 };
 
@@ -43,6 +56,8 @@ std::optional<bool> SwitchFromText(std::string_view text);        // "True", "Fa
 std::string SwitchText(bool on);
 std::optional<int> ResolutionFromText(std::string_view text);     // a whole number, 10 to 2400
 std::optional<int> TurnFromText(std::string_view text);           // "0", "90", "180", "270"
+std::optional<PixelFit> FitFromText(std::string_view text);       // "800x600", or "1200" for 1200x1200
+std::string FitText(const PixelFit& fit);                         // "" for no box
 
 // Why the choices cannot go together (for example a kept JPEG at 1 bit), as one line; empty
 // when they can. Each part's own value is checked where it is read.

@@ -15,7 +15,8 @@ enum class ImageFormat { Bmp, Png, Tiff, Jpeg };
 
 // A decoded page: rows bottom row first, each padded to 4 bytes, exactly the pixel block of
 // a Windows bitmap of its depth: 24 bits (blue, green, red), 8 bits (grey level), or 1 bit
-// (most significant bit first, a set bit white).
+// (most significant bit first, a set bit white); or 32 bits, blue, green, red and alpha (how
+// opaque the pixel is, the colours not multiplied by it), for a page on a transparent ground.
 struct Bitmap {
   int width = 0;
   int height = 0;
@@ -49,6 +50,7 @@ struct PageOutput {
   ImageFormat format = ImageFormat::Bmp;
   int depth = kDepthAsItComes;
   OneBit oneBit = OneBit::Dither;  // when the page goes down to 1 bit
+  int quality = 75;                // of a JPEG written from the pixels (a page turned or resized)
   bool operator==(const PageOutput&) const = default;
 };
 

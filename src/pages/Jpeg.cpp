@@ -15,7 +15,9 @@
 #include <jpeglib.h>
 
 #include "base/Errors.h"
+#include "pages/Depths.h"
 #include "pages/InvalidPicture.h"
+#include "pages/PageFile.h"
 #include "pages/Resolution.h"
 
 namespace rastelle {
@@ -255,7 +257,7 @@ int TurboFormat(PixelLayout layout) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
-                                     int quality, int dotsPerInch) {
+                                     int quality, int dotsPerInch, bool bottomUp) {
   tjhandle tj = tjInitCompress();
   if (!tj) Raise(Err::OutOfMemory);
   unsigned char* out = nullptr;
@@ -263,7 +265,7 @@ std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int 
   const bool grey = layout == PixelLayout::Grey;
   const int format = TurboFormat(layout);
   const int rc = tjCompress2(tj, pixels, width, pitch, height, format, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_420,
-                             quality, 0);
+                             quality, bottomUp ? TJFLAG_BOTTOMUP : 0);
   const std::string error = rc != 0 ? tjGetErrorStr2(tj) : "";
   tjDestroy(tj);
   if (rc != 0) {
@@ -274,6 +276,17 @@ std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int 
   tjFree(out);
   if (dotsPerInch > 0) PutDensity(jpeg, dotsPerInch);
   return jpeg;
+}
+
+void WriteJpegFile(const Bitmap& page, const std::string& path, int quality) {
+  const Bitmap pixels = page.bits == 1 ? AtDepth(page, 8) : page;
+  if (!pixels.pixels || (pixels.bits != 8 && pixels.bits != 24)) Raise(Err::InvalidCall);
+  const std::vector<std::uint8_t> jpeg =
+      EncodeJpeg(pixels.pixels, pixels.width, pixels.height, static_cast<int>(pixels.stride),
+                 pixels.bits == 24 ? PixelLayout::BGR : PixelLayout::Grey, quality, pixels.dotsPerInch, true);
+  PageFile file(path);
+  file.write(jpeg.data(), jpeg.size());
+  file.commit();
 }
 
 }  // namespace rastelle

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pages/Bitmap.h"
@@ -85,8 +86,13 @@ std::vector<std::uint8_t> GreyJpegOf(std::uint8_t* const* rows, int width, int h
 // Pixels to encode: grey (1 byte), red-green-blue or blue-green-red (3 bytes, the latter a
 // bitmap's), or blue-green-red with an unused fourth byte. A resolution above 0 goes into the
 // JFIF header.
+// JFIF header. `bottomUp`: the rows come from the bottom of the picture up, as a bitmap keeps them.
 enum class PixelLayout { Grey, RGB, BGR, BGRX };
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* pixels, int width, int height, int pitch, PixelLayout layout,
-                                     int quality, int dotsPerInch = 0);
+                                     int quality, int dotsPerInch = 0, bool bottomUp = false);
+
+// Writes the page (24 bits in colour, 8 or 1 bit in grey) as a JPEG of `quality` with its
+// resolution, replacing the file at `path` only when the whole file is written.
+void WriteJpegFile(const Bitmap& page, const std::string& path, int quality);
 
 }  // namespace rastelle

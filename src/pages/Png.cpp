@@ -3,11 +3,15 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "base/Errors.h"
+#include "pages/Depths.h"
+#include "pages/InvalidPicture.h"
 #include "pages/PageFile.h"
 #include "pages/Resolution.h"
 
@@ -40,7 +44,10 @@ void WriteBytes(png_structp png, png_bytep bytes, std::size_t size) {
 }
 void FlushNothing(png_structp) {}
 
-int ColourType(int bits) { return bits == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY; }
+int ColourType(int bits) {
+  if (bits == 32) return PNG_COLOR_TYPE_RGB_ALPHA;
+  return bits == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+}
 
 bool Encode(png_structp png, png_infop info, PageRows& rows, std::uint8_t* row) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -54,7 +61,7 @@ bool Encode(png_structp png, png_infop info, PageRows& rows, std::uint8_t* row) 
   png_set_compression_level(png, kCompressionLevel);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilter);
   png_write_info(png, info);
-  if (rows.bits() == 24) png_set_bgr(png);
+  if (rows.bits() == 24 || rows.bits() == 32) png_set_bgr(png);
   for (int y = 0; y < rows.height(); ++y) {
     rows.read(&row, 1);
     png_write_row(png, row);
@@ -89,6 +96,36 @@ void WritePngFile(const Bitmap& page, const std::string& path) {
   PageFile file(path);
   WritePng(*RowsOf(page), file);
   file.commit();  // raises the write's failure
+}
+
+bool IsPng(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+}
+
+Bitmap DecodePng(std::span<const std::uint8_t> bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    RaiseInvalidPicture(std::string("not a readable PNG: ") + image.message);
+  // Grey stays grey; colour comes as blue-green-red, with alpha when the file has it.
+  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  const bool colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+  const int bits = alpha ? 32 : colour ? 24 : 8;
+  image.format = alpha ? PNG_FORMAT_BGRA : colour ? PNG_FORMAT_BGR : PNG_FORMAT_GRAY;
+  if (static_cast<double>(image.width) * image.height > kMaxPicturePixels) {
+    png_image_free(&image);
+    RaiseInvalidPicture("the picture is too large");
+  }
+  NewPage page = MakePage(static_cast<int>(image.width), static_cast<int>(image.height), bits);
+  // A negative stride has the rows written from the bottom of the block up, as a bitmap keeps them.
+  const auto stride = -static_cast<png_int_32>(page.page.stride);
+  if (!png_image_finish_read(&image, nullptr, page.pixels, stride, nullptr)) {
+    const std::string why = image.message;
+    png_image_free(&image);
+    RaiseInvalidPicture("not a readable PNG: " + why);
+  }
+  return page.page;
 }
 
 }  // namespace rastelle

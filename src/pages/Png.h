@@ -2,6 +2,8 @@
 #pragma once
 // PNG pages.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "pages/Bitmap.h"
@@ -17,5 +19,11 @@ void WritePngFile(const Bitmap& page, const std::string& path);
 // Writes the rows, at their depth, into `file`, which the caller then commits or parks.
 // Raises as WritePngFile, but leaves a failed write to the file to say.
 void WritePng(PageRows& rows, PageFile& file);
+
+// Whether the bytes begin as a PNG file does.
+bool IsPng(std::span<const std::uint8_t> bytes);
+// A PNG decoded whole: 8-bit grey, 24-bit colour, or 32 bits with its alpha channel. Raises
+// 481 "Invalid picture" with the reason for what is no readable PNG.
+Bitmap DecodePng(std::span<const std::uint8_t> bytes);
 
 }  // namespace rastelle

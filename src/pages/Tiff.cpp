@@ -64,6 +64,8 @@ struct Layout {
 };
 constexpr Layout kLayouts[] = {
     {24, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL},
+    // The fourth sample is the alpha channel, the colours not multiplied by it.
+    {32, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL},
     {8, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_NONE},
     // Fax readers expect white as 0; the bitmap's set bits are white, so rows go inverted.
     {1, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, PREDICTOR_NONE},
@@ -79,6 +81,8 @@ const Layout& LayoutOf(int bits) {
 void ToTiffRow(std::uint8_t* row, int bits, int width) {
   if (bits == 24)
     SwapRedAndBlue(row, row, width);
+  else if (bits == 32)
+    for (int x = 0; x < width; ++x) std::swap(row[4 * x], row[4 * x + 2]);
   else if (bits == 1)
     InvertBits(row, row, width);
 }
@@ -113,6 +117,10 @@ bool TiffFile::WritePage(PageRows& page) {
             TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
             TIFFSetField(tiff_, TIFFTAG_COMPRESSION, layout.compression) &&
             TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  if (ok && layout.samples == 4) {
+    const std::uint16_t alpha[] = {EXTRASAMPLE_UNASSALPHA};
+    ok = TIFFSetField(tiff_, TIFFTAG_EXTRASAMPLES, 1, alpha);
+  }
   if (ok && layout.compression == COMPRESSION_ADOBE_DEFLATE)
     ok = TIFFSetField(tiff_, TIFFTAG_PREDICTOR, layout.predictor) &&
          TIFFSetField(tiff_, TIFFTAG_ZIPQUALITY, kDeflateLevel);

@@ -37,7 +37,7 @@ void Copy(const Bitmap& from, std::uint8_t* to, std::size_t toStride, int toWidt
 
 Bitmap Turned(const Bitmap& page, int degrees) {
   if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270) Raise(Err::InvalidCall);
-  if (page.bits != 1 && page.bits != 8 && page.bits != 24) Raise(Err::InvalidCall);
+  if (page.bits != 1 && page.bits != 8 && page.bits != 24 && page.bits != 32) Raise(Err::InvalidCall);
   if (degrees == 0) return page;
   if (!page.pixels) Raise(Err::InvalidCall);  // a page parked in a file is turned once read
   const bool across = degrees != 180;
@@ -50,6 +50,9 @@ Bitmap Turned(const Bitmap& page, int degrees) {
       break;
     case 8:
       Copy<8>(page, turned.pixels, to.stride, to.width, to.height, degrees);
+      break;
+    case 32:
+      Copy<32>(page, turned.pixels, to.stride, to.width, to.height, degrees);
       break;
     default:
       Copy<24>(page, turned.pixels, to.stride, to.width, to.height, degrees);

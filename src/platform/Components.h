@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/PageLook.h"
 
 namespace rastelle {
 
@@ -94,6 +95,9 @@ class GflAxObject : public AutomationObject {
   virtual int documentPages() const { return 0; }
   // The password documents open with from now on. (The program's own addition.)
   virtual void usePassword(const std::string& /*password*/) {}
+  // Ours: the box pages are drawn in and whether on a transparent ground, for the pages
+  // loaded from now on (saved with their alpha channel into a file whose name ends in ".png").
+  virtual void chooseLook(const PageLook& /*look*/) {}
 };
 
 // The JavaScript object of an Acrobat document.
@@ -109,6 +113,8 @@ class AcroJSObject {
   // Ours: the resolution (0: the component's own) and the pages (empty: every page) that
   // SaveAs writes, and whether as portable pixmaps (".ppm"), which hold the pixels exactly.
   virtual void choosePages(double /*dotsPerInch*/, const std::vector<int>& /*pages*/, bool /*lossless*/) {}
+  // Ours: the box SaveAs draws and whether on a transparent ground (then as PNG files, ".png").
+  virtual void chooseLook(const PageLook& /*look*/) {}
 };
 
 // AcroExch.app

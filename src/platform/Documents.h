@@ -3,6 +3,9 @@
 // What the run may ask about a document before it is converted.
 
 #include <string>
+#include <utility>
+
+#include "base/PageLook.h"
 
 namespace rastelle {
 
@@ -12,6 +15,10 @@ class Documents {
   // The number of pages; raises the reason when the document cannot be read (also when it
   // needs a password other than `password`).
   virtual int pageCount(const std::string& pdf, const std::string& password) = 0;
+  // A page's width and height in points (1/72 inch) as it is shown, in `box` (AsDrawn: the
+  // crop box); pages count from 1. Raises as pageCount does, and for a page it does not have.
+  virtual std::pair<double, double> pageSize(const std::string& pdf, const std::string& password, int page,
+                                             PageBox box) = 0;
 };
 
 }  // namespace rastelle

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pages/Bitmap.h"
+#include "pages/Fit.h"
 #include "platform/PointerImage.h"
 
 namespace rastelle {
@@ -36,9 +37,9 @@ class Pictures {
   // as a portable bitmap, grey map or pixmap (binary: P4, P5, P6), which comes as 1, 8 or
   // 24 bits. 481 "Invalid picture" (with the reason) for anything else.
   virtual Picture loadPage(const std::string& path) = 0;
-  // As loadPage, turned clockwise by `degrees` (90, 180 or 270; 0 as it is). A page image that
-  // does not say its resolution is taken to have `dotsPerInch`.
-  virtual Picture loadTurnedPage(const std::string& path, int degrees, int dotsPerInch = 0) = 0;
+  // As loadPage, then fitted to a box and turned as `shape` says. A page image that does not
+  // say its resolution is taken to have `dotsPerInch`.
+  virtual Picture loadShapedPage(const std::string& path, const PageShape& shape, int dotsPerInch = 0) = 0;
   // As loadPage, but the page goes a band of rows at a time, in the format and depth asked
   // (a fixed one: the smallest exact depth needs the whole page), into a hidden file in the
   // folder of `target`, never whole in memory; savePage then only moves it into place. A page
@@ -49,8 +50,8 @@ class Pictures {
   // A page image read only as it goes into a book (PageBook::add), never whole in memory; its
   // header is read and checked now, as loadPage would.
   virtual Picture pageToRead(const std::string& path, int dotsPerInch = 0) = 0;
-  // Writes the page in the format and depth asked for, replacing the file, as saveBmp does.
-  // ImageFormat::Jpeg is not written here: a kept JPEG is the renderer's own file.
+  // Writes the page in the format and depth asked for, replacing the file, as saveBmp does;
+  // a JPEG at the quality asked (a page kept as the renderer's JPEG is never written here).
   virtual void savePage(const Bitmap& page, const std::string& path, const PageOutput& how) = 0;
   // A multi-page file at `path` (ImageFormat::Tiff), finished by PageBook::close.
   virtual std::unique_ptr<PageBook> openBook(const std::string& path, const PageOutput& how) = 0;

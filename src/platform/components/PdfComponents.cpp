@@ -27,6 +27,11 @@ std::string Number(double value) {
   return text.str();
 }
 
+// Has the renderer draw the open document's pages in the box and on the ground asked.
+void SendLook(RendererProcess& renderer, const PageLook& look, const std::string& what) {
+  renderer.ask({"look", PageBoxText(look.box), look.transparent ? "1" : "0"}, PageTimeLimit(), what);
+}
+
 std::string PageName(const std::string& path, int page) { return NameOf(path) + ", page " + std::to_string(page); }
 
 FileVersion VersionOf(const std::string& path) {
@@ -50,7 +55,7 @@ class AcroJSComponent : public AcroJSObject {
     const std::string folder = FolderOf(target);
     std::string stem = NameOf(target);
     stem = stem.substr(0, stem.rfind('.'));
-    const std::string extension = lossless_ ? ".ppm" : ".jpg";
+    const std::string extension = look_.transparent ? ".png" : lossless_ ? ".ppm" : ".jpg";
     auto pagePath = [&](int page) { return folder + "/" + FitName(stem, "_Page_" + std::to_string(page) + extension); };
     const std::vector<int> pages = chosenPages();
     std::set<int> done;
@@ -62,6 +67,7 @@ class AcroJSComponent : public AcroJSObject {
     std::string list;
     for (int page : chosen_) list += (list.empty() ? "" : ",") + std::to_string(page);
     try {
+      if (look_ != PageLook{}) SendLook(*renderer_, look_, PageName(path_, firstMissing()));
       renderer_->send({"export", folder, stem, Number(dpi_ > 0 ? dpi_ : AcroJSObject::kExportDpi),
                        std::to_string(AcroJSObject::kExportQuality), list, extension});
       for (;;) {
@@ -83,6 +89,7 @@ class AcroJSComponent : public AcroJSObject {
     chosen_ = pages;
     lossless_ = lossless;
   }
+  void chooseLook(const PageLook& look) override { look_ = look; }
 
  private:
   // The pages SaveAs writes that the document has.
@@ -99,6 +106,7 @@ class AcroJSComponent : public AcroJSObject {
   double dpi_ = 0;
   std::vector<int> chosen_;
   bool lossless_ = false;
+  PageLook look_;
 };
 
 }  // namespace
@@ -118,6 +126,11 @@ void GflAxComponent::LoadBitmap(const std::string& path) {
     pages_ = opened.pages;
     openPath_ = path;
     openVersion_ = version;
+    lookOfRenderer_ = {};
+  }
+  if (look_ != lookOfRenderer_) {
+    SendLook(*renderer_, look_, pageName());
+    lookOfRenderer_ = look_;
   }
   renderer_->ask({"load", std::to_string(page_), Number(dpi_)}, PageTimeLimit(), pageName());
   loaded_ = true;

@@ -35,6 +35,7 @@ class GflAxComponent : public GflAxObject {
   void expectLastPage(int page) override { lastPage_ = page; }
   int documentPages() const override { return pages_; }
   void usePassword(const std::string& password) override { password_ = password; }
+  void chooseLook(const PageLook& look) override { look_ = look; }
 
  private:
   std::string pageName() const;
@@ -52,6 +53,8 @@ class GflAxComponent : public GflAxObject {
   int lastPage_ = 0;  // 0: not known
   bool loaded_ = false;
   std::string password_;
+  PageLook look_;
+  PageLook lookOfRenderer_;  // what the renderer holding the document was told
 };
 
 // Acrobat's JPEG export: "<stem>_Page_<n>.jpg" beside the target, at 150 dpi and quality 85.

@@ -16,6 +16,8 @@ class RendererDocuments : public Documents {
   explicit RendererDocuments(const RendererSetup& setup)
       : pool_(RendererPool::Shared(setup.program)), pump_(setup.pump) {}
   int pageCount(const std::string& pdf, const std::string& password) override;
+  std::pair<double, double> pageSize(const std::string& pdf, const std::string& password, int page,
+                                     PageBox box) override;
 
  private:
   std::shared_ptr<RendererPool> pool_;

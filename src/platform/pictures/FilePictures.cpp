@@ -63,8 +63,11 @@ void FilePictures::saveBmp(const Bitmap& picture, const std::string& path) {
 }
 
 namespace {
-// A page image a renderer left: a portable map, or else a JPEG.
-Bitmap DecodePageImage(const MappedBytes& bytes) { return IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes); }
+// A page image a renderer left: a portable map, a PNG (a page on a transparent ground), or else a JPEG.
+Bitmap DecodePageImage(const MappedBytes& bytes) {
+  if (IsPnm(bytes)) return DecodePnm(bytes);
+  return IsPng(bytes) ? DecodePng(bytes) : DecodeJpeg(bytes);
+}
 }  // namespace
 
 Picture FilePictures::loadPage(const std::string& path) {
@@ -168,10 +171,10 @@ class TiffBook : public PageBook {
 
 }  // namespace
 
-Picture FilePictures::loadTurnedPage(const std::string& path, int degrees, int dotsPerInch) {
-  auto page = std::make_shared<Bitmap>(Turned(DecodePageImage(ReadWholeFile(path)), degrees));
-  if (page->dotsPerInch == 0) page->dotsPerInch = dotsPerInch;
-  return page;
+Picture FilePictures::loadShapedPage(const std::string& path, const PageShape& shape, int dotsPerInch) {
+  Bitmap page = DecodePageImage(ReadWholeFile(path));
+  if (page.dotsPerInch == 0) page.dotsPerInch = dotsPerInch;
+  return std::make_shared<const Bitmap>(Shaped(page, shape));
 }
 
 Picture FilePictures::loadPageBeside(const std::string& path, const std::string& target, const PageOutput& how,
@@ -194,6 +197,7 @@ Picture FilePictures::pageToRead(const std::string& path, int dotsPerInch) {
 }
 
 void FilePictures::savePage(const Bitmap& page, const std::string& path, const PageOutput& how) {
+  if (how.format == ImageFormat::Jpeg) return WriteJpegFile(PixelsToWrite(page, how), path, how.quality);
   const FormatWriter& writer = WriterOf(how.format);
   // A page parked in the format and depth asked is already written; one that could not be
   // parked, or moved from where it was, is read again and written here.

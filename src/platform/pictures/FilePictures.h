@@ -14,7 +14,7 @@ class FilePictures : public Pictures {
   Picture loadJpegBeside(const std::string& path, const std::string& bmp, int dotsPerInch = 0) override;
   void saveBmp(const Bitmap& picture, const std::string& path) override;
   Picture loadPage(const std::string& path) override;
-  Picture loadTurnedPage(const std::string& path, int degrees, int dotsPerInch = 0) override;
+  Picture loadShapedPage(const std::string& path, const PageShape& shape, int dotsPerInch = 0) override;
   Picture loadPageBeside(const std::string& path, const std::string& target, const PageOutput& how,
                          int dotsPerInch = 0) override;
   Picture pageToRead(const std::string& path, int dotsPerInch = 0) override;
