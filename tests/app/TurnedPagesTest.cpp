@@ -56,7 +56,8 @@ TEST(TurnedPagesTest, EveryMethodShowsEachQuarterTurnAsAViewerDoes) {
 }
 
 // --rotate turns pages further, clockwise, with every method and on every path a page takes:
-// decoded from a JPEG, a bitmap the renderer would have written itself, a book of pages.
+// decoded from a JPEG, a bitmap the renderer would have written itself, a book of pages, a
+// JPEG written again.
 TEST(TurnedPagesTest, RotateTurnsThePagesFurtherWithEveryMethod) {
   Terminal t;
   test::MakeFourTurnsPdf(t.dir.file("turns.pdf"));
@@ -72,6 +73,8 @@ TEST(TurnedPagesTest, RotateTurnsThePagesFurtherWithEveryMethod) {
       {"bw", {}, 90, ImageFormat::Bmp},
       {"acrobat", {"--format", "png", "--depth", "8"}, 180, ImageFormat::Png},
       {"gflax", {"--format", "tiff", "--multipage"}, 270, ImageFormat::Tiff},
+      // A JPEG page turned is written again, not kept as the renderer wrote it.
+      {"ghostscript", {"--format", "jpeg"}, 270, ImageFormat::Jpeg},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.method) + " --rotate " + std::to_string(c.degrees);
@@ -99,12 +102,6 @@ TEST(TurnedPagesTest, RotateTurnsThePagesFurtherWithEveryMethod) {
       EXPECT_EQ(DarkQuarter(pages[i]), shown / 90) << what << ", page " << i + 1;
     }
   }
-  // A kept JPEG is the renderer's file: it is refused before anything runs.
-  const Outcome jpeg =
-      t.run({"--convert", "--rotate", "90", "--format", "jpeg", "--output", "out", "turns.pdf"});
-  EXPECT_NE(jpeg.status, 0);
-  EXPECT_NE(jpeg.err.find("a JPEG page is kept as the renderer wrote it, so it cannot be turned"), std::string::npos)
-      << jpeg.err;
   const Outcome odd = t.run({"--convert", "--rotate", "45", "turns.pdf"});
   EXPECT_EQ(odd.status, 2);
   EXPECT_NE(odd.err.find("--rotate takes 90, 180 or 270"), std::string::npos) << odd.err;

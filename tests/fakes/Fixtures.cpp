@@ -275,6 +275,29 @@ void MakeCroppedA4Pdf(const std::string& path) {
                      Stream("", "0 0 72 72 re f")});
 }
 
+void MakePageBoxesPdf(const std::string& path) {
+  const std::string boxes =
+      "/CropBox [20 20 280 380] /BleedBox [30 30 270 370] /TrimBox [40 40 260 360] /ArtBox [60 60 240 340]";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /MediaBox [0 0 300 400] ";
+  WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                     page + boxes + " >>", page + "/CropBox [20 20 280 380] >>", page + boxes + " /Rotate 90 >>",
+                     Stream("", "1 0 0 rg 0 0 300 400 re f 0 1 0 rg 20 20 260 360 re f 0 0 1 rg 30 30 240 340 re f "
+                                "1 1 0 rg 40 40 220 320 re f 0 0 0 rg 60 60 180 280 re f")});
+}
+
+void MakeCentreSquarePdf(const std::string& path) {
+  WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /MediaBox [0 0 300 300] >>",
+                     Stream("", "0 0 1 rg 100 100 100 100 re f")});
+}
+
+void MakeTwoShapesPdf(const std::string& path) {
+  WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                     "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /MediaBox [0 0 300 400] >>",
+                     "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /MediaBox [0 0 400 100] >>",
+                     Stream("", "0.5 g 0 0 400 400 re f")});
+}
+
 bool MakeEncryptedPdf(const std::string& path, int pages, const std::string& password) {
   return WritePdf(path, pages, {"-sOwnerPassword=owner-secret", "-sUserPassword=" + password, "-dEncryptionR=3",
                                 "-dKeyLength=128"});

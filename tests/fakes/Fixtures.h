@@ -54,6 +54,16 @@ void MakeFourTurnsPdf(const std::string& path);
 // One A4 page (595.28 × 841.89 points, which no resolution turns into whole pixels) with a
 // crop box of fractional size inside it.
 void MakeCroppedA4Pdf(const std::string& path);
+// Pages of a media box of 300 × 400 points painted in nested bands, each band reaching in to
+// the next box: red the media box, green the crop box (20 points in), blue the bleed box (30),
+// yellow the trim box (40), black the art box (60). Page 1 gives every box; page 2 only the
+// crop box, so its bleed, trim and art boxes are the crop box; page 3 is page 1 shown turned
+// by a quarter clockwise.
+void MakePageBoxesPdf(const std::string& path);
+// A 300 × 300 point page that paints only a blue square of 100 points in its middle.
+void MakeCentreSquarePdf(const std::string& path);
+// Two pages of different shape: 300 × 400 points and 400 × 100 points, each painted grey.
+void MakeTwoShapesPdf(const std::string& path);
 
 // Runs the body with the rights of an ordinary user when the tests run as root, so that
 // permission checks bite; as an ordinary user it just runs the body.

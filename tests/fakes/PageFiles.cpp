@@ -10,6 +10,8 @@
 #include <cstdio>
 
 #include "fakes/Bitmaps.h"
+#include "pages/Jpeg.h"
+#include "sys/MappedBytes.h"
 
 namespace rastelle::test {
 
@@ -20,10 +22,15 @@ void PrintTo(const Page& page, std::ostream* out) {
 
 Page FromBlock(int width, int height, int bits, const std::uint8_t* block, std::size_t stride,
                const std::vector<std::uint8_t>& palette) {
-  Page page{width, height, bits, 0, {}};
+  Page page{width, height, bits, 0, {}, {}};
   for (int y = height - 1; y >= 0; --y) {
     const std::uint8_t* row = block + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < width; ++x) {
+      if (bits == 32) {
+        page.pixels.push_back({row[4 * x + 2], row[4 * x + 1], row[4 * x]});
+        page.alpha.push_back(row[4 * x + 3]);
+        continue;
+      }
       if (bits == 24) {
         page.pixels.push_back({row[3 * x + 2], row[3 * x + 1], row[3 * x]});
         continue;
@@ -69,7 +76,10 @@ bool ReadPngHeader(png_structp png, png_infop info, std::FILE* file, Page& page)
   png_get_IHDR(png, info, &width, &height, &depth, &type, nullptr, nullptr, nullptr);
   page.width = static_cast<int>(width);
   page.height = static_cast<int>(height);
-  page.bits = type == PNG_COLOR_TYPE_RGB && depth == 8 ? 24 : type == PNG_COLOR_TYPE_GRAY ? depth : -1;
+  page.bits = type == PNG_COLOR_TYPE_RGB && depth == 8         ? 24
+              : type == PNG_COLOR_TYPE_RGB_ALPHA && depth == 8 ? 32
+              : type == PNG_COLOR_TYPE_GRAY                    ? depth
+                                                               : -1;
   if (png_get_pHYs(png, info, &xPerMetre, &yPerMetre, &unit) && unit == PNG_RESOLUTION_METER && xPerMetre == yPerMetre)
     page.dotsPerInch = static_cast<int>(std::lround(xPerMetre * 0.0254));
   return true;
@@ -90,7 +100,8 @@ Page ReadPngPage(const std::string& path) {
   png_infop info = png_create_info_struct(png);
   Page page;
   std::vector<std::uint8_t> rows;
-  bool read = ReadPngHeader(png, info, file, page) && (page.bits == 24 || page.bits == 8 || page.bits == 1);
+  bool read = ReadPngHeader(png, info, file, page) &&
+              (page.bits == 32 || page.bits == 24 || page.bits == 8 || page.bits == 1);
   const std::size_t stride = (static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.bits) + 7) / 8;
   if (read) {
     rows.resize(stride * static_cast<std::size_t>(page.height));
@@ -99,6 +110,13 @@ Page ReadPngPage(const std::string& path) {
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
   if (!read) return {};
+  if (page.bits == 32) {
+    for (std::size_t i = 0; i + 3 < rows.size(); i += 4) {
+      page.pixels.push_back({rows[i], rows[i + 1], rows[i + 2]});
+      page.alpha.push_back(rows[i + 3]);
+    }
+    return page;
+  }
   // The rows come top first: turned into a bottom-up block they read as a bitmap does.
   std::vector<std::uint8_t> block(rows.size());
   for (int y = 0; y < page.height; ++y)
@@ -125,7 +143,7 @@ std::vector<Page> ReadTiffPages(const std::string& path) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    Page page{static_cast<int>(width), static_cast<int>(height), bitsPerSample * samples, 0, {}};
+    Page page{static_cast<int>(width), static_cast<int>(height), bitsPerSample * samples, 0, {}, {}};
     if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &resolution) && TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit) &&
         unit == RESUNIT_INCH)
       page.dotsPerInch = static_cast<int>(std::lround(resolution));
@@ -133,7 +151,10 @@ std::vector<Page> ReadTiffPages(const std::string& path) {
     for (std::uint32_t y = 0; y < height; ++y) {
       if (TIFFReadScanline(tiff, row.data(), y) < 0) return {};
       for (std::uint32_t x = 0; x < width; ++x) {
-        if (page.bits == 24) {
+        if (page.bits == 32) {
+          page.pixels.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2]});
+          page.alpha.push_back(row[4 * x + 3]);
+        } else if (page.bits == 24) {
           page.pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
         } else {
           unsigned level = page.bits == 8 ? row[x] : ((row[x / 8] >> (7 - x % 8)) & 1u) * 255;
@@ -151,6 +172,7 @@ std::vector<Page> ReadTiffPages(const std::string& path) {
 
 Page ReadPage(ImageFormat format, const std::string& path) {
   if (format == ImageFormat::Png) return ReadPngPage(path);
+  if (format == ImageFormat::Jpeg) return FromBitmap(DecodeJpeg(ReadWholeFile(path)));
   if (format != ImageFormat::Tiff) return ReadBmpPage(path);
   std::vector<Page> pages = ReadTiffPages(path);
   EXPECT_EQ(pages.size(), 1u) << path;

@@ -20,6 +20,7 @@ using Rgb = std::array<std::uint8_t, 3>;
 struct Page {
   int width = 0, height = 0, bits = 0, dotsPerInch = 0;
   std::vector<Rgb> pixels;
+  std::vector<std::uint8_t> alpha;  // how opaque each pixel is, as stored; empty without an alpha channel
   bool operator==(const Page&) const = default;
 };
 void PrintTo(const Page& page, std::ostream* out);
@@ -33,7 +34,7 @@ Page ReadBmpPage(const std::string& path);
 Page ReadPngPage(const std::string& path);
 // Every directory of a TIFF file.
 std::vector<Page> ReadTiffPages(const std::string& path);
-// The one page of a file of the format.
+// The one page of a file of the format (a JPEG's pixels as decoded).
 Page ReadPage(ImageFormat format, const std::string& path);
 
 }  // namespace rastelle::test

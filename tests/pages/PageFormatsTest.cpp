@@ -57,7 +57,7 @@ const std::vector<Rgb> kBlackWhite = {{0, 0, 0}, {255, 255, 255}, {255, 255, 255
 
 Page TestPage(int width, int height, int bits, int dotsPerInch = 0) {
   const std::vector<Rgb>& colours = bits == 24 ? kColours : bits == 8 ? kGreys : kBlackWhite;
-  Page page{width, height, bits, dotsPerInch, {}};
+  Page page{width, height, bits, dotsPerInch, {}, {}};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       page.pixels.push_back(colours[static_cast<std::size_t>(x * 3 + y * 5) % colours.size()]);
@@ -279,7 +279,7 @@ TEST(PageDepthsTest, ColoursBecomeGreysAndBitsByLuma) {
   const Case cases[] = {{{255, 0, 0}, 76},      {{0, 255, 0}, 150},     {{0, 0, 255}, 29},      {{100, 150, 200}, 141},
                         {{2, 0, 0}, 1},         {{0, 0, 5}, 1},         {{0, 0, 4}, 0},         {{128, 128, 128}, 128},
                         {{127, 127, 127}, 127}, {{255, 255, 255}, 255}, {{130, 128, 120}, 128}, {{0, 218, 0}, 128}};
-  Page row{static_cast<int>(std::size(cases)), 1, 24, 0, {}};
+  Page row{static_cast<int>(std::size(cases)), 1, 24, 0, {}, {}};
   for (const Case& c : cases) row.pixels.push_back(c.colour);
   TempDir dir;
   FilePictures pictures;
@@ -438,9 +438,9 @@ TEST(LosslessPageTest, PortableMapsComeAtTheirDepthTopRowFirstInTheFile) {
   const std::string p6 = "P6\n2\t1\r255\n\xFF\x00\x10\x20\x30\x40"s;
   const Rgb b{0, 0, 0}, w{255, 255, 255};
   const Case cases[] = {
-      {"bitmap (set bits black)", p4, {9, 2, 1, 0, {w, b, w, b, w, b, w, b, b, b, b, b, b, b, b, b, b, w}}},
-      {"grey map", p5, {3, 2, 8, 0, {{0, 0, 0}, {128, 128, 128}, {255, 255, 255}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}}},
-      {"pixmap", p6, {2, 1, 24, 0, {{255, 0, 16}, {32, 48, 64}}}},
+      {"bitmap (set bits black)", p4, {9, 2, 1, 0, {w, b, w, b, w, b, w, b, b, b, b, b, b, b, b, b, b, w}, {}}},
+      {"grey map", p5, {3, 2, 8, 0, {{0, 0, 0}, {128, 128, 128}, {255, 255, 255}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {}}},
+      {"pixmap", p6, {2, 1, 24, 0, {{255, 0, 16}, {32, 48, 64}}, {}}},
   };
   TempDir dir;
   FilePictures pictures;
