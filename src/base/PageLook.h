@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rastelle {
 
@@ -23,5 +24,10 @@ struct PageLook {
 // "media", "crop", "bleed", "trim", "art"; "" for AsDrawn.
 std::optional<PageBox> PageBoxFromText(std::string_view text);
 std::string PageBoxText(PageBox box);
+
+// The arguments that have Ghostscript draw the box (none for the media box, which it draws by
+// itself). Told a box the page lacks, Ghostscript draws the media box, unless also told the
+// crop box: then that, as PDF has it.
+std::vector<const char*> GhostscriptBoxArguments(PageBox box);
 
 }  // namespace rastelle

@@ -52,23 +52,11 @@ bool PollWhile(Context& ctx, Condition condition, std::chrono::milliseconds limi
 
 namespace {
 
-// Ghostscript draws the media box unless told one of the others. Told a box the page lacks,
-// it draws the media box, unless also told the crop box: then that, as PDF has it.
-struct GhostscriptBox {
-  PageBox box;
-  const char* option;
-};
-constexpr GhostscriptBox kGhostscriptBoxes[] = {{PageBox::Crop, " -dUseCropBox"},
-                                                {PageBox::Bleed, " -dUseBleedBox -dUseCropBox"},
-                                                {PageBox::Trim, " -dUseTrimBox -dUseCropBox"},
-                                                {PageBox::Art, " -dUseArtBox -dUseCropBox"}};
-
 // Ghostscript's arguments for the choices beyond its own, each with a blank before it.
 std::string GhostscriptChoices(const RenderChoices& choices) {
   std::string args;
   if (choices.smooth) args += " -dTextAlphaBits=4 -dGraphicsAlphaBits=4";
-  for (const GhostscriptBox& box : kGhostscriptBoxes)
-    if (box.box == choices.look.box) args += box.option;
+  for (const char* box : GhostscriptBoxArguments(choices.look.box)) args += std::string(" ") + box;
   if (!choices.pages.empty()) {
     args += " -sPageList=";
     for (std::size_t i = 0; i < choices.pages.size(); ++i) args += (i ? "," : "") + std::to_string(choices.pages[i]);

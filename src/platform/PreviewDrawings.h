@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "base/PageLook.h"
 #include "platform/Pictures.h"
 
 namespace rastelle {
@@ -29,6 +30,8 @@ struct PageDrawingRequest {
   int quality = 85;             // of a JPEG
   int outputDotsPerInch = 0;    // the resolution the page will be written at; 0: the picture's
   std::string password;         // the document's, when it needs one: in memory only, never shown
+  PageLook look;                // the page box drawn, and a transparent ground (the picture then 32 bits)
+  int fitWidth = 0, fitHeight = 0;  // the written page fits so many pixels; 0: as the resolution makes it
   bool operator==(const PageDrawingRequest&) const = default;
 };
 

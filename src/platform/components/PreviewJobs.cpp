@@ -14,7 +14,9 @@
 #include "base/Errors.h"
 #include "base/Failure.h"
 #include "pages/Depths.h"
+#include "pages/Fit.h"
 #include "pages/PageBytes.h"
+#include "pages/Png.h"
 #include "pages/Pnm.h"
 #include "pages/Resolution.h"
 #include "platform/posix/ConverterOutput.h"
@@ -50,9 +52,17 @@ void Forget(std::string& path) {
   path.clear();
 }
 
+// A page drawn exactly: a portable map, or a PNG with its alpha channel on a transparent ground.
 Bitmap ReadPage(const std::string& path) {
   const MappedBytes bytes = ReadWholeFile(path);
-  return DecodePnm(bytes);
+  return IsPng(bytes) ? DecodePng(bytes) : DecodePnm(bytes);
+}
+
+// The box a page size is asked for: none when the drawer draws its own.
+render::Message SizeRequest(const PageDrawingRequest& request) {
+  render::Message size{"size", std::to_string(request.page)};
+  if (request.look.box != PageBox::AsDrawn) size.push_back(PageBoxText(request.look.box));
+  return size;
 }
 
 // Whether a page goes over as a JPEG (the method's own, or its page tool's), not as its exact
@@ -117,8 +127,9 @@ class RendererJob : public Job {
 
   std::uint64_t bytes() const { return bytes_; }
   const std::string& failure() const { return failure_; }
-  // The page's media box in points, once a Size job has ended well.
-  const std::optional<PagePoints>& mediaBox() const { return media_; }
+  // The box Ghostscript draws in points, once a Size job has ended well: the one asked, or
+  // the media box.
+  const std::optional<PagePoints>& ghostscriptBox() const { return box_ ? box_ : media_; }
 
   bool step() override {
     try {
@@ -140,7 +151,7 @@ class RendererJob : public Job {
   }
 
  private:
-  enum class State { Taking, Opening, Sizing, Loading, Saving, Measuring };
+  enum class State { Taking, Opening, Looking, Sizing, Loading, Saving, Measuring };
   std::string What() const {
     return request_ ? NameOf(pdf_) + ", page " + std::to_string(request_->page) : NameOf(pdf_);
   }
@@ -176,17 +187,28 @@ class RendererJob : public Job {
           Fail("it has only " + CountOf(pages_, "page", "pages"));
           return Done();
         }
-        // A drawing says the size the run writes, which follows from the page's boxes.
-        if (purpose_ == Purpose::Measure) return Load();
-        Ask({"size", std::to_string(request_->page)}, State::Sizing);
-        return false;
+        // The page is drawn in the box and on the ground asked; a size needs only the boxes.
+        if (purpose_ != Purpose::Size && request_->look != PageLook{}) {
+          Ask({"look", PageBoxText(request_->look.box), request_->look.transparent ? "1" : "0"}, State::Looking);
+          return false;
+        }
+        return AfterLooking();
       }
+      case State::Looking:
+        return AfterLooking();
       case State::Sizing: {
-        const auto points = [&](std::size_t i) { return answer.size() == 5 ? PointsIn(answer[i]) : std::nullopt; };
+        // The box asked follows the crop and media boxes.
+        const std::size_t fields = request_->look.box == PageBox::AsDrawn ? 5 : 7;
+        const auto points = [&](std::size_t i) { return answer.size() == fields ? PointsIn(answer[i]) : std::nullopt; };
         const auto cropWidth = points(1), cropHeight = points(2), mediaWidth = points(3), mediaHeight = points(4);
         if (!cropWidth || !cropHeight || !mediaWidth || !mediaHeight) renderer_->refuseAnswer(What());
         crop_ = PagePoints{*cropWidth, *cropHeight};
         media_ = PagePoints{*mediaWidth, *mediaHeight};
+        if (fields == 7) {
+          const auto boxWidth = points(5), boxHeight = points(6);
+          if (!boxWidth || !boxHeight) renderer_->refuseAnswer(What());
+          box_ = PagePoints{*boxWidth, *boxHeight};
+        }
         if (purpose_ == Purpose::Size) return Done();
         return Load();
       }
@@ -194,7 +216,7 @@ class RendererJob : public Job {
         // A page measured goes over as the method hands it over: its JPEG, at the quality asked.
         const bool jpeg = purpose_ == Purpose::Measure && DrawnAsJpeg(*request_);
         scratch_ = setup_.folder();
-        file_ = scratch_ + "/" + UniqueStem() + (jpeg ? ".jpg" : ".ppm");
+        file_ = scratch_ + "/" + UniqueStem() + (request_->look.transparent ? ".png" : jpeg ? ".jpg" : ".ppm");
         Ask({"save", file_, std::to_string(jpeg ? request_->quality : 100)}, State::Saving);
         return false;
       }
@@ -205,7 +227,7 @@ class RendererJob : public Job {
         }
         const Bitmap page = ReadPage(file_);
         Forget(file_);
-        result_ = Finished(page, *request_, scratch_, crop_);
+        result_ = Finished(page, *request_, scratch_, box_ ? box_ : crop_);
         return Done();
       }
       case State::Measuring: {
@@ -219,6 +241,12 @@ class RendererJob : public Job {
         break;
     }
     return Done();
+  }
+  // A drawing says the size the run writes, which follows from the page's boxes.
+  bool AfterLooking() {
+    if (purpose_ == Purpose::Measure) return Load();
+    Ask(SizeRequest(*request_), State::Sizing);
+    return false;
   }
   bool Load() {
     Ask({"load", std::to_string(request_->page), std::to_string(request_->dotsPerInch)}, State::Loading);
@@ -245,6 +273,7 @@ class RendererJob : public Job {
   int pages_ = 0;
   std::uint64_t bytes_ = 0;
   std::optional<PagePoints> crop_, media_;  // the page's boxes, once asked
+  std::optional<PagePoints> box_;           // and the box asked, if any
   PageDrawing result_;
 };
 
@@ -287,7 +316,7 @@ class GhostscriptJob : public Job {
     if (drawn && !sized_) {
       if (!sizing_) sizing_ = std::make_unique<RendererJob>(setup_, RendererJob::Purpose::Size, request_.pdf, request_);
       if (!sizing_->step()) return false;
-      media_ = sizing_->mediaBox();
+      media_ = sizing_->ghostscriptBox();
       sizing_.reset();
       sized_ = true;
     }
@@ -320,10 +349,12 @@ class GhostscriptJob : public Job {
   }
   bool Jpeg() const { return measured && DrawnAsJpeg(request_); }
   std::string Extension() const {
+    if (request_.look.transparent) return "png";
     if (Jpeg()) return "jpg";
     return request_.blackAndWhite ? "pgm" : "ppm";
   }
   std::string Device() const {
+    if (request_.look.transparent) return "-sDEVICE=pngalpha";
     if (Jpeg()) return "-sDEVICE=jpeg";
     return request_.blackAndWhite ? "-sDEVICE=pgmraw" : "-sDEVICE=ppmraw";
   }
@@ -335,6 +366,7 @@ class GhostscriptJob : public Job {
                   "-r" + std::to_string(request_.dotsPerInch)};
     if (Jpeg()) spawn.argv.push_back("-dJPEGQ=" + std::to_string(request_.quality));
     if (request_.smooth) spawn.argv.insert(spawn.argv.end(), {"-dTextAlphaBits=4", "-dGraphicsAlphaBits=4"});
+    for (const char* box : GhostscriptBoxArguments(request_.look.box)) spawn.argv.push_back(box);
     spawn.argv.insert(spawn.argv.end(), {"-sPageList=" + std::to_string(request_.page),
                                          "-sOutputFile=" + stem_ + "-%03d." + Extension()});
     // A password goes in an argument file on a pipe, never on the command line.
@@ -393,7 +425,12 @@ PageDrawing Finished(const Bitmap& drawn, const PageDrawingRequest& request, con
     picture->pixels = copy->data();
     picture->storage = copy;
   }
-  if (request.outputDotsPerInch > 0 && drawnBox) {
+  if (request.fitWidth > 0 && request.fitHeight > 0) {
+    const auto [width, height] = drawnBox ? FittedSize(drawnBox->width, drawnBox->height, request.fitWidth, request.fitHeight)
+                                          : FittedSize(drawn.width, drawn.height, request.fitWidth, request.fitHeight);
+    result.outputWidth = width;
+    result.outputHeight = height;
+  } else if (request.outputDotsPerInch > 0 && drawnBox) {
     result.outputWidth = static_cast<int>(PixelsAt(drawnBox->width, request.outputDotsPerInch));
     result.outputHeight = static_cast<int>(PixelsAt(drawnBox->height, request.outputDotsPerInch));
   } else {
