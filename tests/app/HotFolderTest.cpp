@@ -178,8 +178,8 @@ struct Watching : Terminal {
 
 // A document written slowly is converted once, after its writer closed it, never while half
 // of it is there; one moved in from elsewhere, one in folders made after the start, hundreds
-// at once and one there before the start are each converted once; one removed before its turn
-// leaves no trace and stops nothing; what the output folder holds is never taken.
+// at once and one there before the start are each converted once; those removed before their
+// turn leave no trace and stop nothing; what the output folder holds is never taken.
 TEST(HotFolderTest, EachPdfIsConvertedOnceWhenWholeHoweverAndWhereverItComes) {
   Watching t;
   t.drop("before.pdf");
@@ -209,36 +209,33 @@ TEST(HotFolderTest, EachPdfIsConvertedOnceWhenWholeHoweverAndWhereverItComes) {
   // A PDF in the output folder is never converted.
   t.drop("images/dropped-here.pdf");
 
-  // Hundreds at once into a folder made for them, most of them before it is watched.
-  constexpr int kBurst = 300;
+  // Hundreds at once into a folder made for them, most of them before it is watched; the last
+  // ones removed at once, long before their turn can come.
+  constexpr int kBurst = 300, kRemoved = 20;
   for (int i = 1; i <= kBurst; ++i) t.drop("burst/doc" + std::to_string(i) + ".pdf");
-  ASSERT_TRUE(Within(std::chrono::seconds(240), [&] { return ReportLines(t.report(), "converted") >= 4 + kBurst; }))
-      << ReportLines(t.report(), "converted") << " converted; " << t.said().substr(0, 2000);
-
-  // Removed while a long document is converted, before its turn came.
-  ASSERT_TRUE(MakePdf(t.dir.file("long.pdf"), 30));
-  fs::copy_file(t.dir.file("long.pdf"), t.in + "/long.pdf");
-  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.images + "/long-001.bmp"); })) << t.said();
-  t.drop("brief.pdf");
-  fs::remove(t.in + "/brief.pdf");
-  EXPECT_FALSE(fs::exists(t.images + "/long-030.bmp")) << "the long document took too short to test a removal";
+  for (int i = kBurst - kRemoved + 1; i <= kBurst; ++i) fs::remove(t.in + "/burst/doc" + std::to_string(i) + ".pdf");
   t.drop("after.pdf");
-  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return t.converted("after.pdf"); })) << t.said();
+  ASSERT_TRUE(Within(std::chrono::seconds(240), [&] { return t.converted("after.pdf"); }))
+      << ReportLines(t.report(), "converted") << " converted; " << t.said().substr(0, 2000);
 
   const Outcome o = t.stop();
   EXPECT_EQ(o.status, 143) << o.err;
   EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
   const std::string report = t.report();
-  EXPECT_EQ(ReportLines(report, "converted"), 6 + kBurst) << report;
+  EXPECT_EQ(ReportLines(report, "converted"), 5 + kBurst - kRemoved) << report;
   EXPECT_EQ(ReportLines(report, "failed"), 0) << report;
-  for (const char* name : {"before.pdf", "slow.pdf", "marker.pdf", "later/deeper/moved.pdf", "long.pdf", "after.pdf"})
+  for (const char* name : {"before.pdf", "slow.pdf", "marker.pdf", "later/deeper/moved.pdf", "after.pdf"})
     EXPECT_EQ(LinesAbout(report, t.in + "/" + name), 1) << name;
   for (int i = 1; i <= kBurst; ++i)
-    ASSERT_EQ(LinesAbout(report, t.in + "/burst/doc" + std::to_string(i) + ".pdf"), 1) << "doc" << i;
-  EXPECT_EQ(LinesAbout(report, t.in + "/brief.pdf"), 0);
+    ASSERT_EQ(LinesAbout(report, t.in + "/burst/doc" + std::to_string(i) + ".pdf"), i <= kBurst - kRemoved ? 1 : 0)
+        << "doc" << i;
   EXPECT_EQ(LinesAbout(report, t.images + "/dropped-here.pdf"), 0);
   EXPECT_EQ(o.err.find("error"), std::string::npos) << o.err;
-  EXPECT_EQ(t.images_().size(), 5u + kBurst + 30 + 1) << "a page each, 30 of long.pdf, and the PDF dropped there";
+  for (std::size_t at = 0; (at = o.err.find(": removed before its turn", at)) != std::string::npos; ++at) {
+    const std::size_t number = o.err.rfind("doc", at) + 3;
+    EXPECT_GT(std::stoi(o.err.substr(number, at - number)), kBurst - kRemoved) << o.err.substr(number - 3, 40);
+  }
+  EXPECT_EQ(t.images_().size(), 5u + kBurst - kRemoved + 1) << "a page each, and the PDF dropped there";
   EXPECT_TRUE(fs::exists(t.in + "/slow.pdf") && fs::exists(t.in + "/burst/doc1.pdf")) << "sources stay";
 }
 
@@ -249,11 +246,16 @@ TEST(HotFolderTest, AStoppedWatchStartedAgainWithSkipConvertsOnlyWhatItMissed) {
   Watching t;
   for (const char* name : {"a.pdf", "b.pdf", "sub/c.pdf"}) t.drop(name);
   ASSERT_TRUE(MakePdf(t.dir.file("long.pdf"), 30));
-  t.startWatch({"--existing", "skip", "--report", "first.jsonl"});
+  // Pages big enough that the stop comes while they are written.
+  const std::vector<std::string> options{"-r", "150", "--existing", "skip"};
+  std::vector<std::string> first = options, second = options;
+  first.insert(first.end(), {"--report", "first.jsonl"});
+  second.insert(second.end(), {"--report", "second.jsonl"});
+  t.startWatch(first);
   ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return ReportLines(t.report("first.jsonl"), "converted") == 3; }))
       << t.said();
   fs::copy_file(t.dir.file("long.pdf"), t.in + "/long.pdf");
-  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.images + "/long-002.bmp"); })) << t.said();
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return fs::exists(t.images + "/long-001.bmp"); })) << t.said();
   const Outcome o = t.stop();
   EXPECT_EQ(o.status, 143) << o.err;
   EXPECT_NE(o.err.find("Stopped."), std::string::npos) << o.err;
@@ -270,7 +272,7 @@ TEST(HotFolderTest, AStoppedWatchStartedAgainWithSkipConvertsOnlyWhatItMissed) {
   // What comes while no watch runs.
   t.drop("missed.pdf");
   t.drop("sub/new/missed-too.pdf");
-  t.startWatch({"--existing", "skip", "--report", "second.jsonl"}, "again");
+  t.startWatch(second, "again");
   ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return ReportLines(t.report("second.jsonl"), "converted") == 3; }))
       << t.said("again");
   t.drop("fresh.pdf");
