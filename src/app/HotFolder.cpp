@@ -92,17 +92,20 @@ HotFolderQueue::Heard HotFolderQueue::Take(std::chrono::milliseconds wait) {
 }
 
 std::optional<HotFolderQueue::Document> HotFolderQueue::Next() {
-  if (waiting_.empty()) return std::nullopt;
-  Document document{waiting_.front(), {}};
-  waiting_.pop_front();
-  queued_.erase(document.path);
-  const std::string folder = FolderOnly(document.path);
-  const std::string top = AsFolder(root_);
-  document.foundIn = folder.size() > top.size() ? folder.substr(top.size()) : std::string();
-  const std::optional<FileVersion> version = watch_.version(document.path);
-  document.gone = !version;
-  if (version) converted_[document.path] = *version;
-  return document;
+  while (!waiting_.empty()) {
+    Document document{waiting_.front(), {}};
+    waiting_.pop_front();
+    queued_.erase(document.path);
+    const std::optional<FileVersion> version = watch_.version(document.path);
+    // Opened for writing again while it waited: it comes again when closed.
+    if (version && watch_.beingWritten(document.path)) continue;
+    const std::string folder = FolderOnly(document.path), top = AsFolder(root_);
+    document.foundIn = folder.size() > top.size() ? folder.substr(top.size()) : std::string();
+    document.gone = !version;
+    if (version) converted_[document.path] = *version;
+    return document;
+  }
+  return std::nullopt;
 }
 
 int ConvertWatched(Console& console, Form1& form, RunReport& report, const CommandLine& line, HotFolderQueue& queue,

@@ -43,6 +43,7 @@ class HotFolderQueue {
     bool gone = false;    // removed before its turn: nothing to convert
   };
   // The next document, counted as converted in the version it has now; none when none waits.
+  // One opened for writing again while it waited is passed over: its close brings it back.
   std::optional<Document> Next();
   std::size_t waiting() const { return waiting_.size(); }
   // The documents waiting, in their order.

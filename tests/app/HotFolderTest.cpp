@@ -83,7 +83,8 @@ TEST(HotFolderQueueTest, StartsWithThePdfsOfTheTreeButNoneBeingWrittenOrInTheOut
 }
 
 // Whatever the watch tells, and however often: a document waits once at a time, comes again
-// only once it was written again, is passed over as gone when it was removed before its turn;
+// only once it was written again, is passed over while written again and as gone when it was
+// removed before its turn;
 // a folder made is looked through, lost changes make the whole tree looked through again.
 TEST(HotFolderQueueTest, EachDocumentComesOnceForEachTimeItWasWritten) {
   WatchedTree t;
@@ -105,6 +106,18 @@ TEST(HotFolderQueueTest, EachDocumentComesOnceForEachTimeItWasWritten) {
   t.watch.told = {{Kind::Written, a}, {Kind::Overflowed, t.in}, {Kind::Written, a}};
   queue.Take(std::chrono::milliseconds(0));
   EXPECT_EQ(WatchedTree::Drain(queue), std::vector<std::string>{a + "|"});
+
+  // Opened for writing again while it waits: not taken half-written, but once closed.
+  const std::string c = t.put("c.pdf");
+  t.watch.told = {{Kind::Written, c}};
+  queue.Take(std::chrono::milliseconds(0));
+  t.watch.open.insert(c);
+  EXPECT_TRUE(WatchedTree::Drain(queue).empty());
+  t.watch.open.clear();
+  t.put("c.pdf", "%PDF-1.4\n% the rest\n");
+  t.watch.told = {{Kind::Written, c}};
+  queue.Take(std::chrono::milliseconds(0));
+  EXPECT_EQ(WatchedTree::Drain(queue), std::vector<std::string>{c + "|"});
 
   // A folder moved in whole, one document of it removed before its turn; no PDF, no document.
   const std::string d = t.put("new/deep/d.pdf"), e = t.put("new/e.pdf");
