@@ -84,8 +84,8 @@ TEST(HotFolderQueueTest, StartsWithThePdfsOfTheTreeButNoneBeingWrittenOrInTheOut
 
 // Whatever the watch tells, and however often: a document waits once at a time, comes again
 // only once it was written again, is passed over while written again and as gone when it was
-// removed before its turn;
-// a folder made is looked through, lost changes make the whole tree looked through again.
+// removed before its turn; a folder made is looked through, lost changes make the whole tree
+// looked through again.
 TEST(HotFolderQueueTest, EachDocumentComesOnceForEachTimeItWasWritten) {
   WatchedTree t;
   const std::string a = t.put("a.pdf");
