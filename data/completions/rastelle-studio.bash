@@ -21,7 +21,7 @@ _rastelle_studio() {
     --rotate)
       COMPREPLY=($(compgen -W '90 180 270' -- "$cur"))
       return ;;
-    -o | --output)
+    -o | --output | --watch)
       _filedir -d
       return ;;
     --report | --password-file)
@@ -42,7 +42,7 @@ _rastelle_studio() {
     COMPREPLY=($(compgen -W '--convert --method= --quality= --first-page-only --all-pages --page-count=
       --resolution= --output= --beside-source --quiet --use-settings --format=
       --multipage --depth= --threshold --rotate= --lossless --smooth --page-range= --name= --existing= --mirror --report=
-      --password-file= --jobs= --shard= --help --version -m -r -o -q -h -V -style -platform' -- "$cur"))
+      --password-file= --jobs= --shard= --watch= --help --version -m -r -o -q -h -V -style -platform' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -152,6 +152,15 @@ std::string UsageText() {
          "                        PDF once and write what one run writes\n"
          "                          --shard 2/4 --existing skip --report shard2.jsonl\n"
          "\n"
+         "A folder watched:\n"
+         "      --watch=DIR       convert every PDF that comes into DIR or any folder below\n"
+         "                        it, those made later too, once it is whole (closed after\n"
+         "                        writing, or moved in), and those there at the start; runs\n"
+         "                        until Ctrl-C or SIGTERM. No other files or folders, no\n"
+         "                        --shard, --jobs 1 at most; the output folder's files are\n"
+         "                        never taken. PDFs are only read, never moved or removed\n"
+         "                          --watch ~/Scans --existing skip --mirror -o ~/Scans-images\n"
+         "\n"
          "  -h, --help            show this help and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"
@@ -290,6 +299,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--shard") {
       if (!value(v) || !(line.shard = ShardFromText(v)))
         return Refuse("--shard takes K/N, the K-th of N slices, such as 2/4");
+    } else if (a == "--watch") {
+      if (!value(v) || v.empty()) return Refuse("--watch takes a folder");
+      if (v == "-") return Refuse("--watch takes a folder, not - (the standard input)");
+      line.watch = v;
     } else if (a == "--worker") {
       line.worker = true;
     } else if (a == "--output") {
@@ -304,7 +317,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
                               line.turn || line.fit || line.box || line.transparent || line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
                               line.lossless || line.smooth || line.mirror || line.threshold || line.ignoreSettings || line.useSettings ||
-                              line.jobs || line.shard;
+                              line.jobs || line.shard || line.watch;
   const auto standardInput = std::count(line.inputs.begin(), line.inputs.end(), "-");
   if (!convert) {
     if (convertOptions) return Refuse("conversion options need --convert");
@@ -320,7 +333,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (line.fit && line.resolution)
     return Refuse("--resolution cannot be used with --scale-to or --size, which choose the resolution themselves");
   if (line.useSettings && line.ignoreSettings) return Refuse("--use-settings and --ignore-settings cannot be used together");
-  if (line.inputs.empty()) return Refuse("nothing to convert: give PDF files or folders");
+  if (line.watch) {
+    if (!line.inputs.empty())
+      return Refuse("--watch converts what comes into " + *line.watch + ": give no other files or folders (" +
+                    line.inputs.front() + ")");
+    if (line.shard) return Refuse("--shard cannot be used with --watch: a watched folder is not cut into slices");
+    if (line.jobs > 1)
+      return Refuse("--watch converts one PDF at a time, as each comes: --jobs cannot be more than 1 with it");
+  }
+  if (line.inputs.empty() && !line.watch) return Refuse("nothing to convert: give PDF files or folders");
   line.mode = CommandLine::Mode::Convert;
   line.args = args;
   return line;

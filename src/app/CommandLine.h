@@ -49,6 +49,9 @@ struct CommandLine {
   // How the run is spread: documents at once, the slice of the inputs this run takes.
   std::optional<int> jobs;
   std::optional<Shard> shard;
+  // A folder watched: every PDF that comes into its tree converted once it is whole, until
+  // the program is stopped.
+  std::optional<std::string> watch;
   // A copy started by a run to convert the documents it is fed on its standard input.
   bool worker = false;
   std::vector<std::string> args;  // as given, for the workers

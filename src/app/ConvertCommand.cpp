@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/Form1.h"
+#include "app/HotFolder.h"
 #include "app/ParallelRun.h"
 #include "app/PasswordFile.h"
 #include "app/RunReport.h"
@@ -207,9 +208,59 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
   return all;
 }
 
+// The output folder when it lies inside the watched folder `root` (its files are never taken
+// then), as a path below `root` as given; empty when it does not.
+std::string OutputInside(Context& ctx, Form1& form, const std::string& root) {
+  if (!form.intoOutputFolder.value()) return {};
+  try {
+    const std::string folder = ctx.sys.files.canonicalPath(form.outputFolder.text());
+    const std::string top = ctx.sys.files.canonicalPath(root);
+    const std::string prefix = top == kSepText ? top : top + kSep;
+    if (!folder.starts_with(prefix) || folder.size() == prefix.size()) return {};
+    return root + kSep + folder.substr(prefix.size());
+  } catch (const Failure&) {
+    return {};
+  }
+}
+
+// --watch: the folder's documents, and those that come, until a stop signal.
+int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& line, FolderWatch& watch,
+                std::optional<RunReport>& report, RunReport*& reporting) {
+  const std::string& given = *line.watch;
+  const std::string root = WithoutTrailingSeparators(ctx.sys.files.absolutePath(given));
+  if (const std::string wrong = NotAFolder(ctx, root); !wrong.empty()) {
+    console.line("rastelle-studio: the watched folder " + given + " " + wrong, true);
+    return kExitUsage;
+  }
+  if (const std::string refused = form.conversion.RefusedChoices(); !refused.empty()) {
+    console.line("rastelle-studio: " + refused, true);
+    return kExitUsage;
+  }
+  HotFolderQueue queue(ctx, watch, root, OutputInside(ctx, form, root));
+  try {
+    queue.Start();
+  } catch (const Failure& f) {
+    console.line("rastelle-studio: the folder " + given + " cannot be watched: " + f.description, true);
+    return kExitFailed;
+  }
+  if (line.report)
+    if (const std::string refused = ReportRefusal(ctx.sys.files, *line.report, queue.waitingPaths()); !refused.empty()) {
+      console.line("rastelle-studio: the report " + *line.report + " " + refused, true);
+      return kExitUsage;
+    }
+  try {
+    report.emplace(ctx, console, line.report);
+  } catch (const Failure& f) {
+    console.line("rastelle-studio: the report " + *line.report + " cannot be written: " + f.description, true);
+    return kExitUsage;
+  }
+  reporting = &*report;
+  return ConvertWatched(console, form, *report, line, queue, given);
+}
+
 }  // namespace
 
-int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, Workers* workers) {
+int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, Workers* workers, FolderWatch* watch) {
   const auto began = std::chrono::steady_clock::now();
   int reports = 0;
   RunReport* reporting = nullptr;
@@ -240,6 +291,13 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   }
   for (const std::string& warning : line.warnings) console.line("rastelle-studio: warning: " + warning, true);
   WarnOfUnreadOptions(console, line, form.conversion);
+  if (line.watch) {
+    if (!watch) {
+      console.line("rastelle-studio: folders cannot be watched here", true);
+      return kExitFailed;
+    }
+    return WatchFolder(ctx, console, form, line, *watch, report, reporting);
+  }
   std::vector<std::string> documents;
   bool failed = !AddInputs(ctx, form, console, line, documents);
   if (line.report)

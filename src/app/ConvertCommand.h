@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "platform/Console.h"
+#include "platform/FolderWatch.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workers.h"
 #include "support/Context.h"
@@ -35,7 +36,9 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitBySignal = 128;  // plus the signal's number: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP
 
 // Converts what the command line names, documents side by side in copies of the program that
-// `workers` starts (none: one after another); returns the exit status.
-int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, Workers* workers = nullptr);
+// `workers` starts (none: one after another), or what comes into the folder it watches with
+// `watch`; returns the exit status.
+int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, Workers* workers = nullptr,
+                      FolderWatch* watch = nullptr);
 
 }  // namespace rastelle

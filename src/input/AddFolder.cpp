@@ -104,6 +104,15 @@ std::string Below(const std::string& top, const std::string& folder) {
 }
 }  // namespace
 
+bool ScanTakesFile(Context& ctx, const std::string& path) {
+  if (!FileExistsAny(ctx, path)) return false;
+  try {
+    return ctx.sys.files.attributes(path) != kHiddenArchiveFile;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
 void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::string>& folders,
                        const std::string& pattern, Guard* guard) {
   auto step = [&](int line, const auto& body) {
@@ -123,14 +132,7 @@ void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::stri
       const std::string path = folder + kSep + name;  // 134
       // 138: a file that vanished after the listing is skipped like one that does not open.
       step(138, [&] {
-        if (!FileExistsAny(ctx, path)) return;
-        int attributes = 0;
-        try {
-          attributes = ctx.sys.files.attributes(path);
-        } catch (const Failure&) {
-          return;
-        }
-        if (attributes != kHiddenArchiveFile) list.Append(CollapseBackslashes(path), Below(folders.front(), folder));
+        if (ScanTakesFile(ctx, path)) list.Append(CollapseBackslashes(path), Below(folders.front(), folder));
       });
     }
   }

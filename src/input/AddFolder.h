@@ -28,6 +28,10 @@ void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool
 void AppendFolderFiles(Context& ctx, FileList& list, const std::vector<std::string>& folders,
                        const std::string& pattern, Guard* guard);
 
+// True for a file of a folder that the scan adds: one that opens and is not exactly hidden +
+// archive. Never fails.
+bool ScanTakesFile(Context& ctx, const std::string& path);
+
 // "Add All PDF File(s) In Folder".
 class AddFolder {
  public:

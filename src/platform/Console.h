@@ -30,6 +30,9 @@ class Console : public Ui {
   virtual int complaints() const = 0;
   // True when a box with exactly this text was shown.
   virtual bool said(const std::string& text) const = 0;
+  // From now on said() knows only the boxes shown after this call (a watch converts a file
+  // again once it was written again); complaints() still counts them all.
+  virtual void forgetSaid() = 0;
   // Copies the standard input, whole, into a new file; raises what stopped it (the file then
   // is not there). A pipe is read as it comes: nothing waits for its end in memory.
   virtual void saveInput(const std::string& path) = 0;

@@ -14,6 +14,7 @@
 #include "platform/components/RendererDocuments.h"
 #include "platform/console/ConsoleUi.h"
 #include "platform/pictures/FilePictures.h"
+#include "platform/posix/InotifyFolderWatch.h"
 #include "platform/posix/KeeperHints.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixShell.h"
@@ -60,7 +61,8 @@ int Convert(int argc, char** argv, const CommandLine& line) {
     ui.line("rastelle-studio: no work folder: " + f.description, true);
     return kExitFailed;
   }
-  return RunConvertCommand(ctx, ui, line, &workers);
+  InotifyFolderWatch watch;
+  return RunConvertCommand(ctx, ui, line, &workers, &watch);
 }
 
 }  // namespace

@@ -106,6 +106,16 @@ TEST(ParseCommandLineTest, ReadsModesOptionsAndRefusesWhatItDoesNotKnow) {
       {{"--convert", "--shard", "5/4", "a.pdf"}, M::Error, "--shard takes K/N"},
       {{"--convert", "--shard", "a/b", "a.pdf"}, M::Error, "--shard takes K/N"},
       {{"--convert", "a.pdf", "--shard"}, M::Error, "--shard takes K/N"},
+      {{"--convert", "--watch", "in", "-o", "out"}, M::Convert, ""},
+      {{"--convert", "--watch=in", "--jobs", "1", "--existing", "skip"}, M::Convert, ""},
+      {{"--watch", "in"}, M::Error, "need --convert"},
+      {{"--convert", "--watch"}, M::Error, "--watch takes a folder"},
+      {{"--convert", "--watch="}, M::Error, "--watch takes a folder"},
+      {{"--convert", "--watch", "-"}, M::Error, "not - (the standard input)"},
+      {{"--convert", "--watch", "in", "a.pdf"}, M::Error, "give no other files or folders (a.pdf)"},
+      {{"--convert", "--watch", "in", "-"}, M::Error, "give no other files or folders (-)"},
+      {{"--convert", "--watch", "in", "--shard", "1/2"}, M::Error, "--shard cannot be used with --watch"},
+      {{"--convert", "--watch", "in", "--jobs", "2"}, M::Error, "--jobs cannot be more than 1"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);

@@ -36,6 +36,7 @@ class ConsoleUi : public Console {
   void status(const std::string& text) override;
   int complaints() const override { return complaints_; }
   bool said(const std::string& text) const override;
+  void forgetSaid() override { shown_.clear(); }
   void saveInput(const std::string& path) override;
   std::optional<std::string> input(char end) override;
   void holdBack(const std::string& text) override { heldBack_.push_back(text); }
