@@ -21,13 +21,16 @@ _rastelle_studio() {
     --rotate)
       COMPREPLY=($(compgen -W '90 180 270' -- "$cur"))
       return ;;
+    --box)
+      COMPREPLY=($(compgen -W 'media crop bleed trim art' -- "$cur"))
+      return ;;
     -o | --output | --watch)
       _filedir -d
       return ;;
     --report | --password-file)
       _filedir
       return ;;
-    --quality | --page-count | --pages | -r | --resolution | --page-range | --name | --jobs | --shard)
+    --quality | --page-count | --pages | -r | --resolution | --scale-to | --size | --page-range | --name | --jobs | --shard)
       return ;;
     -style)
       COMPREPLY=($(compgen -W 'Fusion Windows' -- "$cur"))
@@ -41,7 +44,7 @@ _rastelle_studio() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--convert --method= --quality= --first-page-only --all-pages --page-count=
       --resolution= --output= --beside-source --quiet --use-settings --format=
-      --multipage --depth= --threshold --rotate= --lossless --smooth --page-range= --name= --existing= --mirror --report=
+      --multipage --depth= --threshold --rotate= --scale-to= --size= --box= --transparent --lossless --smooth --page-range= --name= --existing= --mirror --report=
       --password-file= --jobs= --shard= --watch= --help --version -m -r -o -q -h -V -style -platform' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return

@@ -331,7 +331,7 @@ class Server {
     const ImageFormat as = static_cast<ImageFormat>(format);
     const MappedBytes bytes = ReadWholeFile(path);
     if (as == ImageFormat::Jpeg && !IsPnm(bytes)) return reply({kOk, std::to_string(bytes.size())});
-    Bitmap page = IsPnm(bytes) ? DecodePnm(bytes) : DecodeJpeg(bytes);
+    Bitmap page = IsPnm(bytes) ? DecodePnm(bytes) : IsPng(bytes) ? DecodePng(bytes) : DecodeJpeg(bytes);
     if (page.dotsPerInch == 0) page.dotsPerInch = dpi;
     if (handOver != "drawn") page = BlackAndWhite(page);
     if (handOver == "cut") page = AtDepth(page, 1, OneBit::Threshold);  // as a portable bitmap holds it

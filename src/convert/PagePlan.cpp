@@ -92,7 +92,6 @@ int PagePlan::JpegQuality() const {
 
 PageOutput PagePlan::PageOutputFor(const OutputChoices& choices) const {
   PageOutput how = choices.page;
-  how.quality = JpegQuality();
   if (Method() == MethodKind::BlackWhite) how.oneBit = OneBit::Threshold;
   return how;
 }

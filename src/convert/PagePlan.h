@@ -13,7 +13,7 @@
 #include "convert/PdfMethods.h"
 #include "output/NameTemplate.h"
 #include "output/OutputChoices.h"
-#include "pages/Fit.h"
+#include "platform/Pictures.h"
 
 namespace rastelle {
 

@@ -17,7 +17,9 @@ namespace rastelle {
 
 ConvertRun::PageWriter::PageWriter(ConvertRun& run, Guard& g, const std::string& pdf, int file,
                                    const DocumentPages& pages)
-    : run_(run), g_(g), pdf_(pdf), file_(file), pages_(pages), how_(run.plan_.PageOutputFor(run.output)) {}
+    : run_(run), g_(g), pdf_(pdf), file_(file), pages_(pages), how_(run.plan_.PageOutputFor(run.output)) {
+  how_.quality = run.plan_.JpegQuality();  // of a JPEG page turned or resized, written again
+}
 
 template <class T>
 T ConvertRun::PageWriter::Await(std::future<T>& work) const {

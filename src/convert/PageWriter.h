@@ -56,7 +56,7 @@ class ConvertRun::PageWriter {
   const std::string& pdf_;
   int file_;
   const DocumentPages& pages_;
-  const PageOutput how_;  // as the plan writes pages with the run's choices
+  PageOutput how_;  // as the plan writes pages with the run's choices, and the JPEG quality
   std::string temp_;
   std::vector<std::string> names_;  // the page images, in page order
   bool keptBitmaps_ = false;        // the renderer wrote the very bitmaps: they are only moved

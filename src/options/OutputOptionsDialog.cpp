@@ -34,6 +34,12 @@ const std::vector<FieldChoice> kDepthChoices = {{"", "As the page comes"},
                                                 {"8", "8-bit grey"},
                                                 {"1", "1-bit black and white"},
                                                 {"auto", "Smallest that holds the page exactly"}};
+const std::vector<FieldChoice> kBoxChoices = {{"", "As the method draws it"},
+                                              {"media", "Media box (the whole sheet)"},
+                                              {"crop", "Crop box (as a viewer shows it)"},
+                                              {"bleed", "Bleed box"},
+                                              {"trim", "Trim box (the finished page)"},
+                                              {"art", "Art box"}};
 const std::vector<FieldChoice> kExistingChoices = {
     {"replace", "Replace them"}, {"skip", "Skip their pages"}, {"keep-both", "Keep both (add \" (2)\")"}};
 
@@ -91,6 +97,9 @@ OutputOptionsFields FieldsOf(const OutputChoices& c) {
   f.lossless = c.lossless;
   f.smooth = c.smooth;
   f.resolution = c.resolution ? std::to_string(c.resolution) : std::string();
+  f.size = FitText(c.fit);
+  f.box = PageBoxText(c.look.box);
+  f.transparent = c.look.transparent;
   f.pageRange = c.pageRange;
   f.nameTemplate = c.nameTemplate;
   f.existing = ExistingText(c.existing);
@@ -116,6 +125,8 @@ std::vector<FieldChoice> OutputOptionsDialog::choicesOf(OutputField field) const
       return kDepthChoices;
     case OutputField::Existing:
       return kExistingChoices;
+    case OutputField::Box:
+      return kBoxChoices;
     default:
       return {};
   }
@@ -129,12 +140,17 @@ bool OutputOptionsDialog::applies(OutputField field) const {
     case OutputField::Threshold:
       return !jpeg && fields_.depth == DepthText(1);
     case OutputField::Depth:
+      return !jpeg && !fields_.transparent;  // a transparent page keeps its colours and alpha
     case OutputField::Lossless:
       return !jpeg;  // a kept JPEG is the renderer's own file
     case OutputField::Smooth:
       return DrawnByGhostscript(plan_.Method());  // poppler's pages are smooth already
     case OutputField::Resolution:
-      return plan_.Method() != MethodKind::GflAx;  // GflAx has its own box
+      // GflAx has its own box; a size in pixels chooses the resolution itself.
+      return plan_.Method() != MethodKind::GflAx && fields_.size.empty();
+    case OutputField::Transparent:
+      // Only PNG and TIFF pages have an alpha channel; the black-and-white method draws on paper.
+      return (fields_.format == "png" || fields_.format == "tiff") && plan_.Method() != MethodKind::BlackWhite;
     default:
       return true;
   }
@@ -146,6 +162,9 @@ void OutputOptionsDialog::edit(const OutputOptionsFields& fields) {
   if (!applies(OutputField::Multipage)) fields_.multipage = false;
   if (!applies(OutputField::Lossless)) fields_.lossless = false, fields_.depth.clear();
   if (!applies(OutputField::Threshold)) fields_.threshold = false;
+  if (!applies(OutputField::Transparent)) fields_.transparent = false;
+  if (!applies(OutputField::Depth)) fields_.depth.clear();
+  if (!fields_.size.empty()) fields_.resolution.clear();
   Check();
   StartPreview();
 }
@@ -177,6 +196,15 @@ void OutputOptionsDialog::Check() {
     problems_[OutputField::Resolution] = "The resolution must be a whole number of dots per inch from " +
                                          std::to_string(kMinResolution) + " to " + std::to_string(kMaxResolution) +
                                          ", or empty for each method's own";
+  if (fields_.size.empty()) c.fit = {};
+  else if (const auto fit = FitFromText(fields_.size)) c.fit = *fit, c.resolution = 0;
+  else
+    problems_[OutputField::Size] = "The size must be a whole number of pixels for the longer side, or a width and a "
+                                   "height such as 800x600, each from 1 to " + std::to_string(kMaxFitSide) +
+                                   "; or empty to go by the resolution";
+  if (const auto box = PageBoxFromText(fields_.box)) c.look.box = *box;
+  else problems_[OutputField::Box] = "Choose a page box";
+  c.look.transparent = fields_.transparent;
   std::string error;
   if (!fields_.pageRange.empty() && !PageRange::Parse(fields_.pageRange, error))
     problems_[OutputField::PageRange] = Sentence(error);
@@ -263,6 +291,9 @@ void OutputOptionsDialog::DrawChosenPage() {
   request.output = plan_.PageOutputFor(choices_);
   request.quality = plan_.JpegQuality();
   request.password = passwords_.of(target_);
+  request.look = choices_.look;
+  request.fitWidth = choices_.fit.width;
+  request.fitHeight = choices_.fit.height;
   shown_.title = FileNameOnly(target_) + ", page " + std::to_string(request.page) + " of " +
                  std::to_string(known->second);
   shown_.canGoBack = pageIndex_ > 0;
@@ -293,9 +324,11 @@ void OutputOptionsDialog::Drawn(const PageDrawing& drawing) {
 }
 
 void OutputOptionsDialog::Measure() {
-  // A bitmap's bytes follow from its size; a compressed page's from its pixels at full size.
+  // A bitmap's bytes follow from its size; a compressed page's from its pixels at full size. A
+  // page resized after it is drawn keeps the estimate from the preview.
   const double pixels = double(drawn_->outputWidth) * drawn_->outputHeight;
-  if (choices_.page.format == ImageFormat::Bmp || pixels > kMostMeasuredPixels || !ctx_.sys.drawings) return;
+  if (choices_.page.format == ImageFormat::Bmp || pixels > kMostMeasuredPixels || !ctx_.sys.drawings || choices_.fit)
+    return;
   measuring_ = ctx_.sys.drawings->measure(*asked_, [this](std::uint64_t bytes, const std::string& failure) {
     measuring_.reset();
     if (!failure.empty() || !drawn_) return;  // the estimate stays

@@ -21,6 +21,9 @@ struct OutputOptionsFields {
   bool lossless = false;
   bool smooth = false;
   std::string resolution;          // empty: each method's own
+  std::string size;                // empty: as the resolution makes the pages; 1200 (the longer side), 800x600
+  std::string box;                 // empty: the box the method draws; media, crop, bleed, trim, art
+  bool transparent = false;        // what the page does not paint stays transparent
   std::string pageRange;
   std::string nameTemplate;
   std::string existing = "replace";  // replace, skip, keep-both
@@ -28,8 +31,8 @@ struct OutputOptionsFields {
   bool operator==(const OutputOptionsFields&) const = default;
 };
 
-enum class OutputField { Format, Multipage, Depth, Threshold, Lossless, Smooth, Resolution, PageRange, NameTemplate,
-                         Existing, MirrorFolders };
+enum class OutputField { Format, Multipage, Depth, Threshold, Lossless, Smooth, Resolution, Size, Box, Transparent,
+                         PageRange, NameTemplate, Existing, MirrorFolders };
 
 // A choice of a list field: its value and how the dialog names it.
 struct FieldChoice {

@@ -55,6 +55,10 @@ TEST(OutputOptionsDialogTest, BadInputIsShownAtItsFieldAndNothingIsStoredUntilIt
        OutputField::Resolution},
       {"resolution not a number", [](auto& f) { f.resolution = "72dpi"; }, [](auto& f) { f.resolution.clear(); },
        OutputField::Resolution},
+      {"size of no pixels", [](auto& f) { f.size = "0"; }, [](auto& f) { f.size = "1200"; }, OutputField::Size},
+      {"size without a height", [](auto& f) { f.size = "800x"; }, [](auto& f) { f.size = "800x600"; },
+       OutputField::Size},
+      {"size too large", [](auto& f) { f.size = "20000"; }, [](auto& f) { f.size.clear(); }, OutputField::Size},
       {"backward range", [](auto& f) { f.pageRange = "5-3"; }, [](auto& f) { f.pageRange = "3-5"; },
        OutputField::PageRange},
       {"range of words", [](auto& f) { f.pageRange = "abc"; }, [](auto& f) { f.pageRange = "odd"; },
@@ -273,6 +277,56 @@ TEST(OutputOptionsDialogTest, ThePreviewAsksTheChosenMethodsRendererForTheFirstC
     EXPECT_EQ(r.dotsPerInch, c.previewDpi);
     EXPECT_EQ(d.preview().title, "report.pdf, page " + std::to_string(c.page) + " of 5");
   }
+}
+
+// A size in pixels, a page box and a transparent ground reach the preview, its stated size,
+// and the stored choices; what cannot go with them is cleared as they are chosen.
+TEST(OutputOptionsDialogTest, ASizeInPixelsABoxAndATransparentGroundReachThePreviewAndAreStored) {
+  Dialog w;
+  w.f.Option1.setValue(true);  // Acrobat: its page renderer draws the preview
+  OutputOptionsDialog& d = w.open();
+  w.edit([](auto& f) {
+    f.resolution = "300";
+    f.depth = "8";
+    f.format = "png";
+  });
+  w.edit([](auto& f) {
+    f.size = "800x600";
+    f.box = "trim";
+    f.transparent = true;
+  });
+  EXPECT_FALSE(d.applies(OutputField::Resolution)) << "the size chooses the resolution";
+  EXPECT_EQ(d.fields().resolution, "");
+  EXPECT_FALSE(d.applies(OutputField::Depth)) << "a transparent page keeps its colours";
+  EXPECT_EQ(d.fields().depth, "");
+  ASSERT_TRUE(d.acceptable());
+  w.drawings.answerCount(5);
+  const test::FakeDrawings::Asked* asked = w.drawings.drawing();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->request.look, (PageLook{PageBox::Trim, true}));
+  EXPECT_EQ(asked->request.fitWidth, 800);
+  EXPECT_EQ(asked->request.fitHeight, 600);
+  d.accept();
+  EXPECT_EQ(w.stored("Size"), "800x600");
+  EXPECT_EQ(w.stored("Box"), "trim");
+  EXPECT_EQ(w.stored("Transparent"), "True");
+  EXPECT_EQ(w.stored("Resolution"), "");
+  std::vector<std::string> problems;
+  EXPECT_EQ(LoadOutputChoices(w.ctx, problems), w.f.conversion.output);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(w.f.conversion.output.fit, (PixelFit{800, 600}));
+
+  // A format without an alpha channel, or the black-and-white method, clears the ground.
+  w.open();
+  EXPECT_TRUE(w.d->fields().transparent);
+  w.edit([](auto& f) { f.format = "bmp"; });
+  EXPECT_FALSE(w.d->applies(OutputField::Transparent));
+  EXPECT_FALSE(w.d->fields().transparent);
+  w.f.Option3.setValue(true);
+  w.open();
+  w.edit([](auto& f) { f.format = "png"; });
+  EXPECT_FALSE(w.d->applies(OutputField::Transparent));
+  EXPECT_TRUE(w.d->acceptable());
 }
 
 // A password given for a document in this program's runs opens it for the preview and the

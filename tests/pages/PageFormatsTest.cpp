@@ -328,11 +328,11 @@ TEST(PageBookTest, PagesOfDifferentSizesAndDepthsReadBackAsDirectories) {
   EXPECT_EQ(files, (std::vector<std::string>{"bits.tif", "book.tif"}));
 
   EXPECT_EQ(test::FailureNumber([&] { pictures.openBook(dir.file("book.png"), {ImageFormat::Png, 8}); }), 5);
-  EXPECT_EQ(test::FailureNumber([&] {
-              pictures.savePage(MakeBitmap(pages[0]), dir.file("page.jpg"), {ImageFormat::Jpeg, kDepthAsItComes});
-            }),
-            5)
-      << "a kept JPEG is the renderer's own";
+  // A page turned or resized is written again as a JPEG of the quality asked.
+  pictures.savePage(MakeBitmap(pages[0]), dir.file("page.jpg"), {ImageFormat::Jpeg, kDepthAsItComes});
+  const test::Page jpeg = test::ReadPage(ImageFormat::Jpeg, dir.file("page.jpg"));
+  EXPECT_EQ(jpeg.width, pages[0].width);
+  EXPECT_EQ(jpeg.height, pages[0].height);
 }
 
 std::vector<std::uint8_t> GreyJpeg(int width, int height, int dotsPerInch) {

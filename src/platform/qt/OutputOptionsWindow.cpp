@@ -65,6 +65,21 @@ OutputOptionsWindow::OutputOptionsWindow(OutputOptionsPresenter& presenter, QWid
   row(QStringLiteral("&Resolution (dpi):"),
       Line(OutputField::Resolution, QStringLiteral("Resolution in dots per inch"), QStringLiteral("each method's own")),
       OutputField::Resolution);
+  row(QStringLiteral("Si&ze (pixels):"),
+      Line(OutputField::Size, QStringLiteral("Size in pixels"),
+           QStringLiteral("by the resolution, or 1200 (longer side), or 800x600")),
+      OutputField::Size);
+  ownTips_[OutputField::Size] =
+      QStringLiteral("Each page as large as fits: one number for its longer side, or a width and a height such as "
+                     "800x600; the page keeps its shape");
+  row(QStringLiteral("Page bo&x:"), Combo(OutputField::Box, QStringLiteral("Page box")), OutputField::Box);
+  ownTips_[OutputField::Box] =
+      QStringLiteral("Which of the page's boxes makes the picture; a box a page lacks is its crop box, the crop box "
+                     "its media box");
+  form->addRow(QString(), Check(OutputField::Transparent, QStringLiteral("Transparent back&ground (PNG and TIFF)"),
+                                QStringLiteral("Transparent background")));
+  ownTips_[OutputField::Transparent] =
+      QStringLiteral("What the page does not paint stays transparent: the pages get an alpha channel");
   row(QStringLiteral("&Pages:"),
       Line(OutputField::PageRange, QStringLiteral("Pages"), QStringLiteral("each method's own, or 1-3,7,10-, last, odd")),
       OutputField::PageRange);
@@ -161,7 +176,8 @@ OutputOptionsWindow::OutputOptionsWindow(OutputOptionsPresenter& presenter, QWid
   QWidget* last = nullptr;
   for (OutputField f : {OutputField::Format, OutputField::Multipage, OutputField::Depth, OutputField::Threshold,
                         OutputField::Lossless,
-                        OutputField::Smooth, OutputField::Resolution, OutputField::PageRange, OutputField::NameTemplate,
+                        OutputField::Smooth, OutputField::Resolution, OutputField::Size, OutputField::Box,
+                        OutputField::Transparent, OutputField::PageRange, OutputField::NameTemplate,
                         OutputField::Existing, OutputField::MirrorFolders}) {
     if (last) setTabOrder(last, fields_.at(f));
     last = fields_.at(f);
@@ -251,6 +267,9 @@ void OutputOptionsWindow::Edited() {
   f.lossless = check(OutputField::Lossless);
   f.smooth = check(OutputField::Smooth);
   f.resolution = line(OutputField::Resolution);
+  f.size = line(OutputField::Size);
+  f.box = combo(OutputField::Box);
+  f.transparent = check(OutputField::Transparent);
   f.pageRange = line(OutputField::PageRange);
   f.nameTemplate = line(OutputField::NameTemplate);
   f.existing = combo(OutputField::Existing);
@@ -280,6 +299,9 @@ void OutputOptionsWindow::Refresh() {
   check(OutputField::Lossless, f.lossless);
   check(OutputField::Smooth, f.smooth);
   line(OutputField::Resolution, f.resolution);
+  line(OutputField::Size, f.size);
+  combo(OutputField::Box, f.box);
+  check(OutputField::Transparent, f.transparent);
   line(OutputField::PageRange, f.pageRange);
   line(OutputField::NameTemplate, f.nameTemplate);
   combo(OutputField::Existing, f.existing);

@@ -1,7 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/QtBitmaps.h"
 
+#include <QColor>
+#include <QPainter>
+
 namespace rastelle {
+
+namespace {
+
+// A page on a transparent ground over grey squares, as picture editors show transparency.
+QImage OnChequerboard(const QImage& page) {
+  constexpr int kSquare = 8;
+  QImage shown(page.size(), QImage::Format_RGB32);
+  QPainter painter(&shown);
+  for (int y = 0; y < shown.height(); y += kSquare)
+    for (int x = 0; x < shown.width(); x += kSquare)
+      painter.fillRect(x, y, kSquare, kSquare, (x / kSquare + y / kSquare) % 2 ? QColor(204, 204, 204) : Qt::white);
+  painter.drawImage(0, 0, page);
+  return shown;
+}
+
+}  // namespace
 
 QImage ImageOf(const Bitmap& page) {
   if (!page.pixels || page.width <= 0 || page.height <= 0) return {};
@@ -18,6 +37,8 @@ QImage ImageOf(const Bitmap& page) {
       image = QImage(page.pixels, page.width, page.height, stride, QImage::Format_Mono);
       image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});  // a set bit is white
       break;
+    case 32:
+      return OnChequerboard(QImage(page.pixels, page.width, page.height, stride, QImage::Format_ARGB32).mirrored(false, true));
     default:
       return {};
   }
