@@ -67,7 +67,7 @@ OutputOptionsWindow::OutputOptionsWindow(OutputOptionsPresenter& presenter, QWid
       OutputField::Resolution);
   row(QStringLiteral("Si&ze (pixels):"),
       Line(OutputField::Size, QStringLiteral("Size in pixels"),
-           QStringLiteral("by the resolution, or 1200 (longer side), or 800x600")),
+           QStringLiteral("by the resolution, or 1200, or 800x600")),
       OutputField::Size);
   ownTips_[OutputField::Size] =
       QStringLiteral("Each page as large as fits: one number for its longer side, or a width and a height such as "
