@@ -27,6 +27,26 @@ namespace rastelle {
 
 namespace {
 
+// Whether the report file asked for is refused for these documents (said if so): it is no
+// report, or one of another run.
+bool ReportRefused(Context& ctx, Console& console, const CommandLine& line, const std::vector<std::string>& documents) {
+  if (!line.report) return false;
+  const std::string refused = ReportRefusal(ctx.sys.files, *line.report, documents);
+  if (!refused.empty()) console.line("rastelle-studio: the report " + *line.report + " " + refused, true);
+  return !refused.empty();
+}
+
+// Opens the run's report; false (said) when its file cannot be written.
+bool OpenReport(Context& ctx, Console& console, const CommandLine& line, std::optional<RunReport>& report) {
+  try {
+    report.emplace(ctx, console, line.report);
+    return true;
+  } catch (const Failure& f) {
+    console.line("rastelle-studio: the report " + *line.report + " cannot be written: " + f.description, true);
+    return false;
+  }
+}
+
 // Why `path` cannot take the pages ("does not exist", "is not a folder"); empty when it can.
 std::string NotAFolder(Context& ctx, const std::string& path) {
   const FileKind kind = ctx.sys.files.kind(path);
@@ -243,17 +263,7 @@ int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& 
     console.line("rastelle-studio: the folder " + given + " cannot be watched: " + f.description, true);
     return kExitFailed;
   }
-  if (line.report)
-    if (const std::string refused = ReportRefusal(ctx.sys.files, *line.report, queue.waitingPaths()); !refused.empty()) {
-      console.line("rastelle-studio: the report " + *line.report + " " + refused, true);
-      return kExitUsage;
-    }
-  try {
-    report.emplace(ctx, console, line.report);
-  } catch (const Failure& f) {
-    console.line("rastelle-studio: the report " + *line.report + " cannot be written: " + f.description, true);
-    return kExitUsage;
-  }
+  if (ReportRefused(ctx, console, line, queue.waitingPaths()) || !OpenReport(ctx, console, line, report)) return kExitUsage;
   reporting = &*report;
   return ConvertWatched(console, form, *report, line, queue, given);
 }
@@ -300,11 +310,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   }
   std::vector<std::string> documents;
   bool failed = !AddInputs(ctx, form, console, line, documents);
-  if (line.report)
-    if (const std::string refused = ReportRefusal(ctx.sys.files, *line.report, documents); !refused.empty()) {
-      console.line("rastelle-studio: the report " + *line.report + " " + refused, true);
-      return kExitUsage;
-    }
+  if (ReportRefused(ctx, console, line, documents)) return kExitUsage;
   if (line.shard) {
     const std::vector<std::string> keys = NamesKeysOf(form, true);
     WarnOfOneGroup(console, form, GroupsOfKeys(keys), "into one slice");
@@ -317,12 +323,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
       return kExitUsage;
     }
   // Made also by a run with nothing to convert: whoever reads the report finds it.
-  try {
-    report.emplace(ctx, console, line.report);
-  } catch (const Failure& f) {
-    console.line("rastelle-studio: the report " + *line.report + " cannot be written: " + f.description, true);
-    return kExitUsage;
-  }
+  if (!OpenReport(ctx, console, line, report)) return kExitUsage;
   reporting = &*report;
   if (nothing) {
     // A slice may hold nothing of inputs that hold documents.

@@ -154,18 +154,18 @@ TEST(PageGeometryTest, WhatThePageLeavesUnpaintedIsTransparent) {
     ImageFormat format;
     int side;  // of the square page written
   } const cases[] = {
-      {"ghostscript", {"--format", "png"}, ImageFormat::Png, 300},
-      {"ghostscript", {"--format", "tiff", "--multipage"}, ImageFormat::Tiff, 300},
-      {"acrobat", {"--format", "png"}, ImageFormat::Png, 300},
-      {"gflax", {"--format", "tiff"}, ImageFormat::Tiff, 300},
+      {"ghostscript", {"--format", "png", "-r", "72"}, ImageFormat::Png, 300},
+      {"ghostscript", {"--format", "tiff", "--multipage", "-r", "72"}, ImageFormat::Tiff, 300},
+      {"acrobat", {"--format", "png", "-r", "72"}, ImageFormat::Png, 300},
+      {"gflax", {"--format", "tiff", "-r", "72"}, ImageFormat::Tiff, 300},
       // Resized and turned, the alpha channel goes along.
       {"acrobat", {"--format", "png", "--scale-to", "150", "--rotate", "180"}, ImageFormat::Png, 150},
       {"ghostscript", {"--format", "png", "--box", "crop", "--size", "60x60"}, ImageFormat::Png, 60},
   };
   for (const Case& c : cases) {
-    const std::string what = std::string(c.method) + " " + c.options[1] + (c.options.size() > 2 ? " " + c.options[2] : "");
-    std::vector<std::string> options = {"--transparent", "--resolution", "72"};
-    if (c.options.size() > 2 && (c.options[2] == "--scale-to" || c.options[2] == "--box")) options.pop_back(), options.pop_back();
+    std::string what = c.method;
+    for (const std::string& option : c.options) what += " " + option;
+    std::vector<std::string> options = {"--transparent"};
     options.insert(options.end(), c.options.begin(), c.options.end());
     const std::vector<test::Page> pages = Convert(t, c.method, options, "square.pdf", c.format, 1);
     ASSERT_EQ(pages.size(), 1u) << what;
