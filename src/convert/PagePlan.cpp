@@ -108,8 +108,9 @@ double PagePlan::FitDpi(const OutputChoices& choices, std::pair<double, double> 
   const double width = across ? choices.fit.height : choices.fit.width;
   const double height = across ? choices.fit.width : choices.fit.height;
   const double dpi = 72 * std::min(width / points.first, height / points.second);
-  // A page drawn larger than a renderer may draw it is drawn at the most and made larger after.
-  return std::min<double>(dpi, kMaxResolution);
+  // A page larger than a renderer may draw it is drawn at the most and made larger after; a
+  // thumbnail smaller than Ghostscript draws a page is drawn at the least and made smaller.
+  return std::clamp<double>(dpi, kMinResolution, kMaxResolution);
 }
 
 PageShape PagePlan::ShapeFor(const OutputChoices& choices) { return {choices.turn, choices.fit.width, choices.fit.height}; }

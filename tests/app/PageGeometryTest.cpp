@@ -55,7 +55,8 @@ TEST(PageGeometryTest, EveryMethodFitsEachPageToThePixelsAsked) {
       {{"--scale-to", "120", "--format", "png"}, ImageFormat::Png, {{90, 120}, {120, 30}}},
       // Within 100 × 50, turned a quarter first: 400 × 300 and 100 × 400.
       {{"--size", "100x50", "--rotate", "90", "--format", "jpeg"}, ImageFormat::Jpeg, {{67, 50}, {13, 50}}},
-      // Made larger than any resolution would draw a page of the renderer's own.
+      // Smaller than any renderer draws a page, and larger.
+      {{"--scale-to", "8", "--format", "bmp"}, ImageFormat::Bmp, {{6, 8}, {8, 2}}},
       {{"--size", "1200x1200", "--format", "tiff", "--multipage"}, ImageFormat::Tiff, {{900, 1200}, {1200, 300}}},
   };
   for (const char* method : kMethods)
