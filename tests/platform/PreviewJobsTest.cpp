@@ -301,6 +301,47 @@ TEST(PreviewJobsTest, ThePreviewStatesTheSizeTheDrawerWritesAtTheOutputResolutio
       }
 }
 
+// Each drawer draws the box asked on the ground asked, and states the size the run writes:
+// the box at the output resolution, or fitted to the pixels asked.
+TEST(PreviewJobsTest, EachDrawerDrawsTheBoxAndGroundAskedAndStatesTheFittedSize) {
+  Drawings w;
+  const std::string boxes = w.dir.file("boxes.pdf");
+  test::MakePageBoxesPdf(boxes);
+  for (const Drawer& d : kDrawers) {
+    if (d.blackAndWhite) continue;  // black on white paper: no transparent ground
+    SCOPED_TRACE(d.what);
+    PageDrawingRequest request;
+    request.pdf = boxes;
+    request.page = 3;  // every box, shown turned
+    request.drawer = d.drawer;
+    request.dotsPerInch = 36;
+    request.outputDotsPerInch = 72;
+    request.look = {PageBox::Media, true};
+    const PageDrawing media = Draw(w.setup, request);
+    ASSERT_TRUE(media.picture) << media.failure;
+    EXPECT_EQ(media.picture->bits, 32);
+    EXPECT_EQ(media.picture->width, 200);
+    EXPECT_EQ(media.picture->height, 150);
+    EXPECT_EQ(media.outputWidth, 400);
+    EXPECT_EQ(media.outputHeight, 300);
+    // Outside the crop box nothing is painted; in the middle the art box is black and opaque.
+    const auto alphaAt = [](const Bitmap& page, int x, int y) {
+      return page.pixels[page.stride * static_cast<std::size_t>(page.height - 1 - y) + 4 * static_cast<std::size_t>(x) + 3];
+    };
+    EXPECT_EQ(alphaAt(*media.picture, 2, 2), 0);
+    EXPECT_EQ(alphaAt(*media.picture, 100, 75), 255);
+
+    request.look = {PageBox::Trim, false};
+    request.fitWidth = request.fitHeight = 100;
+    const PageDrawing trim = Draw(w.setup, request);
+    ASSERT_TRUE(trim.picture) << trim.failure;
+    EXPECT_EQ(trim.picture->bits, 24);
+    EXPECT_EQ(trim.picture->width, 160);  // 320 × 220 points at 36 dpi
+    EXPECT_EQ(trim.outputWidth, 100);
+    EXPECT_EQ(trim.outputHeight, 69);
+  }
+}
+
 // A document that needs a password is counted and drawn by each drawer with the password the
 // user gave, and still refused without it.
 TEST(PreviewJobsTest, ALockedDocumentOpensWithItsPassword) {
