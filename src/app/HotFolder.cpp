@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/HotFolder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/ConvertCommand.h"
@@ -31,11 +32,15 @@ std::string AsFolder(const std::string& folder) { return folder.ends_with(kSep) 
 // the wait began (one that comes during it ends the wait at once).
 constexpr std::chrono::milliseconds kQuietWait{1000};
 
+// The documents remembered before the first look for those gone; after each look, twice as
+// many as are left, so that each document is looked at a few times at most.
+constexpr std::size_t kRememberedBeforeForgetting = 4096;
+
 }  // namespace
 
 HotFolderQueue::HotFolderQueue(Context& ctx, FolderWatch& watch, std::string root, std::string leftOut)
     : ctx_(ctx), watch_(watch), root_(WithoutTrailingSeparators(std::move(root))),
-      leftOut_(WithoutTrailingSeparators(std::move(leftOut))) {}
+      leftOut_(WithoutTrailingSeparators(std::move(leftOut))), forgetAt_(kRememberedBeforeForgetting) {}
 
 void HotFolderQueue::Start() {
   watch_.watch(root_);  // first: what comes while the tree is looked through is told
@@ -103,9 +108,17 @@ std::optional<HotFolderQueue::Document> HotFolderQueue::Next() {
     document.foundIn = folder.size() > top.size() ? folder.substr(top.size()) : std::string();
     document.gone = !version;
     if (version) converted_[document.path] = *version;
+    ForgetGone();
     return document;
   }
   return std::nullopt;
+}
+
+void HotFolderQueue::ForgetGone() {
+  if (converted_.size() < forgetAt_) return;
+  // One that comes back is converted again, as any document the queue has not seen.
+  std::erase_if(converted_, [this](const auto& document) { return !watch_.version(document.first); });
+  forgetAt_ = std::max(kRememberedBeforeForgetting, 2 * converted_.size());
 }
 
 int ConvertWatched(Console& console, Form1& form, RunReport& report, const CommandLine& line, HotFolderQueue& queue,

@@ -46,6 +46,8 @@ class HotFolderQueue {
   // One opened for writing again while it waited is passed over: its close brings it back.
   std::optional<Document> Next();
   std::size_t waiting() const { return waiting_.size(); }
+  // How many documents the queue remembers as converted.
+  std::size_t remembered() const { return converted_.size(); }
   // The documents waiting, in their order.
   std::vector<std::string> waitingPaths() const { return {waiting_.begin(), waiting_.end()}; }
 
@@ -55,6 +57,9 @@ class HotFolderQueue {
   void Scan(const std::string& folder);
   void Offer(const std::string& path);
   bool Takes(const std::string& path);
+  // Forgets, now and then, the documents that are gone: a watch that runs for months
+  // remembers what its folder holds, not every file that ever passed through it.
+  void ForgetGone();
 
   Context& ctx_;
   FolderWatch& watch_;
@@ -62,6 +67,7 @@ class HotFolderQueue {
   std::deque<std::string> waiting_;
   std::set<std::string> queued_;
   std::map<std::string, FileVersion> converted_;  // each document's version when its turn came
+  std::size_t forgetAt_;                          // converted_'s size at which the gone are forgotten
 };
 
 // Converts each document the queue gives, numbered in the order they come, with the report

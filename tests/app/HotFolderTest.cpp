@@ -67,6 +67,29 @@ struct WatchedTree {
   }
 };
 
+// A watch that runs for months remembers the documents its folder holds, not every one that
+// passed through it; one that comes back after it was forgotten is converted again.
+TEST(HotFolderQueueTest, DocumentsGoneAreForgottenInTime) {
+  WatchedTree t;
+  HotFolderQueue queue(t.s.ctx, t.watch, t.in);
+  queue.Start();
+  const std::string kept = t.put("kept.pdf");
+  t.watch.told = {{Kind::Written, kept}};
+  queue.Take(std::chrono::milliseconds(0));
+  ASSERT_EQ(WatchedTree::Drain(queue).size(), 1u);
+  for (int batch = 0; batch < 10; ++batch) {
+    for (int i = 0; i < 1000; ++i) t.watch.told.push_back({Kind::Written, t.put(std::to_string(i) + ".pdf")});
+    queue.Take(std::chrono::milliseconds(0));
+    ASSERT_EQ(WatchedTree::Drain(queue).size(), 1000u);
+    for (int i = 0; i < 1000; ++i) fs::remove(t.in + "/" + std::to_string(i) + ".pdf");
+  }
+  EXPECT_LT(queue.remembered(), 5000u) << "10000 documents came and went";
+  // The one still there is still known: told again unchanged, it is not converted again.
+  t.watch.told = {{Kind::Written, kept}, {Kind::Overflowed, t.in}};
+  queue.Take(std::chrono::milliseconds(0));
+  EXPECT_TRUE(WatchedTree::Drain(queue).empty());
+}
+
 // At the start: the PDF files of the whole tree as a folder added to the list gives them (any
 // case of .pdf, hidden files left out), but none still being written and none of the output
 // folder inside the tree; nothing else.
