@@ -5,11 +5,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "sys/Io.h"
 
 namespace rastelle::render {
+
+std::string PointsText(double points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", points);
+  return text;
+}
+
+std::optional<double> PointsFrom(const std::string& text) {
+  double points = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), points);
+  if (error != std::errc{} || end != text.data() + text.size() || !(points > 0) || !std::isfinite(points))
+    return std::nullopt;
+  return points;
+}
 
 namespace {
 

@@ -55,6 +55,11 @@ inline bool Answered(const Message& request) { return request.empty() || request
 // Whether the request's answer waits for the page ahead to be done: all but "ahead" and "save".
 inline bool WaitsForAhead(const Message& request) { return Answered(request) && request.front() != "save"; }
 
+// A length in points (a page's box) as it travels, exactly; and read back: a positive decimal
+// number, nothing for any other text.
+std::string PointsText(double points);
+std::optional<double> PointsFrom(const std::string& text);
+
 // The message's bytes as they travel.
 std::string Encoded(const Message& message);
 // Writes the whole message; false when the other side is gone.

@@ -22,6 +22,7 @@
 #include "pages/Depths.h"
 #include "pages/Jpeg.h"
 #include "pages/PageBytes.h"
+#include "pages/PageRows.h"
 #include "pages/Png.h"
 #include "pages/Pnm.h"
 #include "pdf/PdfPages.h"
@@ -284,12 +285,12 @@ class Server {
     if (!boxName.empty() && !box) Raise(Err::InvalidCall, "No such page box");
     finishAhead();
     const PageBoxes boxes = document_->pageBoxes(page);
-    Message answer{kOk, Points(boxes.crop.first), Points(boxes.crop.second), Points(boxes.media.first),
-                   Points(boxes.media.second)};
+    Message answer{kOk, PointsText(boxes.crop.first), PointsText(boxes.crop.second), PointsText(boxes.media.first),
+                   PointsText(boxes.media.second)};
     if (box) {
       const auto [width, height] = document_->boxSize(page, *box);
-      answer.push_back(Points(width));
-      answer.push_back(Points(height));
+      answer.push_back(PointsText(width));
+      answer.push_back(PointsText(height));
     }
     reply(answer);
   }
@@ -303,11 +304,6 @@ class Server {
     held_.reset();
     document_->setLook(PageLook{*box, transparent == "1"});
     reply({kOk});
-  }
-  static std::string Points(double points) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", points);
-    return text;
   }
 
   void save(const std::string& path, int quality) {
@@ -331,7 +327,7 @@ class Server {
     const ImageFormat as = static_cast<ImageFormat>(format);
     const MappedBytes bytes = ReadWholeFile(path);
     if (as == ImageFormat::Jpeg && !IsPnm(bytes)) return reply({kOk, std::to_string(bytes.size())});
-    Bitmap page = IsPnm(bytes) ? DecodePnm(bytes) : IsPng(bytes) ? DecodePng(bytes) : DecodeJpeg(bytes);
+    Bitmap page = DecodePageImage(bytes);
     if (page.dotsPerInch == 0) page.dotsPerInch = dpi;
     if (handOver != "drawn") page = BlackAndWhite(page);
     if (handOver == "cut") page = AtDepth(page, 1, OneBit::Threshold);  // as a portable bitmap holds it

@@ -108,17 +108,20 @@ std::optional<int> TurnFromText(std::string_view text) {
 
 namespace {
 
-// A whole number of pixels from 1 to kMaxFitSide, the whole text.
-std::optional<int> FitSide(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
+// The whole text as a number of digits from `least` to `most`; nothing for any other text.
+std::optional<int> WholeNumberIn(std::string_view text, int least, int most) {
+  if (text.empty()) return std::nullopt;
   int value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
+    if (value > most) return std::nullopt;  // also keeps a long number from overflowing
   }
-  if (value < 1 || value > kMaxFitSide) return std::nullopt;
+  if (value < least) return std::nullopt;
   return value;
 }
+
+std::optional<int> FitSide(std::string_view text) { return WholeNumberIn(text, 1, kMaxFitSide); }
 
 }  // namespace
 
@@ -141,15 +144,7 @@ std::string FitText(const PixelFit& fit) {
 }
 
 std::optional<int> ResolutionFromText(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > kMaxResolution) return std::nullopt;  // also keeps a long number from overflowing
-  }
-  if (value < kMinResolution) return std::nullopt;
-  return value;
+  return WholeNumberIn(text, kMinResolution, kMaxResolution);
 }
 
 std::string ConflictIn(const OutputChoices& choices) {

@@ -6,6 +6,7 @@
 
 #include "pages/Depths.h"
 #include "pages/Jpeg.h"
+#include "pages/Png.h"
 #include "pages/Pnm.h"
 
 namespace rastelle {
@@ -64,6 +65,11 @@ std::unique_ptr<PageRows> RowsOf(const Bitmap& page) { return std::make_unique<B
 std::unique_ptr<PageRows> RowsOfImage(std::span<const std::uint8_t> bytes) {
   if (IsPnm(bytes)) return PnmRowsOf(bytes);
   return std::make_unique<JpegPageRows>(std::make_unique<JpegRows>(bytes));
+}
+
+Bitmap DecodePageImage(std::span<const std::uint8_t> bytes) {
+  if (IsPnm(bytes)) return DecodePnm(bytes);
+  return IsPng(bytes) ? DecodePng(bytes) : DecodeJpeg(bytes);
 }
 
 std::unique_ptr<PageRows> RowsAtDepth(std::unique_ptr<PageRows> rows, int bits, OneBit oneBit) {

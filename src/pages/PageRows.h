@@ -41,6 +41,9 @@ std::unique_ptr<PageRows> RowsOf(const Bitmap& page);
 // The rows of a page image: a JPEG, or a binary portable bitmap, grey map or pixmap, whose
 // bytes outlive the rows. Raises as DecodeJpeg and DecodePnm do for a header they cannot use.
 std::unique_ptr<PageRows> RowsOfImage(std::span<const std::uint8_t> bytes);
+// A page image a renderer left, decoded whole: a portable map, a PNG (a page on a transparent
+// ground, with its alpha channel), or else a JPEG. Raises as their decoders do.
+Bitmap DecodePageImage(std::span<const std::uint8_t> bytes);
 // The rows at another depth (24, 8 or 1), as AtDepth turns them: a page dithered a band at a
 // time comes out as the whole page dithered.
 std::unique_ptr<PageRows> RowsAtDepth(std::unique_ptr<PageRows> rows, int bits, OneBit oneBit = PageOutput{}.oneBit);

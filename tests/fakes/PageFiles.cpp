@@ -110,21 +110,14 @@ Page ReadPngPage(const std::string& path) {
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
   if (!read) return {};
-  if (page.bits == 32) {
-    for (std::size_t i = 0; i + 3 < rows.size(); i += 4) {
-      page.pixels.push_back({rows[i], rows[i + 1], rows[i + 2]});
-      page.alpha.push_back(rows[i + 3]);
-    }
-    return page;
-  }
   // The rows come top first: turned into a bottom-up block they read as a bitmap does.
   std::vector<std::uint8_t> block(rows.size());
   for (int y = 0; y < page.height; ++y)
     std::copy_n(rows.begin() + static_cast<long>(stride) * y, stride,
                 block.begin() + static_cast<long>(stride) * (page.height - 1 - y));
   const int dpi = page.dotsPerInch;
-  if (page.bits == 24)  // red-green-blue as blue-green-red
-    for (std::size_t i = 0; i + 2 < block.size(); i += 3) std::swap(block[i], block[i + 2]);
+  if (page.bits >= 24)  // red-green-blue (and alpha) as blue-green-red
+    for (std::size_t i = 0; i + 2 < block.size(); i += page.bits / 8) std::swap(block[i], block[i + 2]);
   page = FromBlock(page.width, page.height, page.bits, block.data(), stride);
   page.dotsPerInch = dpi;
   return page;

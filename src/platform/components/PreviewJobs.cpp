@@ -16,8 +16,7 @@
 #include "pages/Depths.h"
 #include "pages/Fit.h"
 #include "pages/PageBytes.h"
-#include "pages/Png.h"
-#include "pages/Pnm.h"
+#include "pages/PageRows.h"
 #include "pages/Resolution.h"
 #include "platform/posix/ConverterOutput.h"
 #include "protocol/ConverterReport.h"
@@ -53,10 +52,7 @@ void Forget(std::string& path) {
 }
 
 // A page drawn exactly: a portable map, or a PNG with its alpha channel on a transparent ground.
-Bitmap ReadPage(const std::string& path) {
-  const MappedBytes bytes = ReadWholeFile(path);
-  return IsPng(bytes) ? DecodePng(bytes) : DecodePnm(bytes);
-}
+Bitmap ReadPage(const std::string& path) { return DecodePageImage(ReadWholeFile(path)); }
 
 // The box a page size is asked for: none when the drawer draws its own.
 render::Message SizeRequest(const PageDrawingRequest& request) {
@@ -100,15 +96,6 @@ class Job : public PreviewJob {
  private:
   Clock::time_point deadline_ = Clock::now() + PageTimeLimit();
 };
-
-// A length in points as the renderer writes it: a positive decimal number.
-std::optional<double> PointsIn(const std::string& text) {
-  double points = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), points);
-  if (error != std::errc{} || end != text.data() + text.size() || !(points > 0) || !std::isfinite(points))
-    return std::nullopt;
-  return points;
-}
 
 // Counts, draws or measures with the page renderer: open, then load and save the page as a
 // pixmap (or as the method hands it over, and measure that); or only measure a page image.
@@ -199,7 +186,7 @@ class RendererJob : public Job {
       case State::Sizing: {
         // The box asked follows the crop and media boxes.
         const std::size_t fields = request_->look.box == PageBox::AsDrawn ? 5 : 7;
-        const auto points = [&](std::size_t i) { return answer.size() == fields ? PointsIn(answer[i]) : std::nullopt; };
+        const auto points = [&](std::size_t i) { return answer.size() == fields ? render::PointsFrom(answer[i]) : std::nullopt; };
         const auto cropWidth = points(1), cropHeight = points(2), mediaWidth = points(3), mediaHeight = points(4);
         if (!cropWidth || !cropHeight || !mediaWidth || !mediaHeight) renderer_->refuseAnswer(What());
         crop_ = PagePoints{*cropWidth, *cropHeight};

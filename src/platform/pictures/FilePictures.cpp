@@ -12,7 +12,6 @@
 #include "pages/PageFile.h"
 #include "pages/PageRows.h"
 #include "pages/Png.h"
-#include "pages/Pnm.h"
 #include "pages/Tiff.h"
 #include "pages/Turns.h"
 #include "platform/pictures/PointerFile.h"
@@ -61,14 +60,6 @@ void FilePictures::saveBmp(const Bitmap& picture, const std::string& path) {
   // Parked where it could not be written or cannot be moved from: decode it again here.
   WriteBmpFile(DecodeJpeg(ReadWholeFile(picture.source)), path);
 }
-
-namespace {
-// A page image a renderer left: a portable map, a PNG (a page on a transparent ground), or else a JPEG.
-Bitmap DecodePageImage(const MappedBytes& bytes) {
-  if (IsPnm(bytes)) return DecodePnm(bytes);
-  return IsPng(bytes) ? DecodePng(bytes) : DecodeJpeg(bytes);
-}
-}  // namespace
 
 Picture FilePictures::loadPage(const std::string& path) {
   const MappedBytes bytes = ReadWholeFile(path);
