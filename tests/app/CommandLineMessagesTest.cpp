@@ -88,9 +88,9 @@ TEST(CommandLineTest, DoneIsSaidOnlyOfARunThatConvertedEverything) {
   const Case cases[] = {
       {"1", {"good.pdf", "other.pdf"}, 0, "Done.\nSummary: 2 converted, 0 failed, 0 skipped; 2 pages"},
       {"2", {"good.pdf", "other.pdf"}, 0, "Done.\nSummary: 2 converted, 0 failed, 0 skipped; 2 pages"},
-      {"1", {"good.pdf", "damaged.pdf"}, 1, "\nSummary: 1 converted, 1 failed, 0 skipped; 1 pages"},
-      {"2", {"good.pdf", "damaged.pdf"}, 1, "\nSummary: 1 converted, 1 failed, 0 skipped; 1 pages"},
-      {"1", {"good.pdf", "missing.pdf"}, 1, "\nSummary: 1 converted, 0 failed, 0 skipped; 1 pages"},
+      {"1", {"good.pdf", "damaged.pdf"}, 1, "\nSummary: 1 converted, 1 failed, 0 skipped; 1 page,"},
+      {"2", {"good.pdf", "damaged.pdf"}, 1, "\nSummary: 1 converted, 1 failed, 0 skipped; 1 page,"},
+      {"1", {"good.pdf", "missing.pdf"}, 1, "\nSummary: 1 converted, 0 failed, 0 skipped; 1 page,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("--jobs ") + c.jobs + " " + testing::PrintToString(c.inputs));
