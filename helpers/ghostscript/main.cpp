@@ -65,7 +65,16 @@ int main(int argc, char** argv) {
   // the batch is gone.
   const std::vector<std::string> args = WithArgumentFilesRead({argv + 1, argv + argc});
   if (std::any_of(args.begin(), args.end(), GivesPassword)) KeepOutOfCoreDumps();
-  const std::string keeper = ProgramBeside("gskeeper");
+  // gswin32c and gskeeper sit side by side, in ps/ and in bw/ of the program's folder.
+  ProgramPlaces places;
+  for (std::string& folder : places.installed) folder += "/ps";
+  places.holding = "gskeeper";
+  const ProgramFolderLookup found = FindProgramFolder(places);
+  if (found.folder.empty()) {
+    std::cerr << "gswin32c: cannot find gskeeper: " << found.problem << '\n';
+    return 1;
+  }
+  const std::string keeper = found.folder + "/gskeeper";
   const int fd = Connect(keeper);
   if (fd < 0) RunHere(keeper, args);
   render::Message request{kKeeperJob, std::to_string(RendererMemoryLimit()), std::to_string(PageTimeLimit().count())};

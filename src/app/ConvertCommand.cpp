@@ -47,11 +47,34 @@ bool OpenReport(Context& ctx, Console& console, const CommandLine& line, std::op
   }
 }
 
-// Why `path` cannot take the pages ("does not exist", "is not a folder"); empty when it can.
+constexpr const char* kMissing = "does not exist";
+
+// Why `path` cannot take the pages (kMissing, "is not a folder"); empty when it can.
 std::string NotAFolder(Context& ctx, const std::string& path) {
   const FileKind kind = ctx.sys.files.kind(path);
   if (kind == FileKind::Folder) return {};
-  return kind == FileKind::Missing ? "does not exist" : "is not a folder";
+  return kind == FileKind::Missing ? kMissing : "is not a folder";
+}
+
+// Makes the folder --output names, with the folders above it; the usage error, if any.
+std::string MakeOutputFolder(Context& ctx, const CommandLine& line) {
+  if (!line.output) return {};
+  const std::string folder = ctx.sys.files.absolutePath(*line.output);
+  try {
+    MakeFolderTree(ctx, folder);
+  } catch (const Failure& f) {
+    return "the output folder " + *line.output + " cannot be made: " + f.description;
+  }
+  if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty())
+    return "the output folder " + *line.output + " " + wrong;
+  return {};
+}
+
+// MakeOutputFolder, the usage error said; false then.
+bool OutputFolderMade(Context& ctx, Console& console, const CommandLine& line) {
+  const std::string refused = MakeOutputFolder(ctx, line);
+  if (!refused.empty()) console.line("rastelle-studio: " + refused, true);
+  return refused.empty();
 }
 
 // Puts the command line's options over the saved ones; the usage error, if any.
@@ -99,13 +122,9 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
     form.conversion.password = file.password;
   }
   if (line.output) {
+    // Made once every choice is accepted (MakeOutputFolder): a refused run writes nothing.
     const std::string folder = ctx.sys.files.absolutePath(*line.output);
-    try {
-      MakeFolderTree(ctx, folder);
-    } catch (const Failure& f) {
-      return "the output folder " + *line.output + " cannot be made: " + f.description;
-    }
-    if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty())
+    if (const std::string wrong = NotAFolder(ctx, folder); !wrong.empty() && wrong != kMissing)
       return "the output folder " + *line.output + " " + wrong;
     form.intoOutputFolder.setValue(true);
     form.outputFolder.setText(folder);
@@ -117,7 +136,7 @@ std::string ApplyOptions(Context& ctx, Form1& form, const CommandLine& line) {
   if (line.besideSource) form.besideSource.setValue(true);
   // The saved folder may be missing where the program runs: over ssh, on a server. Say
   // which, and how to choose another.
-  if (form.intoOutputFolder.value()) {
+  if (form.intoOutputFolder.value() && !line.output) {
     if (const std::string wrong = NotAFolder(ctx, form.outputFolder.text()); !wrong.empty())
       return "the output folder " + form.outputFolder.text() + " " + wrong + ": choose one with --output DIR or --beside-source";
   }
@@ -256,6 +275,9 @@ int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& 
     console.line("rastelle-studio: " + refused, true);
     return kExitUsage;
   }
+  // The documents at hand are known only once the watch has started, after the output folder
+  // is made: the refusals that need none come first.
+  if (ReportRefused(ctx, console, line, {}) || !OutputFolderMade(ctx, console, line)) return kExitUsage;
   HotFolderQueue queue(ctx, watch, root, OutputInside(ctx, form, root));
   try {
     queue.Start();
@@ -294,6 +316,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   }
   std::optional<RunReport> report;
   if (line.worker) {
+    if (!OutputFolderMade(ctx, console, line)) return kExitUsage;
     report.emplace(ctx, console, "-", true);
     reporting = &*report;
     const bool all = ServeAsWorker(console, form, *report, line);
@@ -323,7 +346,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
       return kExitUsage;
     }
   // Made also by a run with nothing to convert: whoever reads the report finds it.
-  if (!OpenReport(ctx, console, line, report)) return kExitUsage;
+  if (!OutputFolderMade(ctx, console, line) || !OpenReport(ctx, console, line, report)) return kExitUsage;
   reporting = &*report;
   if (nothing) {
     // A slice may hold nothing of inputs that hold documents.
@@ -337,13 +360,15 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   if (!line.shard && workers && line.jobs.value_or(workers->usableCores()) > 1)
     WarnOfOneGroup(console, form, nameGroups, "one after another");
   const int files = form.pdfList.count();
+  console.holdBack("Done.");  // said below, only of a run that did all it was asked
   const bool all = jobs > 1 ? ConvertInWorkers(console, form, *report, line, *workers,
                                                LargestFirst(ctx, form, Batched(groups, files, jobs)), jobs)
                             : ConvertListed(console, form, *report, line, [&](int i) { return std::pair(i, files); });
-  if (!all) failed = true;
+  const bool converted = all && !failed && reports == 0 && console.complaints() == 0;
+  if (converted && (jobs > 1 || console.said("Done."))) console.line("Done.", false);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
   console.line(report->totals().summary(seconds.count()), false);
-  return failed || reports > 0 || console.complaints() > 0 ? kExitFailed : kExitConverted;
+  return converted ? kExitConverted : kExitFailed;
 }
 
 }  // namespace rastelle

@@ -226,7 +226,6 @@ bool ConvertInWorkers(Console& console, Form1& form, RunReport& report, const Co
   }
   relayWaiting();
   console.whenStopped(nullptr);
-  console.line("Done.", false);
   return all;
 }
 

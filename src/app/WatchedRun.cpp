@@ -56,6 +56,10 @@ bool ConvertListed(Console& console, Form1& form, RunReport& report, const Comma
     noneAsked.emplace(current, text);
     console.line(text, true);
   };
+  form.conversion.watcher.notOpened = [&](const std::string&, const std::string& why) {
+    console.line(why, true);
+    report.failed(why);
+  };
   form.conversion.watcher.fileFinished = [&](const std::string& pdf, ConvertRun::Outcome outcome) {
     if (const auto none = noneAsked.find(pdf); none != noneAsked.end()) {
       report.failed(none->second);

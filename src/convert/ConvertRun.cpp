@@ -130,6 +130,7 @@ void ConvertRun::Run() {
     }
     if (i < files && !stopping_) methods_.ExpectNext(Upcoming(i + 1));
     if (g.test(140, [&] { return !ctx_.JpgCreated; })) {
+      SayWhyNotOpened(pdf);
       MsgBox(ctx_, "Could not create JPG on " + pdf);
       continue;
     }
@@ -159,6 +160,13 @@ void ConvertRun::Run() {
     g.step(192, [&] { MsgBox(ctx_, "Done."); });
   }
   stopping_ = false;
+}
+
+void ConvertRun::SayWhyNotOpened(const std::string& pdf) {
+  const std::string& why = methods_.notOpened();
+  if (why.empty()) return;
+  if (watcher.notOpened) watcher.notOpened(pdf, why);
+  else if (!runPassword_.empty()) MsgBox(ctx_, why);
 }
 
 void ConvertRun::NotifyUnseenEnd() {

@@ -50,6 +50,10 @@ class ConvertRun {
     std::function<void(const std::string& text)> pagesRenamed;
     // Once per document that gives no page to convert; the window gets one box after the run.
     std::function<void(const std::string& text)> nothingToDo;
+    // Once per document the method could not open and raised nothing of, with why: a password
+    // needed or wrong. The window shows a wrong password in a box; a missing one, only its
+    // own "Could not create JPG".
+    std::function<void(const std::string& pdf, const std::string& why)> notOpened;
   };
   Watcher watcher;
   // A run at least this long that ends while the user works elsewhere sends a desktop
@@ -119,6 +123,8 @@ class ConvertRun {
   // One desktop notification of the pages written and where, when the window is not where
   // the user is working.
   void NotifyUnseenEnd();
+  // Says why the method could not open `pdf`, where it knows (see Watcher::notOpened).
+  void SayWhyNotOpened(const std::string& pdf);
   // The bar at `partDone` (0 to 1) of the list's file `file` (from 1): the files before it
   // done, and that much of it.
   void ShowProgress(int file, double partDone);

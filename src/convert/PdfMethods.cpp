@@ -386,6 +386,7 @@ void PdfMethods::PDF_To_BMP_BW(const std::string& pdf) {
 
 void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
   pageNumbers_.clear();
+  notOpened_.clear();
   Guard g(ctx_, location::kAcrobat);
   lastConverter_.clear();
   std::string stem;
@@ -397,10 +398,7 @@ void PdfMethods::PDF_To_BMP_Acro(const std::string& pdf) {
   g.step(104, [&] { document = CreateObject<AcroPDDocObject>(ctx_.sys.components, AcroPDDocObject::kProgId); });
   if (document) document->usePassword(choices_.password);
   const bool opened = g.test(106, [&] { return Use(document).Open(pdf); });
-  // A password given that does not open the document is said; without one, the run's own
-  // message covers a document Acrobat cannot open, whatever the reason.
-  if (!opened && document && !choices_.password.empty() && IsPasswordFailure(document->openFailure()))
-    MsgBox(ctx_, document->openFailure());
+  if (!opened && document && IsPasswordFailure(document->openFailure())) notOpened_ = document->openFailure();
   if (opened) {
     g.step(108, [&] { script = Use(document).GetJSObject(); });
     if (script) {

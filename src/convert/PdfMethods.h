@@ -49,6 +49,9 @@ class PdfMethods {
   // The page number of each page image the last method left in the temporary folder, by
   // its name, where the method knows it.
   const std::map<std::string, int>& pageNumbers() const { return pageNumbers_; }
+  // Why the last method could not open its document (a password needed or wrong), where it
+  // gave no page and raised nothing; empty otherwise.
+  const std::string& notOpened() const { return notOpened_; }
 
   void PDF_To_BMP_GS(const std::string& pdf);
   void PDF_To_BMP_BW(const std::string& pdf);
@@ -112,6 +115,7 @@ class PdfMethods {
   std::string lastConverter_;  // the work folder of the batch method that ran last
   RenderChoices choices_;
   std::map<std::string, int> pageNumbers_;
+  std::string notOpened_;
 };
 
 // The name of the page image a method leaves in the temporary folder for a page.

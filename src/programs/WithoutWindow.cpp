@@ -30,13 +30,19 @@ namespace {
 // No window, and no connection to a display: only Qt's core for the settings file and the
 // program's folder.
 int Convert(int argc, char** argv, const CommandLine& line) {
+  const ProgramFolderLookup program = FindProgramFolder();
+  if (program.folder.empty()) {
+    std::cerr << "rastelle-studio: cannot find its helpers: " << program.problem << '\n';
+    return kExitFailed;
+  }
+  const std::string& folder = program.folder;
   QCoreApplication app(argc, argv);
   QtSettingsStore settings;
   ReadOnlySettings store(settings, !line.useSettings);
   PosixFiles files;
-  PosixShell shell(ProgramBeside("rastelle-cmd"));
+  PosixShell shell(folder + "/rastelle-cmd");
   KeeperHints hints;
-  QtEnvironment env(&shell);
+  QtEnvironment env(folder, &shell);
   ConsoleUi ui(line.quiet, [&](int signal) {
     if (!line.worker) ui.line("Stopped.", true);
     env.endWith(kExitBySignal + signal);
@@ -48,10 +54,10 @@ int Convert(int argc, char** argv, const CommandLine& line) {
   }
   // A worker leaves Ctrl-C to its run, which stops it.
   ConsoleUi::CatchStopSignals(!line.worker);
-  WorkerProcesses workers(QCoreApplication::applicationFilePath().toStdString());
+  WorkerProcesses workers(folder + "/rastelle-studio");
   FilePictures pictures;
   Components components;
-  const RendererSetup renderer{ProgramBeside("rastelle-render"), [&ui] { ui.doEvents(); }};
+  const RendererSetup renderer{folder + "/rastelle-render", [&ui] { ui.doEvents(); }};
   AddBuiltInComponents(components, files, renderer);
   RendererDocuments documents(renderer);
   Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents});

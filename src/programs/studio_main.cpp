@@ -4,11 +4,7 @@
 // not wait each time for the window's libraries to load. For the window it becomes the
 // window's program, rastelle-studio-window beside it, with the same command line.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -22,9 +18,9 @@ using namespace rastelle;
 
 // Only returns when the window's program cannot be started.
 int BecomeTheWindow(char** argv) {
-  const std::string window = ProgramBeside("rastelle-studio-window");
-  ::execv(window.c_str(), argv);  // the first argument stays: the window's class and name come from it
-  std::cerr << "rastelle-studio: cannot start the window (" << window << "): " << std::strerror(errno) << '\n';
+  // The first argument stays: the window's class and name come from it.
+  const std::string why = BecomeProgram("rastelle-studio-window", argv);
+  std::cerr << "rastelle-studio: cannot start the window: " << why << '\n';
   return 1;
 }
 

@@ -36,8 +36,8 @@ namespace {
 using namespace rastelle;
 
 // The page renderer, waited for with the window's events handled.
-RendererSetup RendererFor(Ui& ui) {
-  return {ProgramBeside("rastelle-render"), [&ui] { ui.doEvents(); }};
+RendererSetup RendererFor(const std::string& folder, Ui& ui) {
+  return {folder + "/rastelle-render", [&ui] { ui.doEvents(); }};
 }
 
 // The pages drawn for a look before converting go into a folder of the private work folder.
@@ -65,6 +65,12 @@ int Window(char* program, const CommandLine& line) {
                  "--convert (see --help)\n";
     return 1;
   }
+  const ProgramFolderLookup found = FindProgramFolder();
+  if (found.folder.empty()) {
+    std::cerr << "rastelle-studio: cannot find its helpers: " << found.problem << '\n';
+    return 1;
+  }
+  const std::string& folder = found.folder;
   // The toolkit sees its own options only: the files are the program's.
   std::vector<char*> toolkit{program};
   for (const std::string& option : line.toolkit) toolkit.push_back(const_cast<char*>(option.c_str()));
@@ -80,17 +86,17 @@ int Window(char* program, const CommandLine& line) {
   QtUi ui;
   QtSettingsStore store;
   PosixFiles files;
-  PosixShell shell(ProgramBeside("rastelle-cmd"));
+  PosixShell shell(folder + "/rastelle-cmd");
   KeeperHints hints;
-  QtEnvironment env(&shell);
+  QtEnvironment env(folder, &shell);
   Form1* loaded = nullptr;
   EndOnSignals([&] { loaded ? loaded->form.unload() : env.endProgram(); });  // as closing the window
   FilePictures pictures;
   Components components;
-  const RendererSetup renderer = RendererFor(ui);
+  const RendererSetup renderer = RendererFor(folder, ui);
   AddBuiltInComponents(components, files, renderer);
   RendererDocuments documents(renderer);
-  QtPreviewDrawings drawings(PreviewSetup{RendererPool::Shared(renderer.program), ProgramBeside("ps/gswin32c"),
+  QtPreviewDrawings drawings(PreviewSetup{RendererPool::Shared(renderer.program), folder + "/ps/gswin32c",
                                        [&env] { return DrawingFolder(env); }});
   Context ctx(Services{ui, store, files, env, pictures, shell, components, &hints, &documents, &drawings});
   try {

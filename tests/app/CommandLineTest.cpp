@@ -243,8 +243,10 @@ TEST(CommandLineTest, BadInputIsNamedTheOthersConvertAndTheRunFails) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(t.outputs(), (std::vector<std::string>{"good-001.bmp"}));
   for (const std::string& line : {std::string("missing.pdf: no such file"), std::string("empty: no PDF files"),
-                                 "Could not create JPG on " + t.dir.file("damaged.pdf"), std::string("Done.")})
+                                 "Could not create JPG on " + t.dir.file("damaged.pdf"),
+                                 std::string("\nSummary: 1 converted, 1 failed")})
     EXPECT_NE(o.err.find(line), std::string::npos) << line << " in " << o.err;
+  EXPECT_EQ(o.err.find("Done."), std::string::npos) << o.err;
 }
 
 // A document Ghostscript draws only partway: the pages it drew are written, the others named
@@ -784,7 +786,7 @@ TEST(CommandLineTest, AFileSizeLimitFailsEachBitmapWithAReportAndTheRunEndsClean
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"two.pdf", "two.pdf", {"File too large (Rastelle2021/08/31.Form1.PushButton2_Click, line 170)\n", "Done.\n"}},
+      {"two.pdf", "two.pdf", {"File too large (Rastelle2021/08/31.Form1.PushButton2_Click, line 170)\n"}},
       {"-", "long-input", {"-: the standard input cannot be read: File too large\n"}},
   };
   for (const Case& c : cases) {

@@ -517,6 +517,19 @@ TEST_P(PasswordTest, AWrongPasswordIsSaidByNameAndTheRunGoesOn) {
   EXPECT_EQ(c.names(c.out).size(), 1u) << "the open one";
 }
 
+// Without a password, the window shows its own box alone for a document Acrobat cannot open.
+TEST(AcrobatPasswordTest, WithoutOneTheWindowShowsItsOwnBoxAlone) {
+  Conversion c;
+  c.f.Option1.setValue(true);
+  ASSERT_TRUE(test::MakeEncryptedPdf(c.dir.file("locked.pdf"), 1));
+  c.f.ListView1.addItem(c.dir.file("locked.pdf"));
+  c.pdf("open.pdf", 1);
+  c.t.ui.expectBox("Could not create JPG on " + c.dir.file("locked.pdf"));
+  c.t.ui.expectBox(kDone);
+  c.f.PushButton2.click();
+  EXPECT_EQ(c.names(c.out).size(), 1u) << "the open one";
+}
+
 // The window asks for a password when a document does not open without one, keeps the one
 // that works for the documents after it, and lets the user skip.
 TEST(PasswordPromptTest, AskedOnceKeptForTheRunTriedThriceAndSkippable) {

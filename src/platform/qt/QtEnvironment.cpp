@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QStandardPaths>
 #include <chrono>
 #include <utility>
@@ -53,7 +52,6 @@ std::optional<std::string> QtEnvironment::specialFolderPath(int folderNumber) {
   return std::nullopt;
 }
 
-std::string QtEnvironment::programFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
 
 std::string QtEnvironment::tempFolder() {
   if (!work_) work_ = std::make_unique<WorkFolder>();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/Environment.h"
 #include "sys/WorkFolder.h"
@@ -16,10 +18,11 @@ std::vector<LibraryVersion> LibraryVersionsBeside(const std::string& programFold
 
 class QtEnvironment : public Environment {
  public:
-  // Processes the shell started end with the program.
-  explicit QtEnvironment(Shell* shell = nullptr) : shell_(shell) {}
+  // The program's files are in `programFolder`; processes the shell started end with the program.
+  explicit QtEnvironment(std::string programFolder, Shell* shell = nullptr)
+      : programFolder_(std::move(programFolder)), shell_(shell) {}
   std::optional<std::string> specialFolderPath(int folderNumber) override;
-  std::string programFolder() override;
+  std::string programFolder() override { return programFolder_; }
   // Made at the first call (the program's start), removed when the program ends.
   std::string tempFolder() override;
   void endProgram() override { endWith(0); }
@@ -28,6 +31,7 @@ class QtEnvironment : public Environment {
   [[noreturn]] void endWith(int status);
 
  private:
+  std::string programFolder_;
   Shell* shell_;
   std::unique_ptr<WorkFolder> work_;
 };
