@@ -83,10 +83,13 @@ std::optional<Limits> LimitsOf(const std::string& memory, const std::string& sec
 }
 
 // A render on a thread of its own, so that the keeper notices meanwhile when the gswin32c
-// that waits for it is gone.
+// that waits for it is gone. It holds the session it renders in until its pages are placed:
+// a finished document's pages lie in the session's folder, and a session that ended under a
+// render would leave it waiting on a Ghostscript that is gone until its time is up.
 struct Work {
   Job job;
   std::string scratch;
+  std::shared_ptr<Session> session;
   Cancel cancel;
   Outcome outcome;
   std::thread thread;
@@ -103,9 +106,10 @@ struct Work {
     RemoveFolder(scratch);
     if (wake >= 0) ::close(wake);
   }
-  void start(const std::string& input, Session* session) {
-    thread = std::thread([this, input, session] {
-      outcome = Render(job, input, scratch, session, cancel);
+  void start(const std::string& input, std::shared_ptr<Session> in) {
+    session = std::move(in);
+    thread = std::thread([this, input] {
+      outcome = Render(job, input, scratch, session.get(), cancel);
       done = true;
       const std::uint64_t one = 1;
       ssize_t ignored = ::write(wake, &one, sizeof one);
@@ -197,7 +201,6 @@ class Keeper {
     if (!limits) return;
     if (request->at(0) == kKeeperAhead && request->size() == 4) renderAhead(*limits, request->at(3));
     if (request->at(0) != kKeeperJob) return;
-    startWantedSession();  // it serves this job if it can
     const Job job = Job::Of({request->begin() + 3, request->end()}, *limits);
     if (job.givesPassword()) KeepOutOfCoreDumps();
     runJob(client, job);
@@ -209,6 +212,7 @@ class Keeper {
       work = std::move(ahead_);
     } else {
       dropAhead();
+      startWantedSession();  // it serves this job if it can
       work = std::make_unique<Work>(job, NewScratch(".gswin32c-"));
       if (work->scratch.empty()) {
         render::WriteMessage(client, {kKeeperDone, "1", "", "gswin32c: no scratch folder in the working folder\n"});
@@ -216,7 +220,7 @@ class Keeper {
       }
       // A waiting session serves it if it can; starting one now would only compete with
       // the render for the processor.
-      work->start(job.input().value_or(""), session_.get());
+      work->start(job.input().value_or(""), session_);
     }
     if (!waitFor(*work, client)) {
       work->stop();  // nobody waits for these pages any more
@@ -270,7 +274,7 @@ class Keeper {
     auto work = std::make_unique<Work>(job, NewScratch(".gswin32c-"));
     if (work->scratch.empty()) return;
     if (const int pages = DocumentPages(kNextCopy); pages >= 1 && pages <= kSessionPages) keepSessionFor(job);
-    work->start(kNextCopy, session_.get());
+    work->start(kNextCopy, session_);
     ahead_ = std::move(work);
   }
 
@@ -284,6 +288,9 @@ class Keeper {
   // A session for the job's arguments, started afresh when the last one cannot serve it.
   // Started here, on the keeper's own thread: a process ends with the thread that started it.
   void keepSessionFor(const Job& job) {
+    // A session a render holds is that render's until its pages are placed: whether it still
+    // serves, or has had its documents, is seen then, when the next document is told or asked.
+    if (session_.use_count() > 1) return;
     if (session_ && session_->serves(job) && session_->mayRead(*job.input()) &&
         session_->documents() < kSessionDocuments)
       return;
@@ -307,7 +314,7 @@ class Keeper {
   Clock::time_point lastAsked_;
   std::optional<Job> last_;
   std::optional<Job> sessionWanted_;  // a session for a job like this, unless the program says none comes
-  std::unique_ptr<Session> session_;
+  std::shared_ptr<Session> session_;
   std::unique_ptr<Work> ahead_;
 };
 

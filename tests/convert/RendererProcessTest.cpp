@@ -47,9 +47,30 @@ std::vector<pid_t> Renderers() {
   return pids;
 }
 
+// The processor time a process has spent, in clock ticks; -1 once it is gone.
+long long ProcessorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), {});
+  if (line.rfind(')') == std::string::npos) return -1;
+  std::istringstream fields(line.substr(line.rfind(')') + 2));  // after the name: state, parent, ...
+  std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+  return f.size() < 13 ? -1 : std::stoll(f[11]) + std::stoll(f[12]);  // user and system time
+}
+
+// Whether the process holds `file` open, as a renderer holds the document it has open.
+bool HoldsOpen(pid_t pid, const std::string& file) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    if (fs::read_symlink(e.path(), ec) == file) return true;
+  return false;
+}
+
 // A run of the GflAx method over a page that takes long to draw and a good file after it, at
-// a resolution whose pages fit in any limit; `whileDrawing` runs once the slow page draws.
-void RunOverASlowPage(Conversion& c, const std::function<void()>& whileDrawing) {
+// a resolution whose pages fit in any limit; `whileDrawing` runs once, given the renderer that
+// draws the slow page, once it draws it: the renderer holds the document open (it was asked
+// for it) and has worked a quarter of a second since (opening it takes next to nothing, its
+// page forever). Its own processor time, not the clock's: a busy machine only makes it later.
+void RunOverASlowPage(Conversion& c, const std::function<void(pid_t)>& whileDrawing) {
   c.f.Option4.setValue(true);
   c.f.Txt_Pages.setText("1");
   c.f.Combo_Resolution.setText("20");
@@ -58,11 +79,24 @@ void RunOverASlowPage(Conversion& c, const std::function<void()>& whileDrawing) 
   test::MakeNestedFormsPdf(path);
   c.f.ListView1.addItem(path);
   c.pdf("after.pdf", 1);
-  int pumps = 0;
+  const std::string document = fs::canonical(path).string();
+  const long long drawing = ::sysconf(_SC_CLK_TCK) / 4;
+  pid_t renderer = -1;
+  long long opened = 0;
+  bool done = false;
   c.t.ui.onDoEvents = [&] {
-    if (++pumps == 10) whileDrawing();
+    if (done) return;
+    if (renderer < 0) {
+      for (const pid_t pid : Renderers())
+        if (HoldsOpen(pid, document)) renderer = pid, opened = ProcessorTicks(pid);
+      return;
+    }
+    if (ProcessorTicks(renderer) - opened < drawing) return;
+    done = true;
+    whileDrawing(renderer);
   };
   c.f.PushButton2.click();
+  EXPECT_TRUE(done) << "the slow page was drawn";
 }
 
 // Poppler aborts where an allocation fails: a renderer that dies so with most of its memory
@@ -80,9 +114,7 @@ TEST(RendererAbortTest, AnAbortWithMostOfTheMemoryTakenIsOutOfMemory) {
     Conversion c;
     c.t.ui.expectBox(ErrorReportText(k.report, location::kGflAx, 112));
     c.t.ui.expectBox("Done.");
-    RunOverASlowPage(c, [] {
-      if (const std::vector<pid_t> drawing = Renderers(); !drawing.empty()) ::kill(drawing.front(), SIGABRT);
-    });
+    RunOverASlowPage(c, [](pid_t drawing) { ::kill(drawing, SIGABRT); });
     EXPECT_EQ(c.names(c.out), std::vector<std::string>{"after1.bmp"}) << k.memoryMB;
   }
 }
@@ -96,7 +128,7 @@ TEST(RendererKilledTest, TheDocumentAfterTheKillingConverts) {
     Conversion c;
     c.t.ui.expectBox(ErrorReportText("forms.pdf, page 1: the page renderer stopped (signal 9)", location::kGflAx, 112));
     c.t.ui.expectBox("Done.");
-    RunOverASlowPage(c, [] {
+    RunOverASlowPage(c, [](pid_t) {
       for (const pid_t pid : Renderers()) ::kill(pid, SIGKILL);
     });
     EXPECT_EQ(c.names(c.out), std::vector<std::string>{"after1.bmp"}) << round;
