@@ -86,7 +86,7 @@ TEST(UnreadFoldersTest, EachFolderThatCannotBeReadIsNamedTheOthersConvertAndTheR
 
   const Outcome o = t.run({"--convert", "-m", "gflax", "--resolution", "10", "-o", "out", "--report", "r.jsonl", "in"});
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"a-001.bmp", "b-001.bmp"}));
+  EXPECT_EQ(t.outputs(), (std::vector<std::string>{"a1.bmp", "b1.bmp"}));
   const std::string report = test::ReadFile(t.dir.file("r.jsonl"));
   for (const char* folder : {"in/listed", "in/locked", "in/open/deeper"}) {
     EXPECT_NE(o.err.find(t.dir.file(folder) + cannot + "\n"), std::string::npos) << folder << " in " << o.err;

@@ -98,16 +98,22 @@ TEST(AddFolderTest, FoldersThatCannotBeReadAreNamedOnceAfterTheOthersAreAdded) {
     const char* what;
     std::vector<std::string> locked;
     fs::perms perms;
-    std::vector<std::string> added;  // with the button, "pdf"
+    std::vector<std::string> added;  // with the button, "pdf", by a user for whom ".h.pdf" is read-only
   };
   const Case cases[] = {
       {"the chosen folder, listed by no one", {"top"}, fs::perms::owner_all | fs::perms::others_exec, {}},
-      {"a folder below, locked", {"top/sub1"}, fs::perms::none, {"top/a.pdf", "top/~a.pdf", "top/sub2/c.PDF"}},
+      {"a folder below, locked",
+       {"top/sub1"},
+       fs::perms::none,
+       {"top/.h.pdf", "top/a.pdf", "top/~a.pdf", "top/sub2/c.PDF"}},
       {"a folder below that can be listed but not looked into",
        {"top/sub1"},
        fs::perms::owner_all | fs::perms::others_read,
-       {"top/a.pdf", "top/~a.pdf", "top/sub2/c.PDF"}},
-      {"two folders, named in the order found", {"top/sub2", "top/sub1/deep"}, fs::perms::none, {"top/a.pdf", "top/~a.pdf", "top/sub1/b.pdf"}},
+       {"top/.h.pdf", "top/a.pdf", "top/~a.pdf", "top/sub2/c.PDF"}},
+      {"two folders, named in the order found",
+       {"top/sub2", "top/sub1/deep"},
+       fs::perms::none,
+       {"top/.h.pdf", "top/a.pdf", "top/~a.pdf", "top/sub1/b.pdf"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +152,7 @@ TEST(AddFolderTest, FoldersThatCannotBeReadAreNamedOnceAfterTheOthersAreAdded) {
     int effect = dropeffect::kCopy;
     drop.f.ListView1.dragDrop(DataObject{true, {tree.dir.file("top/sub1"), tree.top()}}, effect, {});
   });
-  EXPECT_EQ(drop.f.ListView1.count(), 2 + 6) << "the first folder's files, then the others' of the tree";
+  EXPECT_EQ(drop.f.ListView1.count(), 2 + 7) << "the first folder's files, then the others' of the tree";
 }
 
 TEST(AddFolderTest, EveryFolderNameIsSearchedAndLinkLoopsAreNot) {
