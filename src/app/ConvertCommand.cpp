@@ -211,10 +211,17 @@ std::string SaveStandardInput(Context& ctx, Console& console) {
   }
 }
 
+// What the terminal and the report say of a folder the scan could not read.
+std::string UnreadText(const UnreadFolder& folder) {
+  return "this folder cannot be read (" + folder.why + "); its documents are left out";
+}
+
 // Adds each argument as "Add All" with the extension pdf would add a folder, and a file as
-// it is; `found` gets every document (the slice asked for is taken afterwards).
-// Returns false when an argument gave nothing.
-bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line, std::vector<std::string>& found) {
+// it is; `found` gets every document (the slice asked for is taken afterwards), `unread` every
+// folder that could not be read (each named on the terminal here).
+// Returns false when an argument gave nothing or held a folder that could not be read.
+bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& line, std::vector<std::string>& found,
+               std::vector<UnreadFolder>& unread) {
   bool all = true;
   for (const std::string& input : line.inputs) {
     if (input == "-") {
@@ -227,9 +234,14 @@ bool AddInputs(Context& ctx, Form1& form, Console& console, const CommandLine& l
     const int before = form.pdfList.count();
     if (GetAttrQuiet(ctx, path)) {
       std::vector<std::string> folders{path == "/" ? path : path + "/"};
-      GetSubDirectories2016(ctx, folders, true);
+      const std::size_t known = unread.size();
+      GetSubDirectories2016(ctx, folders, true, &unread);
       AppendFolderFiles(ctx, form.fileList, folders, "*.pdf", nullptr);
-      if (form.pdfList.count() == before) {
+      for (std::size_t i = known; i < unread.size(); ++i) console.line(unread[i].path + ": " + UnreadText(unread[i]), true);
+      all = all && unread.size() == known;
+      // The folder given could not be read at all: that was said.
+      const bool givenUnread = unread.size() > known && unread[known].path == path;
+      if (form.pdfList.count() == before && !givenUnread) {
         console.line(input + ": no PDF files in this folder", true);
         all = false;
       }
@@ -332,7 +344,8 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
     return WatchFolder(ctx, console, form, line, *watch, report, reporting);
   }
   std::vector<std::string> documents;
-  bool failed = !AddInputs(ctx, form, console, line, documents);
+  std::vector<UnreadFolder> unread;
+  bool failed = !AddInputs(ctx, form, console, line, documents, unread);
   if (ReportRefused(ctx, console, line, documents)) return kExitUsage;
   if (line.shard) {
     const std::vector<std::string> keys = NamesKeysOf(form, true);
@@ -348,6 +361,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   // Made also by a run with nothing to convert: whoever reads the report finds it.
   if (!OutputFolderMade(ctx, console, line) || !OpenReport(ctx, console, line, report)) return kExitUsage;
   reporting = &*report;
+  for (const UnreadFolder& folder : unread) report->unreadable(folder.path, UnreadText(folder));
   if (nothing) {
     // A slice may hold nothing of inputs that hold documents.
     if (line.shard && !failed) console.line(RunTotals{}.summary(0), false);

@@ -68,7 +68,8 @@ void RunTotals::add(std::string_view status, std::uint64_t pageCount, std::uint6
   static constexpr Counter kCounters[] = {{"converted", &RunTotals::converted},
                                           {"failed", &RunTotals::failed},
                                           {"skipped", &RunTotals::skipped},
-                                          {"stopped", &RunTotals::stopped}};
+                                          {"stopped", &RunTotals::stopped},
+                                          {"unreadable", &RunTotals::unreadable}};
   for (const Counter& c : kCounters)
     if (c.status == status) ++(this->*c.count);
   pages += pageCount;
@@ -100,6 +101,7 @@ std::string RunTotals::summary(double seconds) const {
   std::string text = "Summary: " + std::to_string(converted) + " converted, " + std::to_string(failed) + " failed, " +
                      std::to_string(skipped) + " skipped";
   if (stopped > 0) text += ", " + std::to_string(stopped) + " stopped";
+  if (unreadable > 0) text += ", " + CountOf(unreadable, "folder", "folders") + " not read";
   return text + "; " + CountOf(static_cast<long>(pages), "page", "pages") + ", " + std::to_string(bytes) + " bytes" +
          rates;
 }
@@ -152,6 +154,13 @@ void RunReport::lost(const std::string& pdf, const std::string& why) {
   started(pdf);
   failed(why);
   finished(pdf, ConvertRun::Outcome::Converted);  // nothing written: failed
+}
+
+void RunReport::unreadable(const std::string& folder, const std::string& why) {
+  totals_.add("unreadable", 0, 0);
+  JsonLine line;
+  line.add("input", folder).add("status", "unreadable").add("pages", std::vector<std::string>{}).add("error", why);
+  Write(line.text());
 }
 
 void RunReport::Write(const std::string& line) {

@@ -21,6 +21,7 @@ namespace rastelle {
 // What a run did, document by document.
 struct RunTotals {
   int converted = 0, failed = 0, skipped = 0, stopped = 0;
+  int unreadable = 0;  // folders, not documents
   std::uint64_t pages = 0, bytes = 0;
 
   void add(std::string_view status, std::uint64_t pages, std::uint64_t bytes);
@@ -29,7 +30,8 @@ struct RunTotals {
   static std::string Tally(std::string_view status, std::uint64_t pages, std::uint64_t bytes);
   bool addTally(std::string_view line);
   static bool IsTally(std::string_view line);
-  // "Summary: 3 converted, 0 failed, 1 skipped; 7 pages, 180224 bytes in 2.5 s, 2.8 pages/s"
+  // "Summary: 3 converted, 0 failed, 1 skipped; 7 pages, 180224 bytes in 2.5 s, 2.8 pages/s",
+  // with "2 folders not read" after the skipped when the inputs held some.
   std::string summary(double seconds) const;
 };
 
@@ -60,6 +62,9 @@ class RunReport {
   void relay(const std::string& line);
   // A document whose worker ended before it told how the document went: failed, for `why`.
   void lost(const std::string& pdf, const std::string& why);
+  // A folder of the inputs that could not be read: a line of the document lines' shape, with
+  // the folder as its input, the status "unreadable", no pages and `why` as its error.
+  void unreadable(const std::string& folder, const std::string& why);
   const RunTotals& totals() const { return totals_; }
 
  private:

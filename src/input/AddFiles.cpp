@@ -67,15 +67,18 @@ void AddFiles::AddFilesButton_Click() {
 
 void AddFiles::PdfList_OLEDragDrop(const DataObject& data) {
   const std::vector<std::string> items = data.files;  // the count is read once
+  std::vector<UnreadFolder> unread;
   for (const std::string& item : items) {
     if (!IsDroppedFolder(ctx_, item)) {
       list_.Append(item);
       continue;
     }
     std::vector<std::string> folders{item + kSep};
-    GetSubDirectories2016(ctx_, folders, true);
+    GetSubDirectories2016(ctx_, folders, true, &unread);
     AppendFolderFiles(ctx_, list_, folders, "*.*", nullptr);
   }
+  // Once for the whole drop, when everything that could be added is in the list.
+  if (!unread.empty()) MsgBox(ctx_, UnreadFoldersNote(unread));
 }
 
 }  // namespace rastelle

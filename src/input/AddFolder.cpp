@@ -2,6 +2,8 @@
 #include "input/AddFolder.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/PathSeparator.h"
 #include "platform/Components.h"
@@ -46,54 +48,129 @@ bool LeadsBackUp(Context& ctx, const std::string& folder, FolderObject& sub) {
   return false;
 }
 
-}  // namespace
+// One pass of the scan over a list of folders: every folder is listed here and nowhere else.
+class FolderScan {
+ public:
+  FolderScan(Context& ctx, Guard& g, std::vector<UnreadFolder>* unread) : ctx_(ctx), g_(g), unread_(unread) {}
 
-void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool recurse) {
-  Guard g(ctx, location::kFolderScan);
-  std::shared_ptr<FileSystemObject> fso;
-  g.step(100, [&] { fso = CreateObject<FileSystemObject>(ctx.sys.components, FileSystemObject::kProgId); });
-  std::vector<std::string> below;  // 104
+  // What listing a level gave: the folders found directly inside its entries, in order, and
+  // the entries that could not be listed and so leave the list.
+  struct Level {
+    std::vector<std::string> below;
+    std::vector<std::string> takenOut;
+  };
 
-  // Walk the entries as they were: one taken out below does not shift the walk.
-  const std::vector<std::string> entries = folders;
-  for (const std::string& folder : entries) {  // 106
-    if (!g.test(108, [&] { return GetAttrQuiet(ctx, folder); })) continue;
-    if (!g.test(110, [&] { return folder.size() < kMaxPathLength; })) continue;
+  void Start() {
+    g_.step(100, [&] { fso_ = CreateObject<FileSystemObject>(ctx_.sys.components, FileSystemObject::kProgId); });
+  }
+
+  // `accepted`: the entries passed Accepted() just now, so their existence and attributes
+  // are not asked again.
+  Level List(const std::vector<std::string>& entries, bool accepted) {
+    Level level;
+    for (const std::string& folder : entries) ListInto(folder, accepted, level);  // 106
+    return level;
+  }
+
+  // The found folders that the list takes: existing ones that may be looked into.
+  std::vector<std::string> Accepted(const std::vector<std::string>& found) {
+    std::vector<std::string> accepted;
+    for (const std::string& folder : found) {  // 152
+      if (!g_.test(154, [&] { return GetAttrQuiet(ctx_, folder); })) continue;
+      g_.step(156, [&] { ctx_.sys.ui.doEvents(); });
+      if (g_.test(158, [&] { return LooksInto(ctx_.sys.files.attributes(folder), IsRoot(folder)); }))
+        g_.step(160, [&] { accepted.push_back(folder); });
+    }
+    return accepted;
+  }
+
+ private:
+  void ListInto(const std::string& folder, bool accepted, Level& level) {
+    if (!accepted && !g_.test(108, [&] { return GetAttrQuiet(ctx_, folder); })) return;
+    if (!g_.test(110, [&] { return folder.size() < kMaxPathLength; })) return;
     std::shared_ptr<FolderObject> object;
-    g.step(112, [&] { object = Use(fso).GetFolder(folder); });
-    g.step(114, [&] { ctx.sys.ui.doEvents(); });
-    if (!g.test(116, [&] {
+    g_.step(112, [&] { object = Use(fso_).GetFolder(folder); });
+    g_.step(114, [&] { ctx_.sys.ui.doEvents(); });
+    if (!accepted && !g_.test(116, [&] {
           const int attributes = Use(object).Attributes();
           return LooksInto(attributes, object->IsRootFolder());
         }))
-      continue;
+      return;
     try {
       for (const auto& sub : Use(object).SubFolders()) {  // 118
-        ctx.sys.ui.doEvents();                            // 120
-        const std::string name = sub->name();             // 122
-        if (AcceptsSubfolderName(name) && !LeadsBackUp(ctx, folder, *sub))  // 124 to 130
-          below.push_back(folder + name + kSep);                             // 132, 134
+        ctx_.sys.ui.doEvents();                            // 120
+        const std::string name = sub->name();              // 122
+        if (AcceptsSubfolderName(name) && !LeadsBackUp(ctx_, folder, *sub))  // 124 to 130
+          level.below.push_back(folder + name + kSep);                        // 132, 134
       }
     } catch (const Failure& f) {  // 138 to 148: a folder that cannot be listed leaves the list
-      if (f.number == static_cast<long>(Err::PermissionDenied) || f.number == static_cast<long>(Err::PathNotFound)) {
-        auto it = std::find(folders.begin(), folders.end(), folder);
-        if (it != folders.end()) folders.erase(it);
-      }
-      ctx.err.clear();
+      if (f.number == static_cast<long>(Err::PermissionDenied) || f.number == static_cast<long>(Err::PathNotFound))
+        level.takenOut.push_back(folder);
+      // One that is gone holds nothing to miss; one that was never got was reported at 112.
+      if (unread_ && object && f.number != static_cast<long>(Err::PathNotFound))
+        unread_->push_back({WithoutTrailingSeparators(folder), f.description});
+      ctx_.err.clear();
     } catch (...) {
-      ctx.err.clear();
+      ctx_.err.clear();
     }
   }
 
-  if (g.test(150, [&] { return recurse && !below.empty(); }))
-    g.step(150, [&] { GetSubDirectories2016(ctx, below, true); });
+  Context& ctx_;
+  Guard& g_;
+  std::vector<UnreadFolder>* unread_;
+  std::shared_ptr<FileSystemObject> fso_;
+};
 
-  for (const std::string& folder : below) {  // 152
-    if (!g.test(154, [&] { return GetAttrQuiet(ctx, folder); })) continue;
-    g.step(156, [&] { ctx.sys.ui.doEvents(); });
-    if (g.test(158, [&] { return LooksInto(ctx.sys.files.attributes(folder), IsRoot(folder)); }))
-      g.step(160, [&] { folders.push_back(folder); });
+// Takes out of `list`, for each of `paths`, the first entry still there that equals it.
+void TakeOut(std::vector<std::string>& list, const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::unordered_map<std::string_view, int> left;
+  for (const std::string& path : paths) ++left[path];
+  std::vector<std::string> kept;
+  kept.reserve(list.size());
+  for (std::string& entry : list) {
+    const auto it = left.find(entry);
+    if (it != left.end() && it->second > 0)
+      --it->second;
+    else
+      kept.push_back(std::move(entry));
   }
+  list = std::move(kept);
+}
+
+}  // namespace
+
+// Breadth-first, one level at a time: a level is listed once, the folders found in it are
+// sorted out once, and the next level is what they hold. Listing each level again for every
+// level above it would make a deep tree cost the cube of its depth.
+void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool recurse,
+                           std::vector<UnreadFolder>* unread) {
+  Guard g(ctx, location::kFolderScan);
+  FolderScan scan(ctx, g, unread);
+  scan.Start();
+  // 104: the entries as they were; one taken out does not shift the walk.
+  FolderScan::Level level = scan.List(std::vector<std::string>(folders), false);
+  TakeOut(folders, level.takenOut);
+  for (;;) {
+    std::vector<std::string> accepted = scan.Accepted(level.below);
+    if (!recurse || accepted.empty()) {  // 150
+      folders.insert(folders.end(), accepted.begin(), accepted.end());
+      return;
+    }
+    level = scan.List(accepted, true);
+    TakeOut(accepted, level.takenOut);
+    folders.insert(folders.end(), std::make_move_iterator(accepted.begin()), std::make_move_iterator(accepted.end()));
+  }
+}
+
+std::string UnreadFoldersNote(const std::vector<UnreadFolder>& unread) {
+  constexpr std::size_t kNamed = 10;  // a box of a thousand lines helps no one
+  std::string text = unread.size() == 1 ? "This folder could not be read, so its files were not added:\r"
+                                        : "These folders could not be read, so their files were not added:\r";
+  for (std::size_t i = 0; i < unread.size() && i < kNamed; ++i)
+    text += "\r" + unread[i].path + " (" + unread[i].why + ")";
+  if (unread.size() > kNamed) text += "\rand " + std::to_string(unread.size() - kNamed) + " more";
+  return text;
 }
 
 namespace {
@@ -156,9 +233,11 @@ void AddFolder::AddFolderButton_Click() {
   g.step(118, [&] { form_.setMousePointer(pointer::kHourglass); });
   std::vector<std::string> folders;
   g.step(120, [&] { folders = {chosen + kSep}; });
-  g.step(122, [&] { GetSubDirectories2016(ctx_, folders, true); });
+  std::vector<UnreadFolder> unread;
+  g.step(122, [&] { GetSubDirectories2016(ctx_, folders, true, &unread); });
   AppendFolderFiles(ctx_, list_, folders, "*." + answer, &g);
   g.step(142, [&] { form_.setMousePointer(pointer::kDefault); });
+  if (!unread.empty()) g.step(144, [&] { MsgBox(ctx_, UnreadFoldersNote(unread)); });
 }
 
 }  // namespace rastelle

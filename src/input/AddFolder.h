@@ -16,11 +16,24 @@ class Guard;
 // The longest path the system takes (PATH_MAX); a folder path this long is not searched.
 inline constexpr std::size_t kMaxPathLength = 4096;
 
+// A folder the scan could not read, and why; its files and the folders below it are left out.
+struct UnreadFolder {
+  std::string path;  // without the trailing separator
+  std::string why;
+  bool operator==(const UnreadFolder&) const = default;
+};
+
 // Appends to `folders` (each ending in the separator) the folders below them that pass the
-// scan's rules, level by level; with `recurse` all levels. Folders that cannot be listed
-// are taken out of `folders`. Every name the file system holds is searched; a link that
-// leads back to a folder on its own way down is not.
-void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool recurse);
+// scan's rules, level by level; with `recurse` all levels. Each folder is listed once, so a
+// tree takes time in proportion to its folders, however deep. Folders that cannot be listed
+// are taken out of `folders`; those that exist but cannot be read are added to `unread`.
+// Every name the file system holds is searched; a link that leads back to a folder on its
+// own way down is not.
+void GetSubDirectories2016(Context& ctx, std::vector<std::string>& folders, bool recurse,
+                           std::vector<UnreadFolder>* unread = nullptr);
+
+// The note that names the folders a scan of the window could not read.
+std::string UnreadFoldersNote(const std::vector<UnreadFolder>& unread);
 
 // Appends to the list, folder by folder, the files matching the pattern, leaving out names
 // that start with "~", files that do not open and files that are exactly hidden + archive.

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <random>
 
 #include "fakes/Fixtures.h"
 #include "fakes/StartedForm.h"
@@ -85,12 +88,71 @@ TEST(AddFolderTest, CancellingEitherQuestionAddsNothing) {
   EXPECT_TRUE(r.t.ui.boxes.empty());
 }
 
-TEST(AddFolderTest, AFolderThatCannotBeListedAddsNothingAndSaysNothing) {
+// The folders that cannot be read are named in one note once the others' files are in the
+// list, whether the tree was chosen with the button or dropped; the list of names stays short.
+TEST(AddFolderTest, FoldersThatCannotBeReadAreNamedOnceAfterTheOthersAreAdded) {
+  const std::string one = "This folder could not be read, so its files were not added:\r\r";
+  const std::string many = "These folders could not be read, so their files were not added:\r\r";
+  const std::string denied = " (Permission denied)";
+  struct Case {
+    const char* what;
+    std::vector<std::string> locked;
+    fs::perms perms;
+    std::vector<std::string> added;  // with the button, "pdf", by a user for whom ".h.pdf" is read-only
+  };
+  const Case cases[] = {
+      {"the chosen folder, listed by no one", {"top"}, fs::perms::owner_all | fs::perms::others_exec, {}},
+      {"a folder below, locked",
+       {"top/sub1"},
+       fs::perms::none,
+       {"top/.h.pdf", "top/a.pdf", "top/~a.pdf", "top/sub2/c.PDF"}},
+      {"a folder below that can be listed but not looked into",
+       {"top/sub1"},
+       fs::perms::owner_all | fs::perms::others_read,
+       {"top/.h.pdf", "top/a.pdf", "top/~a.pdf", "top/sub2/c.PDF"}},
+      {"two folders, named in the order found",
+       {"top/sub2", "top/sub1/deep"},
+       fs::perms::none,
+       {"top/.h.pdf", "top/a.pdf", "top/~a.pdf", "top/sub1/b.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    std::string note = c.locked.size() == 1 ? one : many;
+    for (std::size_t i = 0; i < c.locked.size(); ++i) {
+      fs::permissions(tree.dir.file(c.locked[i]), c.perms);
+      note += (i ? "\r" : "") + tree.dir.file(c.locked[i]) + denied;
+    }
+    std::vector<std::string> added;
+    for (const std::string& file : c.added) added.push_back(tree.dir.file(file));
+    Window button, drop;
+    button.t.ui.expectBox(note);
+    drop.t.ui.expectBox(note);
+    test::AsUnprivileged([&] {
+      EXPECT_EQ(button.click("pdf", tree.top()), added);
+      int effect = dropeffect::kCopy;
+      drop.f.ListView1.dragDrop(DataObject{true, {tree.top()}}, effect, {});
+    });
+    for (const std::string& file : drop.f.ListView1.items())
+      for (const std::string& folder : c.locked) EXPECT_FALSE(file.starts_with(tree.dir.file(folder) + "/")) << file;
+    EXPECT_EQ(button.f.form.mousePointer(), pointer::kDefault);
+  }
+
   Tree tree;
-  Window r;
-  fs::permissions(tree.top(), fs::perms::owner_all | fs::perms::others_exec);
-  test::AsUnprivileged([&] { EXPECT_TRUE(r.click("pdf", tree.top()).empty()); });
-  EXPECT_TRUE(r.t.ui.boxes.empty());
+  std::string note = many;
+  for (int i = 0; i < 12; ++i) {
+    const std::string folder = "top/locked" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    tree.dir.write(folder + "/x.pdf", "x");
+    fs::permissions(tree.dir.file(folder), fs::perms::none);
+    if (i < 10) note += (i ? "\r" : "") + tree.dir.file(folder) + denied;
+  }
+  Window drop;
+  drop.t.ui.expectBox(note + "\rand 2 more");
+  test::AsUnprivileged([&] {
+    int effect = dropeffect::kCopy;
+    drop.f.ListView1.dragDrop(DataObject{true, {tree.dir.file("top/sub1"), tree.top()}}, effect, {});
+  });
+  EXPECT_EQ(drop.f.ListView1.count(), 2 + 7) << "the first folder's files, then the others' of the tree";
 }
 
 TEST(AddFolderTest, EveryFolderNameIsSearchedAndLinkLoopsAreNot) {
@@ -115,7 +177,8 @@ TEST(AddFolderTest, EveryFolderNameIsSearchedAndLinkLoopsAreNot) {
   EXPECT_TRUE(r.t.ui.boxes.empty());
 }
 
-// A folder tree in memory: attributes, root flags and listing failures of our choosing.
+// A folder tree in memory: attributes, root flags and listing failures of our choosing; it
+// counts how often each folder is listed and how often its attributes are read.
 struct FakeTree {
   struct Node {
     int attributes = 16;
@@ -124,6 +187,26 @@ struct FakeTree {
     long listFailure = 0;
   };
   std::map<std::string, Node> nodes;
+  std::map<std::string, int> listings, looks;
+
+  // One folder of a tree given as a table, added to its parent's children in table order.
+  struct Row {
+    std::string path;
+    int attributes = 16;
+    long listFailure = 0;
+    bool root = false;
+  };
+  void build(const std::vector<Row>& folders) {
+    for (const Row& f : folders) {
+      Node& node = nodes[f.path];
+      node.attributes = f.attributes;
+      node.listFailure = f.listFailure;
+      node.root = f.root;
+      const std::size_t cut = f.path.rfind('/');
+      const std::string parent = cut == 0 ? "/" : f.path.substr(0, cut);
+      if (f.path != "/" && nodes.contains(parent)) nodes[parent].children.push_back(f.path.substr(cut + 1));
+    }
+  }
 
   static std::string Key(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -144,11 +227,15 @@ struct FakeTree {
     explicit Files(FakeTree& tree) : tree_(tree) {}
     int attributes(const std::string& path) override {
       try {
-        return tree_.at(path).attributes;
+        const int attributes = tree_.at(path).attributes;
+        ++tree_.looks[Key(path)];
+        return attributes;
       } catch (const Failure&) {
         throw Failure(53, "File not found");
       }
     }
+    std::string canonicalPath(const std::string& path) override { tree_.at(path);
+      return Key(path); }
 
    private:
     FakeTree& tree_;
@@ -157,12 +244,16 @@ struct FakeTree {
   class Folder : public FolderObject {
    public:
     Folder(FakeTree& tree, std::string path) : tree_(tree), path_(Key(std::move(path))) {}
-    int Attributes() override { return tree_.at(path_).attributes; }
+    int Attributes() override {
+      ++tree_.looks[path_];
+      return tree_.at(path_).attributes;
+    }
     bool IsRootFolder() override { return tree_.at(path_).root; }
     std::string name() override { return path_.substr(path_.rfind('/') + 1); }
     std::vector<std::shared_ptr<FolderObject>> SubFolders() override {
       Node& node = tree_.at(path_);
-      if (node.listFailure) throw Failure(node.listFailure, "cannot list");
+      ++tree_.listings[path_];
+      if (node.listFailure) throw Failure(node.listFailure, "cannot list " + std::to_string(node.listFailure));
       std::vector<std::shared_ptr<FolderObject>> out;
       for (const auto& child : node.children)
         out.push_back(std::make_shared<Folder>(tree_, path_ == "/" ? "/" + child : path_ + "/" + child));
@@ -196,11 +287,184 @@ struct Scan {
   Scan() {
     t.components.add(FileSystemObject::kProgId, [this] { return std::make_shared<FakeTree::Fso>(tree); });
   }
-  std::vector<std::string> run(std::vector<std::string> folders) {
-    GetSubDirectories2016(ctx, folders, true);
+  std::vector<UnreadFolder> unread;
+  std::vector<std::string> run(std::vector<std::string> folders, bool recurse = true) {
+    GetSubDirectories2016(ctx, folders, recurse, &unread);
     return folders;
   }
 };
+
+// A tree, the folders the scan starts from, and what it must give: the starting folders less
+// those that could not be listed, then the accepted folders one level down, two levels down…
+struct TreeCase {
+  std::string what;
+  std::vector<FakeTree::Row> tree;
+  std::vector<std::string> start, found;
+  std::vector<std::string> unread{};
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.what; }
+
+class FolderScanOrderTest : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(FolderScanOrderTest, GivesTheFoldersLevelByLevelInTheOrderFound) {
+  const TreeCase& c = GetParam();
+  Scan s;
+  s.tree.build(c.tree);
+  EXPECT_EQ(s.run(c.start), c.found);
+  std::vector<std::string> unread;
+  for (const UnreadFolder& u : s.unread) unread.push_back(u.path);
+  EXPECT_EQ(unread, c.unread);
+  EXPECT_TRUE(s.t.ui.boxes.empty());
+}
+
+const std::string kLongName(kMaxPathLength, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, FolderScanOrderTest,
+    testing::Values(
+        TreeCase{"each level whole before the next",
+                 {{"/r"}, {"/r/a"}, {"/r/b"}, {"/r/c"}, {"/r/a/x"}, {"/r/b/y"}, {"/r/a/x/deep"}, {"/r/a/z"}},
+                 {"/r/"},
+                 {"/r/", "/r/a/", "/r/b/", "/r/c/", "/r/a/x/", "/r/a/z/", "/r/b/y/", "/r/a/x/deep/"}},
+        TreeCase{"several starting folders share each level",
+                 {{"/p"}, {"/p/a"}, {"/p/a/aa"}, {"/q"}, {"/q/b"}, {"/q/b/bb"}, {"/q/b/bb/bbb"}},
+                 {"/p/", "/q/"},
+                 {"/p/", "/q/", "/p/a/", "/q/b/", "/p/a/aa/", "/q/b/bb/", "/q/b/bb/bbb/"}},
+        TreeCase{"a folder given twice is walked twice",
+                 {{"/r"}, {"/r/a"}, {"/r/a/b"}},
+                 {"/r/", "/r/"},
+                 {"/r/", "/r/", "/r/a/", "/r/a/", "/r/a/b/", "/r/a/b/"}},
+        TreeCase{"hidden system folders and junctions below are left out with all they hold",
+                 {{"/r"}, {"/r/system", 22}, {"/r/junction", 1046}, {"/r/archived", 54}, {"/r/hidden", 18},
+                  {"/r/sys", 20}, {"/r/system/in"}, {"/r/junction/in"}, {"/r/archived/in"}, {"/r/hidden/in"},
+                  {"/r/sys/in", 22}, {"/r/sys/in/deeper"}},
+                 {"/r/"},
+                 {"/r/", "/r/archived/", "/r/hidden/", "/r/sys/", "/r/archived/in/", "/r/hidden/in/"}},
+        TreeCase{"a root folder is searched whatever its attributes",
+                 {{"/", 22, 0, true}, {"/plain"}, {"/system", 22}, {"/plain/in"}},
+                 {"/"},
+                 {"/", "/plain/", "/plain/in/"}},
+        TreeCase{"a chosen hidden system folder stays but is not searched",
+                 {{"/x", 22}, {"/x/in"}},
+                 {"/x/"},
+                 {"/x/"}},
+        TreeCase{"what is not a folder stays out; a starting one stays in the list",
+                 {{"/r"}, {"/r/file", 32}, {"/r/ok"}},
+                 {"/missing/", "/r/"},
+                 {"/missing/", "/r/", "/r/ok/"}},
+        TreeCase{"every name is searched but the folder's own and its parent's, and names too long",
+                 {{"/r"}, {"/r/why?"}, {"/r/tab\there"}, {"/r/\x01"}, {"/r/bad\xff"}, {"/r/."}, {"/r/.."},
+                  {"/r/" + kLongName}, {"/r/why?/in"}},
+                 {"/r/"},
+                 {"/r/", "/r/why?/", "/r/tab\there/", "/r/\x01/", "/r/bad\xff/", "/r/why?/in/"}},
+        TreeCase{"folders that cannot be listed leave the list at any level; gone ones are not named",
+                 {{"/r", 16, 70}, {"/s"}, {"/s/denied", 16, 70}, {"/s/gone", 16, 76}, {"/s/odd", 16, 5},
+                  {"/s/ok"}, {"/s/denied/in"}, {"/s/odd/in"}, {"/s/ok/denied", 16, 70}, {"/s/ok/fine"}},
+                 {"/r/", "/s/"},
+                 {"/s/", "/s/odd/", "/s/ok/", "/s/ok/fine/"},
+                 {"/r", "/s/denied", "/s/odd", "/s/ok/denied"}},
+        TreeCase{"of a folder given twice that cannot be listed, both go",
+                 {{"/d", 16, 70}, {"/e"}},
+                 {"/d/", "/e/", "/d/"},
+                 {"/e/"},
+                 {"/d", "/d"}}));
+
+// The scan's rules applied the plain recursive way: each call lists its folders, has the
+// levels below them collected by a call of its own, then takes those it accepts.
+void Recursively(FakeTree& tree, std::vector<std::string>& folders) {
+  auto folder = [&](const std::string& path) {
+    const auto it = tree.nodes.find(FakeTree::Key(path));
+    return it != tree.nodes.end() && (it->second.attributes & 16) ? &it->second : nullptr;
+  };
+  auto looksInto = [](const FakeTree::Node& node) {
+    return (node.attributes != 22 && node.attributes != 1046) || node.root;
+  };
+  std::vector<std::string> below;
+  for (const std::string& path : std::vector<std::string>(folders)) {
+    const FakeTree::Node* node = folder(path);
+    if (!node || path.size() >= kMaxPathLength || !looksInto(*node)) continue;
+    if (node->listFailure == 70 || node->listFailure == 76) {
+      folders.erase(std::find(folders.begin(), folders.end(), path));
+      continue;
+    }
+    if (node->listFailure) continue;
+    for (const std::string& name : node->children)
+      if (name != "." && name != ".." && name.size() < kMaxPathLength) below.push_back(path + name + "/");
+  }
+  if (!below.empty()) Recursively(tree, below);
+  for (const std::string& path : below)
+    if (const FakeTree::Node* node = folder(path); node && looksInto(*node)) folders.push_back(path);
+}
+
+TEST(FolderScanTest, RandomTreesGiveWhatTheRecursiveWalkGives) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    constexpr int kAttributes[] = {16, 16, 16, 16, 22, 1046, 54, 18, 32};
+    constexpr long kFailures[] = {0, 0, 0, 0, 0, 0, 0, 70, 76, 5};
+    std::vector<FakeTree::Row> tree{{"/t"}, {"/u"}};
+    const int size = 2 + pick(60);
+    for (int i = 0; i < size; ++i) {
+      const std::string parent = tree[pick(static_cast<int>(tree.size()))].path;
+      tree.push_back({parent + "/" + std::string(1, static_cast<char>('a' + pick(4))) + std::to_string(i),
+                      kAttributes[pick(std::size(kAttributes))], kFailures[pick(std::size(kFailures))]});
+    }
+    tree[0].listFailure = kFailures[pick(std::size(kFailures))];
+    std::vector<std::string> start{"/t/", "/u/"};
+    if (pick(3) == 0) start.push_back("/t/");
+    Scan s;
+    s.tree.build(tree);
+    std::vector<std::string> expected = start;
+    Recursively(s.tree, expected);
+    EXPECT_EQ(s.run(start), expected);
+  }
+}
+
+// Each folder is listed once and looked at a few times, however deep it lies: a chain a
+// thousand folders deep, and a wide tree, cost the same per folder.
+TEST(FolderScanTest, EachFolderIsListedOnceAndLookedAtAFewTimesWhateverItsDepth) {
+  struct Shape {
+    const char* what;
+    std::function<void(FakeTree&)> grow;
+    std::size_t folders;
+  };
+  const Shape shapes[] = {
+      {"a chain 1000 deep",
+       [](FakeTree& t) {
+         std::string path = "/c";
+         std::vector<FakeTree::Row> chain{{path}};
+         for (int i = 0; i < 1000; ++i) chain.push_back({path += "/a"});
+         t.build(chain);
+       },
+       1001},
+      {"200 folders of 50",
+       [](FakeTree& t) {
+         std::vector<FakeTree::Row> wide{{"/c"}};
+         for (int i = 0; i < 200; ++i) {
+           wide.push_back({"/c/" + std::to_string(i)});
+           for (int j = 0; j < 50; ++j) wide.push_back({"/c/" + std::to_string(i) + "/" + std::to_string(j)});
+         }
+         t.build(wide);
+       },
+       1 + 200 + 200 * 50},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    Scan s;
+    shape.grow(s.tree);
+    const std::vector<std::string> found = s.run({"/c/"});
+    ASSERT_EQ(found.size(), shape.folders);
+    EXPECT_EQ(found.back().size(), std::max_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
+                                     return a.size() < b.size();
+                                   })->size())
+        << "the deepest come last";
+    EXPECT_EQ(s.tree.listings.size(), shape.folders);
+    for (const auto& [path, times] : s.tree.listings) ASSERT_EQ(times, 1) << path;
+    for (const auto& [path, times] : s.tree.looks) ASSERT_LE(times, 4) << path;
+  }
+}
 
 TEST(FolderScanRulesTest, HiddenSystemFoldersAreNeitherListedNorSearchedButRootsAlwaysAre) {
   Scan s;

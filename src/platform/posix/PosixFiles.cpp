@@ -75,7 +75,11 @@ std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind, 
     if (name == "." || name == "..") continue;
     if (!pattern.empty() && !MatchesPattern(name, pattern)) continue;
     struct stat st {};
-    bool isFolder = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    const bool looked = ::fstatat(dirFd, entry->d_name, &st, 0) == 0;
+    // Names that can be read but not looked at (a folder without search permission): none
+    // of its entries can be opened, so the folder cannot be read for what it holds.
+    if (!looked && errno == EACCES) Raise(Err::PermissionDenied);
+    const bool isFolder = looked && S_ISDIR(st.st_mode);
     if (isFolder == (kind == EntryKind::Folder)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), NaturalLess);
