@@ -78,6 +78,7 @@ std::string FoldedAsFoldersMay(std::string_view pattern) {
   }
   return folded;
 }
+
 bool IsNumberPart(char c) { return IsDigit(c) || c == kAnyNumber; }
 
 std::size_t LongestName(std::string_view pattern, std::size_t extensionBytes) {

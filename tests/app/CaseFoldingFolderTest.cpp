@@ -148,9 +148,12 @@ TEST_P(CaseFoldingFolderTest, NamesThatDifferOnlyInCaseKeepEveryPage) {
                                                 "report2 (2).bmp", "report2.bmp", "report3.bmp"}))
       << testing::PrintToString(written);
   EXPECT_EQ(ReportLines(reports, "converted"), 4) << reports;
+  // The folder lists its names in lower case, whatever case they were written in.
+  const std::string reported = LowerAscii(reports);
   for (const std::string& name : written) {
     std::size_t named = 0;
-    for (std::size_t at = 0; (at = reports.find("/out/" + name + "\"", at)) != std::string::npos; ++at) ++named;
+    for (std::size_t at = 0; (at = reported.find("/out/" + LowerAscii(name) + "\"", at)) != std::string::npos; ++at)
+      ++named;
     EXPECT_EQ(named, 1u) << name << " reported once: " << reports;
   }
 
