@@ -28,10 +28,13 @@ namespace rastelle {
 namespace {
 
 // Whether the report file asked for is refused for these documents (said if so): it is no
-// report, or one of another run.
-bool ReportRefused(Context& ctx, Console& console, const CommandLine& line, const std::vector<std::string>& documents) {
+// report, one of another run, or a file the run writes pages to.
+bool ReportRefused(Context& ctx, Console& console, const CommandLine& line, const std::vector<std::string>& documents,
+                   const ConvertRun& conversion) {
   if (!line.report) return false;
-  const std::string refused = ReportRefusal(ctx.sys.files, *line.report, documents);
+  std::string refused = ReportRefusal(ctx.sys.files, *line.report, documents);
+  for (auto pdf = documents.begin(); refused.empty() && pdf != documents.end(); ++pdf)
+    if (conversion.MayWritePagesTo(*pdf, *line.report)) refused = "is where this run may write a page of " + *pdf;
   if (!refused.empty()) console.line("rastelle-studio: the report " + *line.report + " " + refused, true);
   return !refused.empty();
 }
@@ -289,7 +292,7 @@ int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& 
   }
   // The documents at hand are known only once the watch has started, after the output folder
   // is made: the refusals that need none come first.
-  if (ReportRefused(ctx, console, line, {}) || !OutputFolderMade(ctx, console, line)) return kExitUsage;
+  if (ReportRefused(ctx, console, line, {}, form.conversion) || !OutputFolderMade(ctx, console, line)) return kExitUsage;
   HotFolderQueue queue(ctx, watch, root, OutputInside(ctx, form, root));
   try {
     queue.Start();
@@ -297,7 +300,7 @@ int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& 
     console.line("rastelle-studio: the folder " + given + " cannot be watched: " + f.description, true);
     return kExitFailed;
   }
-  if (ReportRefused(ctx, console, line, queue.waitingPaths()) || !OpenReport(ctx, console, line, report)) return kExitUsage;
+  if (ReportRefused(ctx, console, line, queue.waitingPaths(), form.conversion) || !OpenReport(ctx, console, line, report)) return kExitUsage;
   reporting = &*report;
   return ConvertWatched(console, form, *report, line, queue, given);
 }
@@ -346,7 +349,7 @@ int RunConvertCommand(Context& ctx, Console& console, const CommandLine& line, W
   std::vector<std::string> documents;
   std::vector<UnreadFolder> unread;
   bool failed = !AddInputs(ctx, form, console, line, documents, unread);
-  if (ReportRefused(ctx, console, line, documents)) return kExitUsage;
+  if (ReportRefused(ctx, console, line, documents, form.conversion)) return kExitUsage;
   if (line.shard) {
     const std::vector<std::string> keys = NamesKeysOf(form, true);
     WarnOfOneGroup(console, form, GroupsOfKeys(keys), "into one slice");

@@ -65,6 +65,7 @@ void ConvertRun::Run() {
     return;
   }
   written_.clear();
+  claimedFiles_.clear();
   pagesWritten_ = 0;
   const auto started = std::chrono::steady_clock::now();
   kept_.clear();
@@ -199,7 +200,9 @@ bool ConvertRun::RefusedAsNoFile(const std::string& pdf) {
 }
 
 std::string ConvertRun::Unclaimed(const std::string& bmp, const std::function<bool(const std::string&)>& taken) const {
-  auto claimed = [&](const std::string& path) { return written_.contains(path) || kept_.contains(path) || taken(path); };
+  auto claimed = [&](const std::string& path) {
+    return written_.contains(path) || kept_.contains(path) || taken(path) || ClaimedOnDisk(path);
+  };
   if (!claimed(bmp)) return bmp;
   const std::string folder = FolderOnly(bmp);
   const std::string stem = FileNameOnly(StripExtension(bmp));
@@ -208,6 +211,21 @@ std::string ConvertRun::Unclaimed(const std::string& bmp, const std::function<bo
     const std::string candidate = folder + FitName(stem, " (" + std::to_string(n) + ")" + extension);
     if (!claimed(candidate)) return candidate;
   }
+}
+
+void ConvertRun::Wrote(const std::string& file) {
+  written_.insert(file);
+  Claim(file);
+}
+
+void ConvertRun::Claim(const std::string& file) {
+  if (const std::optional<FileIdentity> identity = ctx_.sys.files.identity(file)) claimedFiles_.insert(*identity);
+}
+
+bool ConvertRun::ClaimedOnDisk(const std::string& path) const {
+  if (claimedFiles_.empty()) return false;
+  const std::optional<FileIdentity> identity = ctx_.sys.files.identity(path);
+  return identity && claimedFiles_.contains(*identity);
 }
 
 void ConvertRun::ReportRenamed(const std::string& pdf, int pages, const std::string& first) {

@@ -18,6 +18,7 @@
 #include "output/NameTemplate.h"
 #include "output/OutputChoices.h"
 #include "output/PageRange.h"
+#include "platform/Files.h"
 #include "platform/Pictures.h"
 #include "support/Context.h"
 #include "support/ErrorReport.h"
@@ -74,6 +75,9 @@ class ConvertRun {
   const PagePlan& plan() const { return plan_; }
   // The key of the names the pages of `pdf` may take with this run's choices (PagePlan).
   std::string NamesKey(const std::string& pdf, bool anywhere) const { return plan_.NamesKey(output, pdf, anywhere); }
+  // Whether the run may write a page of `pdf` to `file` (a name it takes from the choices, in the
+  // folder its pages go into).
+  bool MayWritePagesTo(const std::string& pdf, const std::string& file) const;
 
  private:
   // The choices and their parsed parts for one run.
@@ -141,6 +145,14 @@ class ConvertRun {
   // there before the run and is kept (and claimed, so that no later page takes it). A resumed
   // run so picks exactly the names of the run it resumes.
   std::string SkippedOrPlaced(const std::string& target);
+  // Takes `file` for one of the run's own: no later page replaces it, under whichever name the
+  // file system finds it.
+  void Wrote(const std::string& file);
+  // Takes the file at `file` for one the run wrote or kept, by its identity.
+  void Claim(const std::string& file);
+  // Whether a path names a file the run wrote or kept: a folder that ignores case or
+  // normalises names finds one file under names of other bytes.
+  bool ClaimedOnDisk(const std::string& path) const;
   // Tells the user once about the pages of `pdf` that took other names.
   void ReportRenamed(const std::string& pdf, int pages, const std::string& first);
   // A listed path that names something other than a file (a pipe, a device, a folder) is
@@ -155,6 +167,7 @@ class ConvertRun {
   std::set<std::string> written_;      // every bitmap this run wrote
   long pagesWritten_ = 0;              // and the pages in them
   std::set<std::string> kept_;         // the files there before the run that it skipped
+  std::set<FileIdentity> claimedFiles_;  // the files written and kept, whatever names find them
   std::vector<std::string> renamed_;  // the documents whose pages took other names, said at the end
   std::vector<std::string> notes_;    // the documents with nothing to do, said at the end
   Choices choices_;

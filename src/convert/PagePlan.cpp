@@ -168,11 +168,15 @@ std::string PagePlan::PageFileFor(const OutputChoices& choices, const std::strin
   return CollapseBackslashes(folder + NameFor(names ? &*names : nullptr, choices.page.format, pdf, image, page, pages));
 }
 
-std::string PagePlan::NamesKey(const OutputChoices& choices, const std::string& pdf, bool anywhere) const {
+std::string PagePlan::NamePattern(const OutputChoices& choices, const std::string& pdf) const {
   const auto names = TemplateOf(choices);
   const std::string stem = NameStem(pdf);
-  std::string pattern = names ? names->pattern(stem, MethodName()) : stem;
-  if (!names && !choices.multipage) pattern = PageImagePattern(Method(), stem);
+  if (names) return names->pattern(stem, MethodName());
+  return choices.multipage ? stem : PageImagePattern(Method(), stem);
+}
+
+std::string PagePlan::NamesKey(const OutputChoices& choices, const std::string& pdf, bool anywhere) const {
+  const std::string pattern = NamePattern(choices, pdf);
   std::string folder;
   if (!c_.besideSource.value()) {
     folder = OutputFolderFor(choices.mirrorFolders, pdf);

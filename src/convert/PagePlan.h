@@ -67,6 +67,9 @@ class PagePlan {
   std::string BookNameFor(const NameTemplate* names, ImageFormat format, const std::string& pdf, int pages) const;
   // The file page `page` of `pages` of `pdf` is written to.
   std::string PageFileFor(const OutputChoices& choices, const std::string& pdf, int page, int pages) const;
+  // The names of the files the pages of `pdf` are written to, without their extension, with
+  // kAnyNumber (NameGroups.h) for each number the page decides.
+  std::string NamePattern(const OutputChoices& choices, const std::string& pdf) const;
   // The key of the names the pages of `pdf` may take (NameGroups.h): documents of different
   // keys never give two pages one name, whatever their page counts. `anywhere`: the key leaves
   // out where the output folder lies, so that it is the same for a run on any machine.

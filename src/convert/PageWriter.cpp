@@ -146,7 +146,7 @@ void ConvertRun::PageWriter::WritePage(int j, const std::string& image, const st
     run_.ctx_.sys.files.moveFile(image, placed);
   else
     run_.ctx_.sys.pictures.savePage(*holder.picture, placed, how_);
-  run_.written_.insert(placed);
+  run_.Wrote(placed);
   ++run_.pagesWritten_;
   // Another name asked for by the choices is no surprise to report.
   if (placed != target && output.existing != ExistingFiles::KeepBoth && renamed_++ == 0) firstRenamed_ = placed;
@@ -170,7 +170,7 @@ void ConvertRun::PageWriter::AddToBook(const Bitmap& page) {
 void ConvertRun::PageWriter::CloseBook() {
   if (book_ && !bookFailed_ && !run_.stopping_) g_.step(174, [&] {
     book_->close();
-    run_.written_.insert(bookFile_);
+    run_.Wrote(bookFile_);
     run_.pagesWritten_ += bookPages_;
     if (run_.watcher.pageWritten) run_.watcher.pageWritten(pdf_, bookFile_, bookPages_);
   });

@@ -135,6 +135,14 @@ std::optional<ConvertRun::DocumentPages> ConvertRun::PlanPages(const std::string
   return pages;
 }
 
+bool ConvertRun::MayWritePagesTo(const std::string& pdf, const std::string& file) const {
+  Files& files = ctx_.sys.files;
+  const std::string folder = FolderOnly(file);
+  const std::optional<FileIdentity> into = files.identity(folder.empty() ? "." : folder);
+  return into && into == files.identity(plan_.OutputFolderFor(output.mirrorFolders, pdf)) &&
+         MatchesNamePattern(FileNameOnly(file), plan_.NamePattern(output, pdf) + FormatExtension(output.page.format));
+}
+
 std::string ConvertRun::OutputFolder(const std::string& pdf, bool make) const {
   const std::vector<std::string> folders = plan_.OutputFolders(output.mirrorFolders, pdf);
   if (make)  // the output folder itself was checked as the run started
@@ -171,6 +179,7 @@ std::string ConvertRun::SkippedOrPlaced(const std::string& target) {
   const std::string name = Unclaimed(target, [](const std::string&) { return false; });
   if (!OnDisk(name)) return name;
   kept_.insert(name);
+  Claim(name);
   return {};
 }
 

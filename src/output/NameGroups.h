@@ -18,9 +18,13 @@ inline constexpr char kAnyNumber = '\0';
 // extension, with kAnyNumber for each number the page decides; `extensionBytes` is what the
 // written names add. Two names, each of one of two patterns or of it followed by " (2)",
 // " (3)", ... (a page whose name was taken), are equal only when the patterns' keys are:
-// digits next to a page number blur into it ("a" + 11 and "a1" + 1 are both "a11"), and
-// names long enough to be cut to fit all share one key.
+// digits next to a page number blur into it ("a" + 11 and "a1" + 1 are both "a11"), names
+// long enough to be cut to fit all share one key, and names a folder that ignores case or
+// normalises Unicode takes for one ("Report", "report"; "café" composed and decomposed) too.
 std::string NameKey(std::string_view pattern, std::size_t extensionBytes);
+
+// Whether `name` is one of those `pattern` stands for: each kAnyNumber is one digit or more.
+bool MatchesNamePattern(std::string_view name, std::string_view pattern);
 
 // For each key, the number of its group (0, 1, ... in the order groups first appear).
 std::vector<int> GroupsOfKeys(const std::vector<std::string>& keys);

@@ -28,7 +28,7 @@ enum class FileKind { Missing, Regular, Folder, Other };
 // exactly when their identities are equal.
 struct FileIdentity {
   std::uint64_t device = 0, inode = 0;
-  bool operator==(const FileIdentity&) const = default;
+  auto operator<=>(const FileIdentity&) const = default;
 };
 
 class Files {

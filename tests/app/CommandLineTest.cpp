@@ -868,6 +868,12 @@ TEST(CommandLineTest, AReportIsAddedToAnEarlierReportAndNeverTakesAnotherFilesPl
       {"box", {"a.pdf"}, 2, "the report box is a folder\n"},
       {"/dev/null", {"a.pdf"}, 2, "the report /dev/null is not a regular file"},
       {"missing/r.jsonl", {"a.pdf"}, 2, "the report missing/r.jsonl cannot be written: Path not found"},
+      {"out/a1.bmp", {"a.pdf"}, 2, "the report out/a1.bmp is where this run may write a page of " + t.dir.file("a.pdf")},
+      {"out/../out/b1.bmp", {"tree"}, 2, "the report out/../out/b1.bmp is where this run may write a page of"},
+      {"out/a12.bmp", {"a.pdf"}, 2, "the report out/a12.bmp is where this run may write a page of"},
+      {"out/scan_1.png", {"--name", "scan_{page}", "--format", "png", "a.pdf"}, 2, "out/scan_1.png is where this run"},
+      {"out/b1.bmp", {"a.pdf"}, 0, "Done."},
+      {"out/a.bmp", {"a.pdf"}, 0, "Done."},
       {"-", {"a.pdf"}, 0, "Done."},
       {"new.jsonl", {"a.pdf"}, 0, "Done."},
       {"empty.jsonl", {"a.pdf"}, 0, "Done."},
@@ -894,7 +900,7 @@ TEST(CommandLineTest, AReportIsAddedToAnEarlierReportAndNeverTakesAnotherFilesPl
       }
       continue;
     }
-    EXPECT_EQ(t.outputs().size(), 1u);
+    EXPECT_EQ(t.outputs().size(), c.report.starts_with("out/") ? 2u : 1u);
     if (c.report == "-") continue;
     const std::string report = test::ReadFile(t.dir.file(c.report));
     EXPECT_TRUE(report.starts_with(before)) << "added to: " << report;

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "convert/ConvertRun.h"
 #include "fakes/Bitmaps.h"
 #include "fakes/Conversion.h"
 #include "fakes/Fixtures.h"
 #include "fakes/PageFiles.h"
+#include "fakes/TestEnvironment.h"
 
 namespace rastelle {
 namespace {
@@ -208,6 +210,65 @@ TEST(OutputChoicesRunTest, SkippingExistingFilesRendersOnlyWhatIsMissing) {
   EXPECT_EQ(c.names(c.out),
             (std::vector<std::string>{"report-001 (2).bmp", "report-001.bmp", "report-002.bmp", "report-003.bmp"}));
   EXPECT_EQ(fs::last_write_time(c.out + "/report-001.bmp"), firstWritten);
+}
+
+// The files of a folder that normalises names, as macOS and some shares do: a composed and
+// a decomposed "é" name one file. Only the identities it gives differ from the disk's.
+class NormalisingFiles : public PosixFiles {
+ public:
+  std::optional<FileIdentity> identity(const std::string& path) override {
+    const fs::path asked(path);
+    if (!fs::is_directory(asked.parent_path())) return PosixFiles::identity(path);
+    for (const auto& e : fs::directory_iterator(asked.parent_path()))
+      if (Composed(e.path().filename().string()) == Composed(asked.filename().string()))
+        return PosixFiles::identity(e.path().string());
+    return std::nullopt;
+  }
+
+ private:
+  static std::string Composed(std::string name) {
+    for (const auto& [decomposed, composed] : {std::pair("e\u0301", "\u00E9"), std::pair("A\u030A", "\u00C5")})
+      for (std::size_t at; (at = name.find(decomposed)) != std::string::npos;)
+        name.replace(at, std::string_view(decomposed).size(), composed);
+    return name;
+  }
+};
+
+// Two documents whose names such a folder takes for one: the second one's pages take " (2)",
+// whichever comes first, instead of replacing the first one's.
+TEST(OutputChoicesRunTest, PagesAFolderTakesForOnesOfTheRunTakeOtherNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\u00E9", "cafe\u0301"}, {"cafe\u0301", "caf\u00E9"}, {"\u00C5r", "A\u030Ar"}};
+  for (const auto& [first, second] : cases) {
+    SCOPED_TRACE(first + " then " + second);
+    test::TestServices t;
+    NormalisingFiles files;
+    Context ctx{Services{t.ui, t.store, files, t.env, t.pictures, t.shell, t.components, &t.hints, &t.documents}};
+    Form1 f(ctx);
+    f.Form_Load();
+    test::TempDir dir;
+    const std::string out = dir.file("out"), temp = dir.file("temp");
+    fs::create_directories(out);
+    fs::create_directories(temp);
+    fs::create_directories(dir.file("a"));
+    fs::create_directories(dir.file("b"));
+    t.env.programDir = BUILD_DIR;
+    t.env.temp = temp;
+    f.Text1.setText(out + "/");
+    ASSERT_TRUE(test::MakePdf(dir.file("a/" + first + ".pdf"), 2));
+    ASSERT_TRUE(test::MakePdf(dir.file("b/" + second + ".pdf"), 1));
+    f.ListView1.addItem(dir.file("a/" + first + ".pdf"));
+    f.ListView1.addItem(dir.file("b/" + second + ".pdf"));
+    t.ui.expectBox("Some pages were saved under other names, since this run had already written files of the same "
+                   "names:\r\n" +
+                   dir.file("b/" + second + ".pdf") + ": 1 page saved under another name, from " + second +
+                   "-001 (2).bmp on");
+    t.ui.expectBox(kDone);
+    f.PushButton2.click();
+    std::set<std::string> written;
+    for (const auto& e : fs::directory_iterator(out)) written.insert(e.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{first + "-001.bmp", first + "-002.bmp", second + "-001 (2).bmp"}));
+  }
 }
 
 // A folder dropped on the list: its subfolders come back under the output folder, a file

@@ -30,6 +30,13 @@ TEST(NameGroupsTest, DocumentsThatMayShareAPageNameHaveOneKey) {
       {{Ghostscript("a-1"), Ghostscript("a")}, {0, 1}},
       {{Gflax(longStem + "1"), Gflax("b"), Gflax(longStem + "2")}, {0, 1, 0}},  // cut to fit, they meet
       {{"x (2)", "x", "x (3) (2)", "y"}, {0, 0, 0, 1}},  // a page renamed after a taken name
+      // Names a folder that ignores case or normalises Unicode takes for one file.
+      {{Gflax("Report"), Gflax("report"), Gflax("REPORT"), Gflax("rapport")}, {0, 0, 0, 1}},
+      {{Ghostscript("caf\u00E9"), Ghostscript("cafe\u0301"), Ghostscript("CAF\u00C9"), Ghostscript("cafe")},
+       {0, 0, 0, 1}},
+      {{"stra\u00DFe", "STRASSE", "\u212Ailn", "kiln", "\uFB01le", "FILE", "a\u2260b", "a=\u0338b", "a=b"},
+       {0, 0, 1, 1, 2, 2, 3, 3, 4}},
+      {{"\u00C5r 1", "A\u030Ar 1", "\u212Br 1", "Ar 1", "\u00C5r 2"}, {0, 0, 0, 1, 2}},
       {{}, {}},
   };
   for (const Case& c : cases) {
