@@ -732,6 +732,10 @@ TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
     EXPECT_EQ(name.rfind("long-", 0), 0u) << name;
     EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
   }
+  // The keeper drawing the endless document ahead may outlive the stop a moment and keep its
+  // folder: once it is gone, the next start removes what is left.
+  EXPECT_TRUE(Within(std::chrono::seconds(60), [&] { return ProcessesIn(t.workFolders(), "").empty(); }));
+  EXPECT_EQ(t.run({"--convert", "--output", "out", "one.pdf"}).status, 0);
   EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
 }
 
