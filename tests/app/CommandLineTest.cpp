@@ -675,10 +675,12 @@ TEST(CommandLineTest, APageCountPastTheEndGivesOneReportForEachDocument) {
 
 // A page whose transparency groups find no memory: poppler says "Out of memory" and the
 // renderer dies of it. The terminal gets the page's report, not poppler's words; these go
-// where the converters' output goes, with poppler's complaints about a damaged file.
+// where the converters' output goes, with poppler's complaints about a damaged file. The page
+// fails for its memory however long a busy machine takes to draw it.
 TEST(CommandLineTest, PopplersMessagesGoWhereTheConvertersOutputGoes) {
   Terminal t;
   ScopedEnv memory("RASTELLE_MEMORY_MB", "450");
+  ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", "86400");
   ScopedEnv cache("XDG_CACHE_HOME", t.dir.file("cache").c_str());
   test::MakeTransparentGroupsPdf(t.dir.file("groups.pdf"), 34, 44);
   t.dir.write("damaged.pdf", "%PDF-1.4 and then nothing that makes sense");
@@ -703,6 +705,9 @@ TEST(CommandLineTest, PopplersMessagesGoWhereTheConvertersOutputGoes) {
   EXPECT_NE(logged.find("poppler: "), std::string::npos) << logged;
 }
 
+// Ctrl-C comes once the first page is written, while the pages come one after the other: the
+// document after it never ends (its page neither, however long a page may take), so the run is
+// still at work whenever the signal arrives.
 TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   Terminal t;
   t.pdf("one.pdf", 3);
@@ -716,16 +721,23 @@ TEST(CommandLineTest, RunsAtOnceKeepApartAndCtrlCStopsCleanly) {
   fs::remove_all(t.dir.file("out"));
   fs::create_directories(t.dir.file("out"));
   t.pdf("long.pdf", 30);
-  const pid_t run = t.start({"--convert", "--output", "out", "long.pdf"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(t.dir.file("out/long-001.bmp")) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test::MakeNestedFormsPdf(t.dir.file("endless.pdf"));
+  ScopedEnv pageTime("RASTELLE_PAGE_SECONDS", "86400");
+  const pid_t run = t.start({"--convert", "--jobs", "1", "--output", "out", "long.pdf", "endless.pdf"});
+  ASSERT_TRUE(Within(std::chrono::seconds(300), [&] { return fs::exists(t.dir.file("out/long-001.bmp")); }))
+      << test::ReadFile(t.dir.file("run.err"));
   ::kill(run, SIGINT);
   const Outcome o = t.finish(run);
   EXPECT_EQ(o.status, 130) << o.err;
   EXPECT_NE(o.err.find("Stopped."), std::string::npos);
-  EXPECT_LT(t.outputs().size(), 30u);
-  for (const std::string& name : t.outputs()) EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
+  for (const std::string& name : t.outputs()) {
+    EXPECT_EQ(name.rfind("long-", 0), 0u) << name;
+    EXPECT_TRUE(test::ReadBmp(t.dir.file("out/" + name)).valid) << name;
+  }
+  // The keeper drawing the endless document ahead may outlive the stop a moment and keep its
+  // folder: once it is gone, the next start removes what is left.
+  EXPECT_TRUE(Within(std::chrono::seconds(60), [&] { return ProcessesIn(t.workFolders(), "").empty(); }));
+  EXPECT_EQ(t.run({"--convert", "--output", "out", "one.pdf"}).status, 0);
   EXPECT_TRUE(fs::is_empty(t.workFolders())) << "no work folder left";
 }
 

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "fakes/OwnFolders.h"
+
 namespace rastelle::test {
 
 TempDir::TempDir() {
@@ -14,15 +16,7 @@ TempDir::TempDir() {
   path_ = made;
 }
 
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Give back any rights a test took away, so the folder can be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           path_, std::filesystem::directory_options::skip_permission_denied, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
+TempDir::~TempDir() { RemoveTree(path_); }
 
 void TempDir::write(const std::string& name, const std::string& content) const {
   std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());

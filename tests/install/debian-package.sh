@@ -7,8 +7,7 @@ set -eu
 build=$1
 . "$(dirname "$0")/packages.sh"
 need lintian zsh
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+. "$(dirname "$0")/own-folders.sh"
 fail() { echo "$*"; exit 1; }
 epoch=1700000000
 for n in 1 2; do

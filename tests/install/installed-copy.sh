@@ -8,8 +8,7 @@ set -eu
 build=$1
 . "$(dirname "$0")/packages.sh"
 need desktop-file-utils xdg-utils appstream man-db bash-completion zsh xvfb xdotool
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+. "$(dirname "$0")/own-folders.sh"
 cmake --install "$build" --prefix "$root/prefix" >/dev/null
 prefix=$root/prefix
 folder=$prefix/lib/rastelle-studio

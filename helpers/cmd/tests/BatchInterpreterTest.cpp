@@ -157,13 +157,15 @@ TEST(BatchInterpreterTest, OddArgumentsFailLikeCmdAndNeverHarm) {
 }
 
 // Batch files made of the commands' words in any order, odd bytes among them: each ends by
-// itself, and nothing outside its folder changes.
+// itself, and nothing outside its folder changes. Whatever names a path outside it names one
+// inside: "$DIR/" for the root folder (run as root, "rd /s /q /" would empty the machine),
+// and %PATH% a path list of folders inside (the machine's would be made into folders).
 TEST(BatchInterpreterFuzzTest, ArbitraryBatchFilesStayInTheirFolderAndAlwaysEnd) {
   const std::vector<std::string> commands{"del", "erase", "md", "mkdir", "rd", "rmdir", "copy", "echo", "rem",
                                           "@echo off", "::", "zz-not-a-command", "echo.", "DEL", "Rd"};
   const std::vector<std::string> words{
       "a.txt", "B.JPG", "sub", "sub/c.jpg", "*", "*.*", "?.txt", "*%.jpg", "%", "%%", "%PATH%", "%a b", "\"\"",
-      "\"a b\"", "\"", "/s", "/q", "/f", "/y", "/-y", "/x", "/", "new", "new/deeper", ".", "~x", "\x01\x7f\xff",
+      "\"a b\"", "\"", "/s", "/q", "/f", "/y", "/-y", "/x", "$DIR/", "new", "new/deeper", ".", "~x", "\x01\x7f\xff",
       std::string(300, 'n'), "con", "nul", "a.txt:stream", "*.txt *.jpg"};
   const std::vector<std::string> linkWords{"link", "link/", "sub/inner"};  // rd and del only
   std::mt19937 random(20261213);
@@ -187,8 +189,11 @@ TEST(BatchInterpreterFuzzTest, ArbitraryBatchFilesStayInTheirFolderAndAlwaysEnd)
         batch += " " + (linksAllowed && random() % 4 == 0 ? pick(linkWords) : pick(words));
       batch += random() % 2 ? "\r\n" : "\n";
     }
+    for (std::size_t at; (at = batch.find("$DIR")) != std::string::npos;) batch.replace(at, 4, dir.path());
     dir.write("job.bat", batch);
-    const pid_t pid = Spawn({{CMD_PATH, dir.file("job.bat")}, dir.path(), false});
+    SpawnRequest request{{CMD_PATH, dir.file("job.bat")}, dir.path(), false};
+    request.environment = {"PATH=" + dir.file("bin") + ":" + dir.file("sub/bin")};
+    const pid_t pid = Spawn(request);
     ASSERT_GT(pid, 0);
     int status = 0;
     ::waitpid(pid, &status, 0);
