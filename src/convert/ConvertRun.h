@@ -50,6 +50,8 @@ class ConvertRun {
     std::function<void(const std::string& text)> pagesRenamed;
     // Once per document that gives no page to convert; the window gets one box after the run.
     std::function<void(const std::string& text)> nothingToDo;
+    // Once per page of `pdf` drawn in another box than the one asked, since that counts as absent.
+    std::function<void(const std::string& pdf, const std::string& text)> boxAbsent;
   };
   Watcher watcher;
   // A run at least this long that ends while the user works elsewhere sends a desktop
@@ -110,6 +112,8 @@ class ConvertRun {
   // The resolution that draws the first page `chosen` of `pdf` (the first page when none are)
   // as large as the pixels the choices ask; 0 when they ask for none.
   double FitDpi(const std::string& pdf, const std::vector<int>& chosen);
+  // Tells the watcher of the pages of `pdf` drawn in another box than the one asked.
+  void WarnOfAbsentBoxes(const std::string& pdf);
   // Whether the document opens with the run's password, asking the user for one (three tries)
   // where the window can; false when it was skipped.
   bool Unlocked(const std::string& pdf);
