@@ -291,7 +291,7 @@ void MakeAbsentBoxesPdf(const std::string& path) {
   WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
                      page + crop + "/TrimBox [10 10 10 10] >>", page + crop + "/TrimBox [-100 -100 -50 -50] >>",
                      page + crop + "/TrimBox [-100 -100 100 150] >>", page + "/CropBox [50 50 50 300] >>",
-                     Stream("", "1 0 0 rg 0 0 300 400 re f 0 1 0 rg 20 20 260 360 re f")});
+                     Stream("", "0 0 1 rg 0 0 300 400 re f 0.5 0 0.5 rg 20 20 260 360 re f")});
 }
 
 void MakeCentreSquarePdf(const std::string& path) {
