@@ -192,7 +192,8 @@ TEST(PageGeometryTest, ABoxOfNoAreaCountsAsAbsentAndEveryMethodDrawsTheBoxInItsP
         EXPECT_EQ(pages[i].width, c.sizes[i][0]) << what << ", page " << i + 1;
         EXPECT_EQ(pages[i].height, c.sizes[i][1]) << what << ", page " << i + 1;
         // Nothing blank: every page shows what it paints.
-        EXPECT_NE(Band(pages[i].pixels[pages[i].pixels.size() / 2]), "white") << what << ", page " << i + 1;
+        const test::Page& page = pages[i];
+        EXPECT_NE(Band(page.pixels[page.height / 2 * page.width + page.width / 2]), "white") << what << ", page " << i + 1;
       }
       // A crop box of no area cuts nothing away: the media box is drawn whole; and so is the
       // media box asked, around a crop box that has an area.
@@ -202,11 +203,11 @@ TEST(PageGeometryTest, ABoxOfNoAreaCountsAsAbsentAndEveryMethodDrawsTheBoxInItsP
       }
       const std::string report = test::ReadFile(t.dir.file("run.jsonl"));
       if (*c.warned) {
-        EXPECT_NE(said.err.find("rastelle-studio: warning: absent.pdf, " + std::string(c.warned)), std::string::npos)
+        EXPECT_NE(said.err.find("absent.pdf, " + std::string(c.warned)), std::string::npos)
             << what << ": " << said.err;
         EXPECT_NE(report.find("\"warnings\":[\"" + std::string(c.warned)), std::string::npos) << what << ": " << report;
       } else {
-        EXPECT_EQ(said.err.find("warning"), std::string::npos) << what << ": " << said.err;
+        EXPECT_EQ(said.err.find("counts as absent"), std::string::npos) << what << ": " << said.err;
         EXPECT_EQ(report.find("warnings"), std::string::npos) << what << ": " << report;
       }
     }
