@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,15 +38,46 @@ constexpr const char* kOutputOption = "-sOutputFile=";
 struct Document {
   int pages = 0;         // 0: Ghostscript will say what is wrong with it
   std::string refused;   // why it is not rendered: a page too large at the resolution, a password
+  std::string boxes;     // PostScript that gives each page the box it is drawn in; empty: Ghostscript's own
 };
 
-Document Inspect(const std::string& path, double dotsPerInch, const std::string& password) {
+std::string NumberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+// Ghostscript chooses a page's box itself from the -dUse...Box arguments, unlike PDF: it takes
+// a box that lies outside the media box, or partly outside the crop box, as it stands, falls
+// back to the media box for one of no area, and leaves out what lies outside the crop box even
+// of the media box asked whole (and of all of it, where the crop box has no area). So its PDF
+// procedures are handed the box ChooseBox gives each page, which Ghostscript then draws, turned
+// as the page says. The name tells them whether to leave out what lies outside the crop box:
+// /MediaBox does, as Ghostscript's own drawing of the media box does. Empty when Ghostscript's
+// own choice is that box on every page.
+std::string BoxesProcedure(const PdfPages& pdf, PageBox asked) {
+  std::string table;
+  bool needed = asked != PageBox::AsDrawn;
+  for (int page = 1; page <= pdf.count(); ++page) {
+    const BoxToDraw box = pdf.boxToDraw(page, asked == PageBox::AsDrawn ? PageBox::Media : asked);
+    needed = needed || box.cropAbsent;
+    const bool cutToCrop = asked == PageBox::AsDrawn && !box.cropAbsent;
+    table += std::string("[/") + (cutToCrop ? "MediaBox" : "DrawnBox") + " [" + NumberText(box.rect.x1) + " " +
+             NumberText(box.rect.y1) + " " + NumberText(box.rect.x2) + " " + NumberText(box.rect.y2) + "]]\n";
+  }
+  if (!needed) return {};
+  return "/RastellePageBoxes [\n" + table + "] def\n"
+         "/newpdf_get_any_box { /Page# get 1 sub RastellePageBoxes exch get aload pop } bind def\n";
+}
+
+Document Inspect(const std::string& path, double dotsPerInch, const std::string& password, PageBox box) {
   Document document;
   try {
     const auto pdf = PdfPages::Open(path, password);
     document.pages = pdf->count();
+    document.boxes = BoxesProcedure(*pdf, box);
     for (int page = 1; page <= document.pages; ++page) {
-      const auto [width, height] = pdf->pageSize(page);
+      const auto [width, height] = pdf->boxSize(page, box == PageBox::AsDrawn ? PageBox::Media : box);
       const double w = width * dotsPerInch / 72, h = height * dotsPerInch / 72;
       if (w * h <= static_cast<double>(kMaxPicturePixels)) continue;
       std::ostringstream why;
@@ -233,7 +265,12 @@ Outcome RenderApart(const Job& job, const Document& document, const std::string&
   Outcome outcome;
   const bool placeable = job.placeable();
   const std::optional<OutputPattern> into = placeable ? std::optional(Into(job, scratch)) : std::nullopt;
-  const std::vector<std::string> args = placeable ? Redirected(job, input, into->text()) : job.args;
+  std::vector<std::string> args = placeable ? Redirected(job, input, into->text()) : job.args;
+  if (!document.boxes.empty()) {
+    const std::string boxes = scratch + "/boxes.ps";
+    std::ofstream(boxes, std::ios::binary) << document.boxes;
+    args.insert(args.end() - 1, {"-f", boxes});
+  }
   const std::string second = scratch + "/second";
   std::error_code ec;
   const std::optional<SplitPlan> plan = fs::create_directory(second, ec) ? PlanSplit(args, document.pages, second)
@@ -520,9 +557,11 @@ bool Finished(const std::string& path) {
 }
 
 Outcome Render(const Job& job, const std::string& input, const std::string& scratch, Session* session, Cancel& cancel) {
-  const Document document = Inspect(input, ResolutionOf(job.args), PasswordOf(job.args));
+  const Document document =
+      Inspect(input, ResolutionOf(job.args), PasswordOf(job.args), PageBoxOfGhostscriptArguments(job.args));
   if (!document.refused.empty()) return Broken(document.refused, {});
-  if (session && job.sessionable() && session->serves(job) && session->mayRead(input) && document.pages >= 1 &&
+  // A session draws the pages in Ghostscript's own boxes.
+  if (session && job.sessionable() && document.boxes.empty() && session->serves(job) && session->mayRead(input) && document.pages >= 1 &&
       document.pages <= kSessionPages && IsPdf(input)) {
     Session::Result r = session->run(input, scratch, DeadlineFor(job.limits, document.pages), cancel);
     const bool whole = r.ok && static_cast<int>(r.pages.size()) == document.pages &&

@@ -42,28 +42,29 @@ void PopplerMessage(const std::string& text, void*) {
   (void)ignored;
 }
 
-poppler::page_box_enum CppBox(PageBox box) {
-  switch (box) {
-    case PageBox::Media:
-      return poppler::media_box;
-    case PageBox::Bleed:
-      return poppler::bleed_box;
-    case PageBox::Trim:
-      return poppler::trim_box;
-    case PageBox::Art:
-      return poppler::art_box;
-    case PageBox::AsDrawn:
-    case PageBox::Crop:
-      break;
-  }
-  return poppler::crop_box;
+BoxRect RectOf(const poppler::page& page, poppler::page_box_enum which) {
+  const poppler::rectf r = page.page_rect(which);
+  return {r.left(), r.top(), r.right(), r.bottom()};
 }
 
-std::pair<double, double> ShownSize(const poppler::page& page, poppler::page_box_enum which = poppler::crop_box) {
-  const poppler::rectf box = page.page_rect(which);
+PageRects RectsOf(const poppler::page& page) {
+  return {RectOf(page, poppler::media_box), RectOf(page, poppler::crop_box), RectOf(page, poppler::bleed_box),
+          RectOf(page, poppler::trim_box), RectOf(page, poppler::art_box)};
+}
+
+bool Sideways(const poppler::page& page) {
   const auto turn = page.orientation();
-  if (turn == poppler::page::landscape || turn == poppler::page::seascape) return {box.height(), box.width()};
-  return {box.width(), box.height()};
+  return turn == poppler::page::landscape || turn == poppler::page::seascape;
+}
+
+std::pair<double, double> ShownSize(const poppler::page& page, const BoxRect& box) {
+  const double width = std::max(0.0, box.width()), height = std::max(0.0, box.height());
+  if (Sideways(page)) return {height, width};
+  return {width, height};
+}
+
+std::pair<double, double> ShownSize(const poppler::page& page, PageBox box = PageBox::Crop) {
+  return ShownSize(page, ChooseBox(RectsOf(page), box).rect);
 }
 
 }  // namespace
@@ -105,32 +106,13 @@ void PreparePoppler() {
 
 namespace {
 
-// The page's box that makes the picture; PDF's own stands in for one the page lacks.
-const PDFRectangle& BoxOf(const Page& page, PageBox box) {
-  switch (box) {
-    case PageBox::Media:
-      return *page.getMediaBox();
-    case PageBox::Bleed:
-      return *page.getBleedBox();
-    case PageBox::Trim:
-      return *page.getTrimBox();
-    case PageBox::Art:
-      return *page.getArtBox();
-    case PageBox::AsDrawn:
-    case PageBox::Crop:
-      break;
-  }
-  return *page.getCropBox();
-}
-
 // Where the box lies in the media box drawn at `dotsPerInch` and turned as the page is shown,
 // in whole pixels from the top left corner.
 struct Slice {
   int x, y, width, height;
 };
-Slice SliceOf(const Page& page, PageBox box, double dotsPerInch) {
+Slice SliceOf(const Page& page, const BoxRect& b, double dotsPerInch) {
   const PDFRectangle& media = *page.getMediaBox();
-  const PDFRectangle& b = BoxOf(page, box);
   const double scale = dotsPerInch / 72;
   // The box's distance from the media box's left and top edges as the page is shown.
   double left = b.x1 - media.x1, top = media.y2 - b.y2, width = b.x2 - b.x1, height = b.y2 - b.y1;
@@ -164,6 +146,10 @@ struct PdfPages::Impl {
   std::unique_ptr<PDFDoc> core;
 
   RenderedPage renderOwnWay(int pageNumber, double dotsPerInch);
+  // Whether the page is drawn as the interface draws it: its crop box, on paper.
+  bool drawnAsUsual(const poppler::page& page) const {
+    return look == PageLook{} && !ChooseBox(RectsOf(page), PageBox::Crop).cropAbsent;
+  }
 
   // The page, refused as render refuses it; `pixels` gets the width and height it renders to.
   std::unique_ptr<poppler::page> pageToRender(int pageNumber, double dotsPerInch,
@@ -201,7 +187,13 @@ std::pair<double, double> PdfPages::pageSize(int pageNumber) const {
 std::pair<double, double> PdfPages::boxSize(int pageNumber, PageBox box) const {
   std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
   if (!page) return {0, 0};
-  return ShownSize(*page, CppBox(box));
+  return ShownSize(*page, box);
+}
+
+BoxToDraw PdfPages::boxToDraw(int pageNumber, PageBox box) const {
+  std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
+  if (!page) return {};
+  return ChooseBox(RectsOf(*page), box);
 }
 
 void PdfPages::setLook(const PageLook& look) { impl_->look = look; }
@@ -210,7 +202,7 @@ const PageLook& PdfPages::look() const { return impl_->look; }
 PageBoxes PdfPages::pageBoxes(int pageNumber) const {
   std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
   if (!page) return {};
-  return {ShownSize(*page), ShownSize(*page, poppler::media_box)};
+  return {ShownSize(*page), ShownSize(*page, PageBox::Media)};
 }
 
 std::unique_ptr<poppler::page> PdfPages::Impl::pageToRender(int pageNumber, double dotsPerInch,
@@ -221,7 +213,7 @@ std::unique_ptr<poppler::page> PdfPages::Impl::pageToRender(int pageNumber, doub
                                 std::to_string(count) + (count == 1 ? " page)" : " pages)"));
   std::unique_ptr<poppler::page> page(document->create_page(pageNumber - 1));
   if (!page) Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + name + " cannot be read");
-  const auto [width, height] = ShownSize(*page, CppBox(look.box));
+  const auto [width, height] = ShownSize(*page, look.box);
   const double area = (width * dotsPerInch / 72.0) * (height * dotsPerInch / 72.0);
   if (!(dotsPerInch > 0) || !std::isfinite(area) || area > kMaxRenderPixels)
     Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " cannot be rendered at " +
@@ -238,14 +230,15 @@ std::uint64_t PdfPages::renderBytes(int pageNumber, double dotsPerInch) const {
   const double row = std::ceil(width * 3 / 4) * 4;  // poppler's rows start on four bytes
   // Drawn its own way the picture is kept, not copied; a transparent one is handed over with
   // its alpha channel as a page of four bytes a pixel.
-  if (impl_->look != PageLook{}) return static_cast<std::uint64_t>(row * height + 5 * width * height);
+  const std::unique_ptr<poppler::page> page(impl_->document->create_page(pageNumber - 1));
+  if (!impl_->drawnAsUsual(*page)) return static_cast<std::uint64_t>(row * height + 5 * width * height);
   return static_cast<std::uint64_t>(2 * row * height + width * height);
 }
 
 RenderedPage PdfPages::render(int pageNumber, double dotsPerInch) const {
   std::pair<double, double> pixels;
   const std::unique_ptr<poppler::page> page = impl_->pageToRender(pageNumber, dotsPerInch, pixels);
-  if (impl_->look != PageLook{}) return impl_->renderOwnWay(pageNumber, dotsPerInch);
+  if (!impl_->drawnAsUsual(*page)) return impl_->renderOwnWay(pageNumber, dotsPerInch);
   poppler::page_renderer renderer;
   renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
   // Three bytes a pixel: poppler's four-byte image takes three times as long for a text page.
@@ -284,10 +277,15 @@ RenderedPage PdfPages::Impl::renderOwnWay(int pageNumber, double dotsPerInch) {
   out.setFontAntialias(true);
   out.setVectorAntialias(true);
   out.startDoc(core.get());
-  const Slice slice = SliceOf(*page, look.box, dotsPerInch);
-  // The media box drawn, the box asked cut from it; what lies outside the crop box stays
-  // unpainted, as viewers and Ghostscript show a page.
-  core->displayPageSlice(&out, pageNumber, dotsPerInch, dotsPerInch, 0, true, true, false, slice.x, slice.y,
+  std::unique_ptr<poppler::page> shown(document->create_page(pageNumber - 1));
+  if (!shown) Raise(Err::InvalidCall, "Page " + std::to_string(pageNumber) + " of " + name + " cannot be read");
+  const BoxToDraw box = ChooseBox(RectsOf(*shown), look.box);
+  const Slice slice = SliceOf(*page, box.rect, dotsPerInch);
+  // The media box drawn, the box asked cut from it. What lies outside the crop box stays
+  // unpainted, as viewers show a page, unless the whole media box is asked (the crop marks and
+  // slug around the page) or the crop box counts as absent.
+  const bool clipToCrop = box.box != PageBox::Media;
+  core->displayPageSlice(&out, pageNumber, dotsPerInch, dotsPerInch, 0, true, clipToCrop, false, slice.x, slice.y,
                          slice.width, slice.height);
   std::shared_ptr<SplashBitmap> bitmap(out.takeBitmap());
   if (!bitmap || !bitmap->getDataPtr())

@@ -54,11 +54,15 @@ class PdfPages {
   // A page's width and height in points (1/72 inch), as it is shown; pages count from 1.
   std::pair<double, double> pageSize(int page) const;
   // The page's crop box (which the page is rendered within) and media box (which Ghostscript
-  // draws), as shown: zero for a page that cannot be read.
+  // draws), as shown: zero for a page that cannot be read. A crop box of no area inside the
+  // media box counts as absent: the media box then.
   PageBoxes pageBoxes(int page) const;
-  // A box's width and height in points as shown (AsDrawn: the crop box), the box PDF puts in
-  // place of one the page lacks; zero for a page that cannot be read.
+  // The width and height in points as shown of the box drawn when `box` is asked (AsDrawn: the
+  // crop box): the box PDF puts in place of one the page lacks, or has of no area (ChooseBox);
+  // zero for a page that cannot be read.
   std::pair<double, double> boxSize(int page, PageBox box) const;
+  // The box drawn when `box` is asked, on the page as it lies in the file (not turned).
+  BoxToDraw boxToDraw(int page, PageBox box) const;
   // How the pages render from now on: the box that makes the picture (AsDrawn: the crop box)
   // and, with a transparent ground, an alpha channel where the page paints nothing.
   void setLook(const PageLook& look);

@@ -203,6 +203,7 @@ class Server {
     if (command == "save") return save(r.at(1), std::stoi(r.at(2)));
     if (command == "size") return size(std::stoi(r.at(1)), r.size() > 2 ? r[2] : std::string());
     if (command == "look") return look(r.at(1), r.at(2));
+    if (command == "boxes") return boxes(r.at(1));
     if (command == "export")
       return exportPages(r.at(1), r.at(2), std::stod(r.at(3)), std::stoi(r.at(4)), r.size() > 5 ? r[5] : "",
                          r.size() > 6 ? r[6] : ".jpg");
@@ -292,6 +293,28 @@ class Server {
       answer.push_back(PointsText(width));
       answer.push_back(PointsText(height));
     }
+    reply(answer);
+  }
+
+  // What is said of the pages whose box `boxName` counts as absent, a text for each: "page 2:
+  // its trim box has no area inside its crop box and counts as absent: the crop box is drawn".
+  void boxes(const std::string& boxName) {
+    const std::optional<PageBox> box = PageBoxFromText(boxName);
+    if (!box) Raise(Err::InvalidCall, "No such page box");
+    finishAhead();
+    // A few lines tell the reader; a thousand would bury the rest of the run.
+    constexpr std::size_t kNotes = 20;
+    Message answer{kOk};
+    int more = 0;
+    for (int page = 1; page <= document_->count(); ++page) {
+      const BoxToDraw drawn = document_->boxToDraw(page, *box);
+      if (drawn.note.empty()) continue;
+      if (answer.size() > kNotes)
+        ++more;
+      else
+        answer.push_back("page " + std::to_string(page) + ": " + drawn.note);
+    }
+    if (more > 0) answer.push_back("and " + std::to_string(more) + (more == 1 ? " page" : " pages") + " more so");
     reply(answer);
   }
 

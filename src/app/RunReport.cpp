@@ -116,6 +116,7 @@ void RunReport::started(const std::string&) {
   files_.clear();
   pages_ = 0;
   error_.clear();
+  warnings_.clear();
 }
 
 void RunReport::written(const std::string& file, int pages) {
@@ -126,6 +127,8 @@ void RunReport::written(const std::string& file, int pages) {
 void RunReport::failed(const std::string& text) {
   if (error_.empty()) error_ = text;  // the first failure is the one that explains the others
 }
+
+void RunReport::warned(const std::string& text) { warnings_.push_back(text); }
 
 void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
   static const char* const kStatus[] = {"converted", "skipped", "stopped"};
@@ -143,6 +146,7 @@ void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
       .add("pages", files_)
       .add("error", WithStandardInputNamed(ctx_, error_))
       .add("seconds", seconds.count());
+  if (!warnings_.empty()) line.add("warnings", warnings_);
   Write(line.text());
 }
 

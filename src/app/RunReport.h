@@ -56,6 +56,8 @@ class RunReport {
   // A file written for the document, holding `pages` pages.
   void written(const std::string& file, int pages);
   void failed(const std::string& text);
+  // Something the document's line tells beside its outcome, such as a page box that counts as absent.
+  void warned(const std::string& text);
   // Writes the document's line. A document that wrote nothing and was not skipped failed.
   void finished(const std::string& pdf, ConvertRun::Outcome outcome);
   // A line of a worker's report, or its tally: written and counted as this run's own.
@@ -78,6 +80,7 @@ class RunReport {
   std::vector<std::string> files_;
   int pages_ = 0;  // in those files
   std::string error_;
+  std::vector<std::string> warnings_;
   RunTotals totals_;
 };
 

@@ -51,6 +51,10 @@ bool ConvertListed(Console& console, Form1& form, RunReport& report, const Comma
     status(Bar(file, files, pdf, pages));
   };
   form.conversion.watcher.pagesRenamed = [&](const std::string& text) { console.line(text, true); };
+  form.conversion.watcher.boxAbsent = [&](const std::string& pdf, const std::string& text) {
+    report.warned(text);
+    console.line("rastelle-studio: warning: " + pdf + ", " + text, true);
+  };
   form.conversion.watcher.nothingToDo = [&](const std::string& text) {
     noted = true;
     noneAsked.emplace(current, text);

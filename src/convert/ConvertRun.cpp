@@ -120,6 +120,7 @@ void ConvertRun::Run() {
     }
     RenderChoices render{output.resolution, output.smooth, pages->chosen, output.lossless, runPassword_, 0, 0, {}};
     render.fitDpi = FitDpi(pdf, pages->chosen);
+    WarnOfAbsentBoxes(pdf);
     render.look = output.look;
     render.bitmapDepth = plan_.KeptBitmapDepth(output, render != RenderChoices{});
     methods_.choose(render);

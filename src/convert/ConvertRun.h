@@ -55,6 +55,8 @@ class ConvertRun {
     // needed or wrong. The window shows a wrong password in a box; a missing one, only its
     // own "Could not create JPG".
     std::function<void(const std::string& pdf, const std::string& why)> notOpened;
+    // Once per page of `pdf` drawn in another box than the one asked, since that counts as absent.
+    std::function<void(const std::string& pdf, const std::string& text)> boxAbsent;
   };
   Watcher watcher;
   // A run at least this long that ends while the user works elsewhere sends a desktop
@@ -118,6 +120,8 @@ class ConvertRun {
   // The resolution that draws the first page `chosen` of `pdf` (the first page when none are)
   // as large as the pixels the choices ask; 0 when they ask for none.
   double FitDpi(const std::string& pdf, const std::vector<int>& chosen);
+  // Tells the watcher of the pages of `pdf` drawn in another box than the one asked.
+  void WarnOfAbsentBoxes(const std::string& pdf);
   // Whether the document opens with the run's password, asking the user for one (three tries)
   // where the window can; false when it was skipped.
   bool Unlocked(const std::string& pdf);

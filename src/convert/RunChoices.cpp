@@ -197,6 +197,19 @@ double ConvertRun::FitDpi(const std::string& pdf, const std::vector<int>& chosen
   return dpi > 0 ? dpi : kBatchResolution;
 }
 
+void ConvertRun::WarnOfAbsentBoxes(const std::string& pdf) {
+  // The media box is always there; the methods' own boxes are drawn as they always were.
+  const PageBox box = output.look.box;
+  if (!watcher.boxAbsent || !ctx_.sys.documents || box == PageBox::AsDrawn || box == PageBox::Media) return;
+  std::vector<std::string> notes;
+  try {
+    notes = ctx_.sys.documents->absentBoxes(pdf, runPassword_, box);
+  } catch (const Failure&) {
+    return;  // the method says what is wrong with the document
+  }
+  for (const std::string& note : notes) watcher.boxAbsent(pdf, note);
+}
+
 int ConvertRun::PageCount(const std::string& pdf) {
   if (const auto known = pageCounts_.find(pdf); known != pageCounts_.end()) return known->second;
   if (!ctx_.sys.documents) return 0;

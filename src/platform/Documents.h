@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/PageLook.h"
 
@@ -19,6 +20,12 @@ class Documents {
   // crop box); pages count from 1. Raises as pageCount does, and for a page it does not have.
   virtual std::pair<double, double> pageSize(const std::string& pdf, const std::string& password, int page,
                                              PageBox box) = 0;
+  // What is said of the pages whose `box` counts as absent (of no area inside the box it lies
+  // in) and which box is drawn instead, a line for each; none where every page has it.
+  virtual std::vector<std::string> absentBoxes(const std::string& /*pdf*/, const std::string& /*password*/,
+                                               PageBox /*box*/) {
+    return {};
+  }
 };
 
 }  // namespace rastelle

@@ -21,9 +21,9 @@ using test::Terminal;
 const char* const kMethods[] = {"ghostscript", "bw", "acrobat", "gflax"};
 
 // Runs the program on `pdf` into a fresh out/ and reads back every page written, in order.
-// `pages`: how many gflax converts, the document's.
+// `pages`: how many gflax converts, the document's; `said` gets what the run printed.
 std::vector<test::Page> Convert(Terminal& t, const std::string& method, std::vector<std::string> options,
-                                const std::string& pdf, ImageFormat format, int pages = 3) {
+                                const std::string& pdf, ImageFormat format, int pages = 3, Outcome* said = nullptr) {
   std::filesystem::remove_all(t.dir.file("out"));
   std::filesystem::create_directories(t.dir.file("out"));
   std::vector<std::string> args = {"--convert", "--method", method, "--page-count", std::to_string(pages), "--output",
@@ -32,6 +32,7 @@ std::vector<test::Page> Convert(Terminal& t, const std::string& method, std::vec
   args.push_back(pdf);
   const Outcome o = t.run(args);
   EXPECT_EQ(o.status, 0) << method << ": " << o.err;
+  if (said) *said = o;
   std::vector<test::Page> written;
   for (const std::string& name : t.outputs()) {
     if (format == ImageFormat::Tiff) {
@@ -112,8 +113,8 @@ TEST(PageGeometryTest, EveryMethodDrawsThePageBoxAsked) {
     int sizes[3][2];     // page 1 (every box), page 2 (only a crop box), page 3 (page 1 turned)
     const char* corner;  // the band in the top left corner of pages 1 and 3
   } const cases[] = {
-      // What lies outside the crop box is never painted, as a viewer shows the page.
-      {"media", {{300, 400}, {300, 400}, {400, 300}}, "white"},
+      // The whole sheet: what lies outside the crop box (crop marks, slug) too.
+      {"media", {{300, 400}, {300, 400}, {400, 300}}, "red"},
       {"crop", {{260, 360}, {260, 360}, {360, 260}}, "green"},
       {"bleed", {{240, 340}, {260, 360}, {340, 240}}, "blue"},
       {"trim", {{220, 320}, {260, 360}, {320, 220}}, "yellow"},
@@ -134,16 +135,83 @@ TEST(PageGeometryTest, EveryMethodDrawsThePageBoxAsked) {
       EXPECT_EQ(Band(pages[0].pixels[3 * pages[0].width + 3]), c.corner) << what;
       EXPECT_EQ(Band(pages[2].pixels[3 * pages[2].width + 3]), c.corner) << what << ", turned";
     }
-    // Without --box each method draws the box it always drew.
+    // Without --box each method draws the box it always drew, the media box without what lies
+    // outside the crop box.
     const bool ghostscript = std::string(method) == "ghostscript" || std::string(method) == "bw";
     const std::vector<test::Page> own =
         Convert(t, method, {"--resolution", "72", "--format", "png"}, "boxes.pdf", ImageFormat::Png);
     ASSERT_EQ(own.size(), 3u) << method;
     EXPECT_EQ(own[0].width, ghostscript ? 300 : 260) << method;
+    if (colour && ghostscript) {
+      EXPECT_EQ(Band(own[0].pixels[3 * own[0].width + 3]), "white") << method;
+    }
   }
   const Outcome o = t.run({"--convert", "--box", "paper", "boxes.pdf"});
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("--box takes media, crop, trim, bleed or art"), std::string::npos) << o.err;
+}
+
+TEST(PageGeometryTest, ABoxOfNoAreaCountsAsAbsentAndEveryMethodDrawsTheBoxInItsPlace) {
+  Terminal t;
+  test::MakeAbsentBoxesPdf(t.dir.file("absent.pdf"));
+  constexpr int kCrop[2] = {260, 360}, kMedia[2] = {300, 400};
+  struct Case {
+    std::vector<std::string> box;
+    bool ownBoxIsMedia;  // the case holds for the methods that draw the media box by themselves
+    int sizes[4][2];     // pages 1 to 4 (see MakeAbsentBoxesPdf)
+    const char* warned;  // a page the terminal and the report name; "" for none
+  } const cases[] = {
+      // A trim box of no area, one outside the media box: the crop box; one partly outside the
+      // crop box: what lies inside it. Page 4 has no trim box, and its crop box no area.
+      {{"--box", "trim"}, false, {{kCrop[0], kCrop[1]}, {kCrop[0], kCrop[1]}, {80, 130}, {kMedia[0], kMedia[1]}},
+       "page 1: its trim box has no area inside its crop box and counts as absent: the crop box is drawn"},
+      {{"--box", "crop"},
+       false,
+       {{kCrop[0], kCrop[1]}, {kCrop[0], kCrop[1]}, {kCrop[0], kCrop[1]}, {kMedia[0], kMedia[1]}},
+       "page 4: its crop box has no area inside its media box and counts as absent: the media box is drawn"},
+      // The methods' own boxes: the crop box of the page renderer's, the media box of Ghostscript's.
+      {{}, false, {{kCrop[0], kCrop[1]}, {kCrop[0], kCrop[1]}, {kCrop[0], kCrop[1]}, {kMedia[0], kMedia[1]}}, ""},
+      {{}, true, {{kMedia[0], kMedia[1]}, {kMedia[0], kMedia[1]}, {kMedia[0], kMedia[1]}, {kMedia[0], kMedia[1]}}, ""},
+      {{"--box", "media"},
+       false,
+       {{kMedia[0], kMedia[1]}, {kMedia[0], kMedia[1]}, {kMedia[0], kMedia[1]}, {kMedia[0], kMedia[1]}},
+       ""},
+  };
+  for (const char* method : kMethods) {
+    const bool ownMedia = std::string(method) == "ghostscript" || std::string(method) == "bw";
+    for (const Case& c : cases) {
+      if (c.box.empty() && c.ownBoxIsMedia != ownMedia) continue;
+      const std::string what = std::string(method) + (c.box.empty() ? " with its own box" : " --box " + c.box[1]);
+      std::vector<std::string> options = {"--resolution", "72", "--format", "png", "--report", "run.jsonl"};
+      options.insert(options.end(), c.box.begin(), c.box.end());
+      std::filesystem::remove(t.dir.file("run.jsonl"));
+      Outcome said;
+      const std::vector<test::Page> pages = Convert(t, method, options, "absent.pdf", ImageFormat::Png, 4, &said);
+      ASSERT_EQ(pages.size(), 4u) << what;
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(pages[i].width, c.sizes[i][0]) << what << ", page " << i + 1;
+        EXPECT_EQ(pages[i].height, c.sizes[i][1]) << what << ", page " << i + 1;
+        // Nothing blank: every page shows what it paints.
+        const test::Page& page = pages[i];
+        EXPECT_NE(Band(page.pixels[page.height / 2 * page.width + page.width / 2]), "white") << what << ", page " << i + 1;
+      }
+      // A crop box of no area cuts nothing away: the media box is drawn whole; and so is the
+      // media box asked, around a crop box that has an area.
+      EXPECT_NE(Band(pages[3].pixels[3 * pages[3].width + 3]), "white") << what << ", page 4";
+      if (c.box.size() == 2 && c.box[1] == "media") {
+        EXPECT_NE(Band(pages[0].pixels[3 * pages[0].width + 3]), "white") << what << ", page 1";
+      }
+      const std::string report = test::ReadFile(t.dir.file("run.jsonl"));
+      if (*c.warned) {
+        EXPECT_NE(said.err.find("absent.pdf, " + std::string(c.warned)), std::string::npos)
+            << what << ": " << said.err;
+        EXPECT_NE(report.find("\"warnings\":[\"" + std::string(c.warned)), std::string::npos) << what << ": " << report;
+      } else {
+        EXPECT_EQ(said.err.find("counts as absent"), std::string::npos) << what << ": " << said.err;
+        EXPECT_EQ(report.find("warnings"), std::string::npos) << what << ": " << report;
+      }
+    }
+  }
 }
 
 TEST(PageGeometryTest, WhatThePageLeavesUnpaintedIsTransparent) {

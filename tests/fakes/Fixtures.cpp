@@ -285,6 +285,15 @@ void MakePageBoxesPdf(const std::string& path) {
                                 "1 1 0 rg 40 40 220 320 re f 0 0 0 rg 60 60 180 280 re f")});
 }
 
+void MakeAbsentBoxesPdf(const std::string& path) {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /MediaBox [0 0 300 400] ";
+  const std::string crop = "/CropBox [20 20 280 380] ";
+  WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+                     page + crop + "/TrimBox [10 10 10 10] >>", page + crop + "/TrimBox [-100 -100 -50 -50] >>",
+                     page + crop + "/TrimBox [-100 -100 100 150] >>", page + "/CropBox [50 50 50 300] >>",
+                     Stream("", "0 0 1 rg 0 0 300 400 re f 0.5 0 0.5 rg 20 20 260 360 re f")});
+}
+
 void MakeCentreSquarePdf(const std::string& path) {
   WriteRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /MediaBox [0 0 300 300] >>",

@@ -60,6 +60,11 @@ void MakeCroppedA4Pdf(const std::string& path);
 // crop box, so its bleed, trim and art boxes are the crop box; page 3 is page 1 shown turned
 // by a quarter clockwise.
 void MakePageBoxesPdf(const std::string& path);
+// Four pages of 300 × 400 points painted blue, their crop box [20 20 280 380] purple (both dark
+// enough to come out black in black and white): a trim box of no area, one outside the media
+// box, one partly outside the crop box; the last page's crop box has no area, and it has no
+// trim box.
+void MakeAbsentBoxesPdf(const std::string& path);
 // A 300 × 300 point page that paints only a blue square of 100 points in its middle.
 void MakeCentreSquarePdf(const std::string& path);
 // Two pages of different shape: 300 × 400 points and 400 × 100 points, each painted grey.

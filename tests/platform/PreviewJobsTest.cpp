@@ -307,6 +307,8 @@ TEST(PreviewJobsTest, EachDrawerDrawsTheBoxAndGroundAskedAndStatesTheFittedSize)
   Drawings w;
   const std::string boxes = w.dir.file("boxes.pdf");
   test::MakePageBoxesPdf(boxes);
+  const std::string absent = w.dir.file("absent.pdf");
+  test::MakeAbsentBoxesPdf(absent);
   for (const Drawer& d : kDrawers) {
     if (d.blackAndWhite) continue;  // black on white paper: no transparent ground
     SCOPED_TRACE(d.what);
@@ -324,11 +326,12 @@ TEST(PreviewJobsTest, EachDrawerDrawsTheBoxAndGroundAskedAndStatesTheFittedSize)
     EXPECT_EQ(media.picture->height, 150);
     EXPECT_EQ(media.outputWidth, 400);
     EXPECT_EQ(media.outputHeight, 300);
-    // Outside the crop box nothing is painted; in the middle the art box is black and opaque.
+    // The whole sheet: the band outside the crop box is painted too; in the middle the art box
+    // is black and opaque.
     const auto alphaAt = [](const Bitmap& page, int x, int y) {
       return page.pixels[page.stride * static_cast<std::size_t>(page.height - 1 - y) + 4 * static_cast<std::size_t>(x) + 3];
     };
-    EXPECT_EQ(alphaAt(*media.picture, 2, 2), 0);
+    EXPECT_EQ(alphaAt(*media.picture, 2, 2), 255);
     EXPECT_EQ(alphaAt(*media.picture, 100, 75), 255);
 
     request.look = {PageBox::Trim, false};
@@ -339,6 +342,17 @@ TEST(PreviewJobsTest, EachDrawerDrawsTheBoxAndGroundAskedAndStatesTheFittedSize)
     EXPECT_EQ(trim.picture->width, 160);  // 320 × 220 points at 36 dpi
     EXPECT_EQ(trim.outputWidth, 100);
     EXPECT_EQ(trim.outputHeight, 69);
+
+    // A trim box of no area counts as absent: the crop box is drawn in its place.
+    request.pdf = absent;
+    request.page = 1;
+    request.fitWidth = request.fitHeight = 0;
+    const PageDrawing none = Draw(w.setup, request);
+    ASSERT_TRUE(none.picture) << none.failure;
+    EXPECT_EQ(none.picture->width, 130);  // 260 × 360 points at 36 dpi
+    EXPECT_EQ(none.picture->height, 180);
+    EXPECT_EQ(none.outputWidth, 260);
+    EXPECT_EQ(none.outputHeight, 360);
   }
 }
 

@@ -25,4 +25,13 @@ std::pair<double, double> RendererDocuments::pageSize(const std::string& pdf, co
   return {*width, *height};
 }
 
+std::vector<std::string> RendererDocuments::absentBoxes(const std::string& pdf, const std::string& password,
+                                                       PageBox box) {
+  const RendererPool::OpenDocument open = pool_->open(pump_, pdf, password);
+  const render::Message answer =
+      open.renderer->ask({"boxes", PageBoxText(box == PageBox::AsDrawn ? PageBox::Crop : box)}, PageTimeLimit(),
+                         NameOf(pdf));
+  return {answer.begin() + (answer.empty() ? 0 : 1), answer.end()};
+}
+
 }  // namespace rastelle

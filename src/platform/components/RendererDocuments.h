@@ -18,6 +18,7 @@ class RendererDocuments : public Documents {
   int pageCount(const std::string& pdf, const std::string& password) override;
   std::pair<double, double> pageSize(const std::string& pdf, const std::string& password, int page,
                                      PageBox box) override;
+  std::vector<std::string> absentBoxes(const std::string& pdf, const std::string& password, PageBox box) override;
 
  private:
   std::shared_ptr<RendererPool> pool_;
