@@ -256,7 +256,8 @@ int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& 
     console.line("rastelle-studio: " + refused, true);
     return kExitUsage;
   }
-  HotFolderQueue queue(ctx, watch, root, OutputInside(ctx, form, root));
+  const std::chrono::milliseconds settle = line.settle ? std::chrono::seconds(*line.settle) : kDefaultSettle;
+  HotFolderQueue queue(ctx, watch, root, OutputInside(ctx, form, root), settle);
   try {
     queue.Start();
   } catch (const Failure& f) {
@@ -265,7 +266,7 @@ int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& 
   }
   if (ReportRefused(ctx, console, line, queue.waitingPaths()) || !OpenReport(ctx, console, line, report)) return kExitUsage;
   reporting = &*report;
-  return ConvertWatched(console, form, *report, line, queue, given);
+  return ConvertWatched(ctx, console, form, *report, line, queue, given);
 }
 
 }  // namespace
