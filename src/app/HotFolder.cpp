@@ -95,7 +95,10 @@ void HotFolderQueue::Offer(const std::string& path, bool found) {
     return;
   }
   const std::optional<FileVersion> version = watch_.version(path);
-  if (!version) return Enqueue(path);  // named at its turn, or passed over as gone
+  if (!version) {
+    if (watch_.kind(path) != EntryKind::Missing) Enqueue(path);  // named at its turn
+    return;
+  }
   // Told again without being written again (a walk after lost changes, a close with nothing
   // written): converted once is enough.
   if (const auto done = converted_.find(path); done != converted_.end() && done->second.version == *version) return;

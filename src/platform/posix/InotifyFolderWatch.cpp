@@ -110,8 +110,7 @@ void InotifyFolderWatch::watch(const std::string& folder) {
   rootWatch_ = -1;
   unreadable_.clear();
   std::set<FolderKey> met;
-  Fd walked(::fcntl(rootFd_.get(), F_DUPFD_CLOEXEC, 0));
-  AddTree(root_, std::move(walked), met);
+  AddTree(root_, Fd(::openat(rootFd_.get(), ".", kFolderOpen)), met);
   if (rootWatch_ < 0) throw FailureFromErrno(ENOTDIR, root_);
 }
 
@@ -181,6 +180,7 @@ void InotifyFolderWatch::AddTree(const std::string& folder, Fd fd, std::set<Fold
     pending_.push_back({Change::Kind::Unreadable, folder, FailureFromErrno(errno, folder).description});
     return;
   }
+  ::rewinddir(entries.get());  // the descriptor's place is shared with the one duplicated
   std::vector<std::string> files, folders;
   while (const dirent* entry = ::readdir(entries.get())) {
     const std::string name = entry->d_name;
@@ -236,7 +236,7 @@ std::vector<FolderWatch::Change> InotifyFolderWatch::next(std::chrono::milliseco
     // Folders made while changes were lost have no watch yet: the whole tree is walked again.
     overflowed_ = false;
     std::set<FolderKey> met;
-    AddTree(root_, Fd(::fcntl(rootFd_.get(), F_DUPFD_CLOEXEC, 0)), met);
+    AddTree(root_, Fd(::openat(rootFd_.get(), ".", kFolderOpen)), met);  // a listing of its own
     pending_.push_back({Change::Kind::Overflowed, root_});
   }
   return std::exchange(pending_, {});
