@@ -30,7 +30,7 @@ _rastelle_studio() {
     --report | --password-file)
       _filedir
       return ;;
-    --quality | --page-count | --pages | -r | --resolution | --scale-to | --size | --page-range | --name | --jobs | --shard)
+    --quality | --page-count | --pages | -r | --resolution | --scale-to | --size | --page-range | --name | --jobs | --shard | --settle)
       return ;;
     -style)
       COMPREPLY=($(compgen -W 'Fusion Windows' -- "$cur"))
@@ -45,7 +45,7 @@ _rastelle_studio() {
     COMPREPLY=($(compgen -W '--convert --method= --quality= --first-page-only --all-pages --page-count=
       --resolution= --output= --beside-source --quiet --use-settings --format=
       --multipage --depth= --threshold --rotate= --scale-to= --size= --box= --transparent --lossless --smooth --page-range= --name= --existing= --mirror --report=
-      --password-file= --jobs= --shard= --watch= --help --version -m -r -o -q -h -V -style -platform' -- "$cur"))
+      --password-file= --jobs= --shard= --watch= --settle= --help --version -m -r -o -q -h -V -style -platform' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

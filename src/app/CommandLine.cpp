@@ -45,6 +45,7 @@ const std::map<std::string, bool> kToolkitOptions = {
     {"-widgetcount", false},   {"-nograb", false},      {"-dograb", false},      {"-sync", false}};
 
 constexpr long kMaxJobs = 1024;
+constexpr long kMaxSettle = 24 * 60 * 60;  // a day: more is surely a slip
 
 CommandLine Refuse(std::string why) {
   CommandLine line;
@@ -158,8 +159,14 @@ std::string UsageText() {
          "                        writing, or moved in), and those there at the start; runs\n"
          "                        until Ctrl-C or SIGTERM. No other files or folders, no\n"
          "                        --shard, --jobs 1 at most; the output folder's files are\n"
-         "                        never taken. PDFs are only read, never moved or removed\n"
+         "                        never taken. PDFs are only read, never moved or removed;\n"
+         "                        no link is followed, and what is no regular file is named\n"
+         "                        and left alone\n"
          "                          --watch ~/Scans --existing skip --mirror -o ~/Scans-images\n"
+         "      --settle=SECONDS  with --watch: take a file whose writer the system cannot\n"
+         "                        tell (another user's) once it stayed unchanged so long\n"
+         "                        (default 2)\n"
+         "                          --settle 10\n"
          "\n"
          "  -h, --help            show this help and exit\n"
          "  -V, --version         show the version and exit\n"
@@ -303,6 +310,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v) || v.empty()) return Refuse("--watch takes a folder");
       if (v == "-") return Refuse("--watch takes a folder, not - (the standard input)");
       line.watch = v;
+    } else if (a == "--settle") {
+      const auto n = value(v) ? WholeNumber(v, 0, kMaxSettle) : std::nullopt;
+      if (!n) return Refuse("--settle takes a whole number of seconds from 0 to " + std::to_string(kMaxSettle));
+      line.settle = static_cast<int>(*n);
     } else if (a == "--worker") {
       line.worker = true;
     } else if (a == "--output") {
@@ -317,7 +328,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                               line.output || line.besideSource || line.quiet || line.format || line.depth ||
                               line.turn || line.fit || line.box || line.transparent || line.existing || line.pageRange || line.nameTemplate || line.report || line.passwordFile || line.multipage ||
                               line.lossless || line.smooth || line.mirror || line.threshold || line.ignoreSettings || line.useSettings ||
-                              line.jobs || line.shard || line.watch;
+                              line.jobs || line.shard || line.watch || line.settle;
   const auto standardInput = std::count(line.inputs.begin(), line.inputs.end(), "-");
   if (!convert) {
     if (convertOptions) return Refuse("conversion options need --convert");
@@ -341,6 +352,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.jobs > 1)
       return Refuse("--watch converts one PDF at a time, as each comes: --jobs cannot be more than 1 with it");
   }
+  if (line.settle && !line.watch) return Refuse("--settle needs --watch: only a watched folder waits for files to settle");
   if (line.inputs.empty() && !line.watch) return Refuse("nothing to convert: give PDF files or folders");
   line.mode = CommandLine::Mode::Convert;
   line.args = args;

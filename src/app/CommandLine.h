@@ -52,6 +52,8 @@ struct CommandLine {
   // A folder watched: every PDF that comes into its tree converted once it is whole, until
   // the program is stopped.
   std::optional<std::string> watch;
+  // How long, in seconds, a watched file whose writer the system cannot tell must stay unchanged.
+  std::optional<int> settle;
   // A copy started by a run to convert the documents it is fed on its standard input.
   bool worker = false;
   std::vector<std::string> args;  // as given, for the workers

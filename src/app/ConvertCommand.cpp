@@ -293,7 +293,8 @@ int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& 
   // The documents at hand are known only once the watch has started, after the output folder
   // is made: the refusals that need none come first.
   if (ReportRefused(ctx, console, line, {}, form.conversion) || !OutputFolderMade(ctx, console, line)) return kExitUsage;
-  HotFolderQueue queue(ctx, watch, root, OutputInside(ctx, form, root));
+  const std::chrono::milliseconds settle = line.settle ? std::chrono::seconds(*line.settle) : kDefaultSettle;
+  HotFolderQueue queue(ctx, watch, root, OutputInside(ctx, form, root), settle);
   try {
     queue.Start();
   } catch (const Failure& f) {
@@ -302,7 +303,7 @@ int WatchFolder(Context& ctx, Console& console, Form1& form, const CommandLine& 
   }
   if (ReportRefused(ctx, console, line, queue.waitingPaths(), form.conversion) || !OpenReport(ctx, console, line, report)) return kExitUsage;
   reporting = &*report;
-  return ConvertWatched(console, form, *report, line, queue, given);
+  return ConvertWatched(ctx, console, form, *report, line, queue, given);
 }
 
 }  // namespace

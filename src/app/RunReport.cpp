@@ -117,6 +117,8 @@ void RunReport::started(const std::string&) {
   pages_ = 0;
   error_.clear();
   warnings_.clear();
+  replaced_ = false;
+  removed_.clear();
 }
 
 void RunReport::written(const std::string& file, int pages) {
@@ -130,11 +132,17 @@ void RunReport::failed(const std::string& text) {
 
 void RunReport::warned(const std::string& text) { warnings_.push_back(text); }
 
+void RunReport::replaced(const std::string& text) {
+  replaced_ = true;
+  error_ = text;
+}
+
 void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
   static const char* const kStatus[] = {"converted", "skipped", "stopped"};
   std::string status = kStatus[static_cast<int>(outcome)];
   if (outcome == ConvertRun::Outcome::Converted && (!error_.empty() || files_.empty())) status = "failed";
   if (status == "failed" && error_.empty()) error_ = "no page was written";
+  if (replaced_ && outcome == ConvertRun::Outcome::Converted) status = "replaced";
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start_;
   std::uint64_t bytes = 0;
   for (const std::string& file : files_) bytes += ctx_.sys.files.size(file);
@@ -144,8 +152,9 @@ void RunReport::finished(const std::string& pdf, ConvertRun::Outcome outcome) {
   line.add("input", WithStandardInputNamed(ctx_, pdf))
       .add("status", status)
       .add("pages", files_)
-      .add("error", WithStandardInputNamed(ctx_, error_))
-      .add("seconds", seconds.count());
+      .add("error", WithStandardInputNamed(ctx_, error_));
+  if (!removed_.empty()) line.add("removed", removed_);
+  line.add("seconds", seconds.count());
   if (!warnings_.empty()) line.add("warnings", warnings_);
   Write(line.text());
 }

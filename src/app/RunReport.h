@@ -58,6 +58,13 @@ class RunReport {
   void failed(const std::string& text);
   // Something the document's line tells beside its outcome, such as a page box that counts as absent.
   void warned(const std::string& text);
+  // The document was written again while it was converted: its pages are of a version that
+  // is gone, and `text` says so.
+  void replaced(const std::string& text);
+  // Files of the document's earlier version removed, named in its line.
+  void removed(const std::vector<std::string>& files) { removed_ = files; }
+  // The files written for the document so far.
+  const std::vector<std::string>& writtenFiles() const { return files_; }
   // Writes the document's line. A document that wrote nothing and was not skipped failed.
   void finished(const std::string& pdf, ConvertRun::Outcome outcome);
   // A line of a worker's report, or its tally: written and counted as this run's own.
@@ -81,6 +88,8 @@ class RunReport {
   int pages_ = 0;  // in those files
   std::string error_;
   std::vector<std::string> warnings_;
+  bool replaced_ = false;
+  std::vector<std::string> removed_;
   RunTotals totals_;
 };
 

@@ -24,7 +24,8 @@ std::string Bar(int file, int files, const std::string& pdf, int pages) {
 }  // namespace
 
 bool ConvertListed(Console& console, Form1& form, RunReport& report, const CommandLine& line,
-                   const std::function<std::pair<int, int>(int)>& number) {
+                   const std::function<std::pair<int, int>(int)>& number,
+                   const std::function<void(const std::string& pdf)>& beforeLine) {
   std::map<std::string, int> pagesWritten;
   std::set<std::string> skipped;
   std::map<std::string, std::string> noneAsked;  // gave none of the pages asked for, and what was said
@@ -79,6 +80,7 @@ bool ConvertListed(Console& console, Form1& form, RunReport& report, const Comma
     current.clear();
     if (console.said("Could not create JPG on " + pdf)) report.failed("Could not create JPG on " + pdf);
     if (console.said(pdf + ": not a regular file")) report.failed("not a regular file");
+    if (beforeLine) beforeLine(pdf);
     report.finished(pdf, outcome);
   };
   console.whenStopped([&] {

@@ -13,8 +13,11 @@
 
 namespace rastelle {
 
-// `number` gives a listed file's place in the whole run ("3/50"). False when a document failed.
+// `number` gives a listed file's place in the whole run ("3/50"); `beforeLine`, when given, is
+// told of each document that ends, before its report line is written. False when a document
+// failed.
 bool ConvertListed(Console& console, Form1& form, RunReport& report, const CommandLine& line,
-                   const std::function<std::pair<int, int>(int)>& number);
+                   const std::function<std::pair<int, int>(int)>& number,
+                   const std::function<void(const std::string& pdf)>& beforeLine = {});
 
 }  // namespace rastelle

@@ -127,7 +127,7 @@ void ConvertRun::Run() {
     ctx_.JpgCreated = false;
     for (const Method& m : methods) {
       if (!g.test(m.testLine, [&] { return m.button.value(); })) continue;
-      g.step(m.callLine, [&] { (methods_.*m.convert)(pdf); });
+      g.step(m.callLine, [&] { (methods_.*m.convert)(SourceOf(pdf)); });
       break;
     }
     if (i < files && !stopping_) methods_.ExpectNext(Upcoming(i + 1));
@@ -191,7 +191,7 @@ void ConvertRun::ShowProgress(int file, double partDone) {
 bool ConvertRun::RefusedAsNoFile(const std::string& pdf) {
   FileKind kind = FileKind::Missing;
   try {
-    kind = ctx_.sys.files.kind(pdf);
+    kind = ctx_.sys.files.kind(SourceOf(pdf));
   } catch (const Failure&) {
   }
   // A missing file goes on to the method, which reports it as it always has.

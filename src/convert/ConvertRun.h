@@ -59,6 +59,9 @@ class ConvertRun {
     std::function<void(const std::string& pdf, const std::string& text)> boxAbsent;
   };
   Watcher watcher;
+  // Where a listed document's bytes are read from, when not from its own path (a private
+  // copy of it); its pages are named and placed after the listed path all the same.
+  std::function<std::string(const std::string& pdf)> readFrom;
   // A run at least this long that ends while the user works elsewhere sends a desktop
   // notification.
   std::chrono::steady_clock::duration notifyAfter = std::chrono::seconds(10);
@@ -162,6 +165,8 @@ class ConvertRun {
   // A listed path that names something other than a file (a pipe, a device, a folder) is
   // said and skipped: reading it would never end.
   bool RefusedAsNoFile(const std::string& pdf);
+  // The file a listed document is read from.
+  std::string SourceOf(const std::string& pdf) const { return readFrom ? readFrom(pdf) : pdf; }
   Context& ctx_;
   ConversionControls c_;
   PagePlan plan_;

@@ -187,7 +187,7 @@ double ConvertRun::FitDpi(const std::string& pdf, const std::vector<int>& chosen
   if (!output.fit) return 0;
   std::pair<double, double> points{0, 0};
   if (ctx_.sys.documents) try {
-      points = ctx_.sys.documents->pageSize(pdf, runPassword_, chosen.empty() ? 1 : chosen.front(),
+      points = ctx_.sys.documents->pageSize(SourceOf(pdf), runPassword_, chosen.empty() ? 1 : chosen.front(),
                                             plan_.DrawnBox(output));
     } catch (const Failure&) {
       // The method says what is wrong with the document.
@@ -213,7 +213,7 @@ void ConvertRun::WarnOfAbsentBoxes(const std::string& pdf) {
 int ConvertRun::PageCount(const std::string& pdf) {
   if (const auto known = pageCounts_.find(pdf); known != pageCounts_.end()) return known->second;
   if (!ctx_.sys.documents) return 0;
-  return pageCounts_[pdf] = ctx_.sys.documents->pageCount(pdf, runPassword_);
+  return pageCounts_[pdf] = ctx_.sys.documents->pageCount(SourceOf(pdf), runPassword_);
 }
 
 bool ConvertRun::Unlocked(const std::string& pdf) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "fakes/Bitmaps.h"
 #include "fakes/Fixtures.h"
 #include "fakes/TestEnvironment.h"
+#include "platform/posix/PosixFiles.h"
 
 namespace rastelle {
 namespace {
@@ -29,22 +32,58 @@ using namespace test;  // the terminal, its outcomes and reports, the process an
 namespace fs = std::filesystem;
 using Kind = FolderWatch::Change::Kind;
 
-// A watch that tells what the test says and holds open for writing what the test says.
+// A watch that tells what the test says, walks the tree as the real one does (no link
+// followed, each folder's files in name order before its folders), and holds open for
+// writing what the test says.
 class ScriptedWatch : public FolderWatch {
  public:
-  void watch(const std::string& folder) override { watched = folder; }
+  void watch(const std::string& folder) override {
+    watched = folder;
+    Walk(folder);
+  }
   std::vector<Change> next(std::chrono::milliseconds) override { return std::exchange(told, {}); }
-  bool beingWritten(const std::string& path) override { return open.contains(path); }
+  Writing beingWritten(const std::string& path) override {
+    return open.contains(path) ? Writing::Yes : unknown.contains(path) ? Writing::Unknown : Writing::No;
+  }
+  EntryKind kind(const std::string& path) override {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return EntryKind::Missing;
+    if (S_ISREG(st.st_mode)) return EntryKind::Regular;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    if (S_ISFIFO(st.st_mode)) return EntryKind::Pipe;
+    if (S_ISLNK(st.st_mode)) return fs::is_directory(path) ? EntryKind::LinkToFolder : EntryKind::Link;
+    return EntryKind::Device;
+  }
   std::optional<FileVersion> version(const std::string& path) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileVersion{st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size),
+                       st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec,
                        st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+  }
+  Taken take(const std::string& path, const std::string& copy) override {
+    Taken taken;
+    taken.kind = kind(path);
+    if (taken.kind != EntryKind::Regular) return taken;
+    taken.version = changing.contains(path) ? std::nullopt : version(path);
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    const std::string bytes = ReadFile(copy);
+    taken.tail = bytes.substr(bytes.size() > 1024 ? bytes.size() - 1024 : 0);
+    return taken;
+  }
+  void Walk(const std::string& folder) {
+    std::vector<std::string> files, folders;
+    for (const auto& e : fs::directory_iterator(folder))
+      (e.is_directory() && !e.is_symlink() ? folders : files).push_back(e.path().string());
+    std::sort(files.begin(), files.end(), NaturalLess);
+    std::sort(folders.begin(), folders.end(), NaturalLess);
+    for (const std::string& file : files) told.push_back({Change::Kind::Found, file});
+    for (const std::string& inner : folders) Walk(inner);
   }
 
   std::string watched;
   std::vector<Change> told;
-  std::set<std::string> open;
+  std::set<std::string> open, unknown, changing;
 };
 
 struct WatchedTree {
@@ -52,17 +91,25 @@ struct WatchedTree {
   TempDir dir;
   ScriptedWatch watch;
   std::string in = dir.file("in");
-  WatchedTree() { fs::create_directories(in); }
+  WatchedTree() {
+    fs::create_directories(in);
+    s.env.temp = dir.file("work");
+    fs::create_directories(s.env.temp);
+  }
   std::string put(const std::string& name, const std::string& bytes = "%PDF-1.4\n") const {
     fs::create_directories(fs::path(in + "/" + name).parent_path());
     dir.write("in/" + name, bytes);
     return in + "/" + name;
   }
-  // Every document the queue hands out now, as "path|foundIn" ("path gone" when removed).
+  // Every document the queue hands out now, as "path|foundIn" ("path gone" when removed,
+  // "path: what" when left alone).
   static std::vector<std::string> Drain(HotFolderQueue& queue) {
     std::vector<std::string> turns;
     while (const auto document = queue.Next())
-      turns.push_back(document->path + (document->gone ? " gone" : "|" + document->foundIn));
+      turns.push_back(document->path + (document->gone                ? " gone"
+                                        : !document->leftAlone.empty() ? ": " + document->leftAlone
+                                        : !document->unreadable.empty() ? ": unreadable"
+                                                                        : "|" + document->foundIn));
     return turns;
   }
 };
@@ -145,7 +192,9 @@ TEST(HotFolderQueueTest, EachDocumentComesOnceForEachTimeItWasWritten) {
   // A folder moved in whole, one document of it removed before its turn; no PDF, no document.
   const std::string d = t.put("new/deep/d.pdf"), e = t.put("new/e.pdf");
   t.put("new/readme.txt");
-  t.watch.told = {{Kind::FolderMade, t.in + "/new"}, {Kind::Written, t.in + "/new/readme.txt"}};
+  t.watch.told = {{Kind::FolderMade, t.in + "/new"}};
+  t.watch.Walk(t.in + "/new");
+  t.watch.told.push_back({Kind::Written, t.in + "/new/readme.txt"});
   queue.Take(std::chrono::milliseconds(0));
   EXPECT_EQ(queue.waitingPaths(), (std::vector<std::string>{e, d}));
   fs::remove(d);
@@ -158,6 +207,85 @@ TEST(HotFolderQueueTest, EachDocumentComesOnceForEachTimeItWasWritten) {
 
   t.watch.told = {{Kind::Gone, t.in}};
   EXPECT_EQ(queue.Take(std::chrono::milliseconds(0)), HotFolderQueue::Heard::FolderGone);
+}
+
+// A file whose writer the system cannot tell (another user's) is taken once it stayed
+// unchanged for the settle time, the wait starting again whenever it changes; one that does
+// not end as a PDF does waits longer for the rest of it, and is then taken as unfinished.
+// The wait is the time to the first file that may settle, never a look again and again.
+TEST(HotFolderQueueTest, AFileWhoseWriterCannotBeToldIsTakenOnceItSettled) {
+  WatchedTree t;
+  auto now = std::chrono::steady_clock::time_point{};
+  using std::chrono::milliseconds;
+  HotFolderQueue queue(t.s.ctx, t.watch, t.in, {}, std::chrono::seconds(2), [&] { return now; });
+  queue.Start();
+  EXPECT_FALSE(queue.untilSettled());
+  const std::string whole = "%PDF-1.4\n% pages\n%%EOF\n", cut = "%PDF-1.4\n% pa";
+  const std::string a = t.put("a.pdf", cut), b = t.put("b.pdf", cut);
+  t.watch.unknown = {a, b};
+  t.watch.told = {{Kind::Written, a}, {Kind::Written, b}};
+  queue.Take(milliseconds(0));
+  EXPECT_TRUE(WatchedTree::Drain(queue).empty()) << "taken at once";
+  EXPECT_EQ(queue.untilSettled(), milliseconds(2000));
+
+  now += milliseconds(1500);
+  t.put("a.pdf", whole);  // the rest, with no close told
+  queue.Take(milliseconds(0));
+  EXPECT_TRUE(WatchedTree::Drain(queue).empty());
+  EXPECT_EQ(queue.untilSettled(), milliseconds(500)) << "b settles first";
+
+  // b settled but stops short of a PDF's end: it waits for the rest; a settles whole.
+  now += milliseconds(500);
+  queue.Take(milliseconds(0));
+  EXPECT_TRUE(WatchedTree::Drain(queue).empty());
+  now += milliseconds(1500);
+  queue.Take(milliseconds(0));
+  EXPECT_EQ(WatchedTree::Drain(queue), std::vector<std::string>{a + "|"});
+  EXPECT_GT(queue.untilSettled(), milliseconds(2000));
+
+  // Changed while it was copied: not taken, it settles again.
+  t.put("b.pdf", cut + "ges\n");
+  t.watch.changing = {b};
+  now += milliseconds(2000);
+  queue.Take(milliseconds(0));
+  now += milliseconds(2000);
+  queue.Take(milliseconds(0));
+  EXPECT_TRUE(WatchedTree::Drain(queue).empty());
+  t.watch.changing.clear();
+  EXPECT_EQ(queue.untilSettled(), milliseconds(2000));
+  now += milliseconds(2000);
+  queue.Take(milliseconds(0));
+  EXPECT_TRUE(WatchedTree::Drain(queue).empty()) << "still cut short";
+
+  // Never finished: taken in the end, as unfinished.
+  now += milliseconds(60'000);
+  queue.Take(milliseconds(0));
+  const auto unfinished = queue.Next();
+  ASSERT_TRUE(unfinished);
+  EXPECT_EQ(unfinished->path, b);
+  EXPECT_TRUE(unfinished->unfinished);
+  EXPECT_FALSE(queue.untilSettled());
+}
+
+// A link, a linked folder and a pipe are each named once, whenever they are told, and left
+// alone; a link that is no PDF's name is not named, a link to a folder whatever its name.
+TEST(HotFolderQueueTest, LinksAndWhatIsNoRegularFileAreNamedOnceAndLeftAlone) {
+  WatchedTree t;
+  fs::create_directories(t.dir.file("private"));
+  t.dir.write("private/secret.pdf", "%PDF");
+  fs::create_symlink(t.dir.file("private/secret.pdf"), t.in + "/m.pdf");
+  fs::create_symlink(t.dir.file("private/secret.pdf"), t.in + "/m.txt");
+  fs::create_symlink(t.dir.file("private"), t.in + "/shared");
+  ASSERT_EQ(::mkfifo((t.in + "/f.pdf").c_str(), 0644), 0);
+  HotFolderQueue queue(t.s.ctx, t.watch, t.in);
+  queue.Start();
+  EXPECT_EQ(WatchedTree::Drain(queue),
+            (std::vector<std::string>{t.in + "/f.pdf: a named pipe (FIFO)", t.in + "/m.pdf: a symbolic link",
+                                      t.in + "/shared: a symbolic link to a folder"}));
+  t.watch.told = {{Kind::Overflowed, t.in}};
+  t.watch.Walk(t.in);
+  queue.Take(std::chrono::milliseconds(0));
+  EXPECT_TRUE(WatchedTree::Drain(queue).empty()) << "named again";
 }
 
 // ---- The program watching a real folder.
@@ -324,6 +452,93 @@ TEST(HotFolderTest, AStoppedWatchStartedAgainWithSkipConvertsOnlyWhatItMissed) {
   for (const auto& [image, time] : before)
     EXPECT_EQ(fs::last_write_time(t.images + "/" + image), time) << image << " was written again";
   EXPECT_EQ(t.images_().size(), 3u + 30 + 3);
+}
+
+// What a drop folder's other users can put into it that is no regular file of the tree: each
+// is named on the terminal and in the report and left alone, as it comes and when the watch
+// starts again; nothing of what a link leads to is read, and a folder a link leads to is
+// never watched.
+struct LeftAloneCase {
+  const char* name;
+  void (*make)(Watching& t);
+  const char* entry;  // below the watched folder
+  const char* said;
+};
+
+class LeftAloneTest : public ::testing::TestWithParam<LeftAloneCase> {};
+
+TEST_P(LeftAloneTest, IsNamedAndLeftAlone) {
+  const LeftAloneCase& c = GetParam();
+  Watching t;
+  fs::create_directories(t.dir.file("private"));
+  t.dir.write("private/secret.pdf", t.one);
+  t.startWatch({"--report", "run.jsonl"});
+  c.make(t);
+  // Written into the folder a link leads to, after the link came.
+  t.dir.write("private/later.pdf", t.one);
+  t.drop("marker.pdf");
+  const std::string entry = t.in + "/" + c.entry, line = "{\"input\":\"" + entry + "\",\"status\":\"skipped\"";
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return t.converted("marker.pdf"); })) << t.said();
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return t.report().find(line) != std::string::npos; }))
+      << t.report();
+  EXPECT_NE(t.report().find(std::string(c.said) + ", left alone"), std::string::npos) << t.report();
+  EXPECT_NE(t.said().find(std::string(c.entry) + ": " + c.said + ", left alone"), std::string::npos) << t.said();
+  t.stop();
+  // Found there at the start.
+  t.startWatch({"--report", "again.jsonl"}, "again");
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return t.report("again.jsonl").find(line) != std::string::npos; }))
+      << t.said("again");
+  t.stop(SIGTERM, "again");
+  EXPECT_EQ(t.images_(), std::vector<std::string>{"marker-001.bmp"}) << "only the marker converted";
+  EXPECT_EQ(t.report().find("later.pdf"), std::string::npos) << t.report();
+  EXPECT_EQ(t.report().find("secret"), std::string::npos) << t.report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotFolderTest, LeftAloneTest,
+    ::testing::Values(
+        LeftAloneCase{"LinkToAFileOutside",
+                      [](Watching& t) { fs::create_symlink(t.dir.file("private/secret.pdf"), t.in + "/m.pdf"); },
+                      "m.pdf", "a symbolic link"},
+        LeftAloneCase{"LinkedFolderMovedIn",
+                      [](Watching& t) {
+                        fs::create_symlink(t.dir.file("private"), t.dir.file("shared"));
+                        fs::rename(t.dir.file("shared"), t.in + "/shared");
+                      },
+                      "shared", "a symbolic link to a folder"},
+        LeftAloneCase{"NamedPipe", [](Watching& t) { ASSERT_EQ(::mkfifo((t.in + "/f.pdf").c_str(), 0644), 0); },
+                      "f.pdf", "a named pipe (FIFO)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A new version of a document the watch converted replaces every page of it, whatever
+// --existing says of files there before the watch; the pages of the old version the new one
+// lacks are removed and named, and nothing else: the PDF and a file the watch did not write
+// stay.
+TEST(HotFolderTest, ANewVersionReplacesEveryPageAndRemovesThoseItLacks) {
+  Watching t;
+  ASSERT_TRUE(MakePdf(t.dir.file("three.pdf"), 3));
+  ASSERT_TRUE(MakePdf(t.dir.file("two.pdf"), 2));
+  fs::create_directories(t.images);
+  t.dir.write("in/images/doc-004.bmp", "not written by the watch");
+  t.startWatch({"--existing", "skip", "--report", "run.jsonl"});
+  fs::copy_file(t.dir.file("three.pdf"), t.dir.file("doc.pdf"));
+  fs::rename(t.dir.file("doc.pdf"), t.in + "/doc.pdf");
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return ReportLines(t.report(), "converted") == 1; })) << t.said();
+  const auto first = fs::last_write_time(t.images + "/doc-001.bmp");
+  fs::copy_file(t.dir.file("two.pdf"), t.dir.file("doc.pdf"));
+  fs::rename(t.dir.file("doc.pdf"), t.in + "/doc.pdf");
+  ASSERT_TRUE(Within(std::chrono::seconds(60), [&] { return ReportLines(t.report(), "converted") == 2; })) << t.said();
+  const Outcome o = t.stop();
+  const std::string report = t.report();
+  EXPECT_EQ(ReportLines(report, "skipped"), 0) << report;
+  EXPECT_NE(report.find("\"removed\":[\"" + t.images + "/doc-003.bmp\"]"), std::string::npos) << report;
+  EXPECT_NE(o.err.find("doc-003.bmp of its earlier version removed"), std::string::npos) << o.err;
+  std::vector<std::string> images = t.images_();
+  std::sort(images.begin(), images.end());
+  EXPECT_EQ(images, (std::vector<std::string>{"doc-001.bmp", "doc-002.bmp", "doc-004.bmp"}));
+  EXPECT_NE(fs::last_write_time(t.images + "/doc-001.bmp"), first) << "page 1 kept of the old version";
+  EXPECT_EQ(ReadFile(t.images + "/doc-004.bmp"), "not written by the watch");
+  EXPECT_EQ(ReadFile(t.in + "/doc.pdf"), ReadFile(t.dir.file("two.pdf")));
 }
 
 // What cannot be watched is said as a usage error, before anything is converted.
