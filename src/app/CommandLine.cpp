@@ -171,8 +171,9 @@ std::string UsageText() {
          "  -h, --help            show this help and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"
-         "Exit status: 0 every file converted, 1 a file failed or an error was reported,\n"
-         "2 wrong usage, 130 stopped with Ctrl-C, 143 by SIGTERM, 129 by SIGHUP.\n"
+         "Exit status: 0 every file converted, 1 a file failed, a folder could not be read or\n"
+         "an error was reported, 2 wrong usage, 130 stopped with Ctrl-C, 143 by SIGTERM,\n"
+         "129 by SIGHUP.\n"
          "See rastelle-studio(1) for each method's page names and resolution.\n";
 }
 
