@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "app/Terminal.h"
@@ -25,6 +26,8 @@ struct LongRun {
   int jobs;
   const char* pageTail;  // what follows a document's name in the name of its first page
 };
+
+void PrintTo(const LongRun& run, std::ostream* os) { *os << run.method << " with --jobs " << run.jobs; }
 
 std::string DocumentName(int n) {
   char name[8];
