@@ -21,18 +21,6 @@ using test::ScopedEnv;
 using test::Terminal;
 namespace fs = std::filesystem;
 
-// The run, or its status is that of the kill that ended it: a watch that is not refused
-// would go on.
-Outcome RunOrStop(Terminal& t, const std::vector<std::string>& args) {
-  const pid_t run = t.start(args);
-  std::optional<int> status = WaitForExitUntil(run, std::chrono::steady_clock::now() + std::chrono::seconds(60));
-  if (!status) {
-    ::kill(run, SIGKILL);
-    status = WaitForExit(run);
-  }
-  return {*status, test::ReadFile(t.dir.file("run.out")), test::ReadFile(t.dir.file("run.err"))};
-}
-
 // A run refused for its choices writes nothing, not even the output folder it was to make.
 TEST(CommandLineTest, ARefusedRunMakesNoOutputFolder) {
   Terminal t;
@@ -58,7 +46,7 @@ TEST(CommandLineTest, ARefusedRunMakesNoOutputFolder) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     std::vector<std::string> args{"--convert", "-m", "gflax", "--resolution", "10", "-o", "made/deeper"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome o = RunOrStop(t, args);
+    const Outcome o = t.runWithinAMinute(args);
     EXPECT_EQ(o.status, 2) << o.err;
     EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(t.dir.file("made"))) << o.err;

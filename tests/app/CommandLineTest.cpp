@@ -530,17 +530,6 @@ pid_t WriteToPipe(const std::string& fifo, const std::string& text, bool endless
   return writer;
 }
 
-// The run within a minute, or its status is that of the kill that ended it.
-Outcome RunWithin(Terminal& t, const std::vector<std::string>& args) {
-  const pid_t run = t.start(args);
-  std::optional<int> status = WaitForExitUntil(run, std::chrono::steady_clock::now() + std::chrono::seconds(60));
-  if (!status) {
-    ::kill(run, SIGKILL);
-    status = WaitForExit(run);
-  }
-  return {*status, test::ReadFile(t.dir.file("run.out")), test::ReadFile(t.dir.file("run.err"))};
-}
-
 // A password file is read no further than a password goes, whatever it is: what cannot be a
 // password is refused by the file's name and the reason, as a usage error.
 TEST(CommandLineTest, APasswordFileIsReadNoFurtherThanAPasswordGoes) {
@@ -570,7 +559,7 @@ TEST(CommandLineTest, APasswordFileIsReadNoFurtherThanAPasswordGoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const pid_t writer = c.file == "endless" ? WriteToPipe(t.dir.file(c.file), "aaaaaaaa", true) : -1;
-    const Outcome o = RunWithin(t, {"--convert", "--method", "gflax", "--resolution", "20", "--password-file", c.file,
+    const Outcome o = t.runWithinAMinute({"--convert", "--method", "gflax", "--resolution", "20", "--password-file", c.file,
                                     "--output", "out", "open.pdf"});
     if (writer > 0) {
       ::kill(writer, SIGKILL);
@@ -594,7 +583,7 @@ TEST(CommandLineTest, APasswordFromAPipeOpensTheDocumentsOfEveryJob) {
     ASSERT_TRUE(test::MakeEncryptedPdf(t.dir.file(name), 1, "from a pipe"));
   ASSERT_EQ(::mkfifo(t.dir.file("pipe").c_str(), 0600), 0);
   const pid_t writer = WriteToPipe(t.dir.file("pipe"), "from a pipe\n", false);
-  const Outcome o = RunWithin(t, {"--convert", "--jobs", "2", "--method", "gflax", "--resolution", "20",
+  const Outcome o = t.runWithinAMinute({"--convert", "--jobs", "2", "--method", "gflax", "--resolution", "20",
                                   "--password-file", "pipe", "--output", "out", "one.pdf", "two.pdf", "three.pdf"});
   ::kill(writer, SIGKILL);
   WaitForExit(writer);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +71,17 @@ struct Terminal {
     return o;
   }
   Outcome run(const std::vector<std::string>& args) { return finish(start(args)); }
+  // The run within a minute, or its status is that of the kill that ended it: a run that
+  // should have been refused but goes on (a watch, a pipe read for ever) fails its test.
+  Outcome runWithinAMinute(const std::vector<std::string>& args) {
+    const pid_t pid = start(args);
+    std::optional<int> status = WaitForExitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    if (!status) {
+      ::kill(pid, SIGKILL);
+      status = WaitForExit(pid);
+    }
+    return {*status, ReadFile(dir.file("run.out")), ReadFile(dir.file("run.err"))};
+  }
   std::vector<std::string> outputs() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
