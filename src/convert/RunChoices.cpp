@@ -203,7 +203,7 @@ void ConvertRun::WarnOfAbsentBoxes(const std::string& pdf) {
   if (!watcher.boxAbsent || !ctx_.sys.documents || box == PageBox::AsDrawn || box == PageBox::Media) return;
   std::vector<std::string> notes;
   try {
-    notes = ctx_.sys.documents->absentBoxes(pdf, runPassword_, box);
+    notes = ctx_.sys.documents->absentBoxes(SourceOf(pdf), runPassword_, box);
   } catch (const Failure&) {
     return;  // the method says what is wrong with the document
   }

@@ -58,25 +58,31 @@ std::string WithAsciiLookalikes(std::string_view text) {
   return out;
 }
 
-// The pattern as every folder that ignores case or normalises names sees it alike.
-std::string FoldedAsFoldersMay(std::string_view pattern) {
-  const std::string text = WithAsciiLookalikes(pattern);
-  std::string folded;
+// `text` with each longest run of characters that `inRun` takes replaced by what `rewrite`
+// makes of it; the characters between runs stay as they are.
+template <typename InRun, typename Rewrite>
+std::string WithRunsRewritten(std::string_view text, InRun inRun, Rewrite rewrite) {
+  std::string out;
   for (std::size_t at = 0; at < text.size();) {
-    if (!IsWordPart(text[at])) {
-      folded += text[at++];
+    if (!inRun(text[at])) {
+      out += text[at++];
       continue;
     }
     const std::size_t start = at;
-    while (at < text.size() && IsWordPart(text[at])) ++at;
-    const std::string_view word = std::string_view(text).substr(start, at - start);
-    if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-      folded += kFoldedWord;
-      continue;
-    }
-    folded += LowerAscii(std::string(word));
+    while (at < text.size() && inRun(text[at])) ++at;
+    out += rewrite(text.substr(start, at - start));
   }
-  return folded;
+  return out;
+}
+
+// The pattern as every folder that ignores case or normalises names sees it alike.
+std::string FoldedAsFoldersMay(std::string_view pattern) {
+  const std::string text = WithAsciiLookalikes(pattern);
+  return WithRunsRewritten(text, IsWordPart, [](std::string_view word) {
+    const bool outsideAscii =
+        std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return outsideAscii ? std::string(1, kFoldedWord) : LowerAscii(std::string(word));
+  });
 }
 
 bool IsNumberPart(char c) { return IsDigit(c) || c == kAnyNumber; }
@@ -89,21 +95,9 @@ std::size_t LongestName(std::string_view pattern, std::size_t extensionBytes) {
 // Each run of digits that holds a changing number becomes that number alone: what the digits
 // of the document's name were and what the page's are cannot be told apart in the name.
 std::string BlurredNumbers(std::string_view pattern) {
-  std::string key;
-  for (std::size_t at = 0; at < pattern.size();) {
-    if (!IsNumberPart(pattern[at])) {
-      key += pattern[at++];
-      continue;
-    }
-    const std::size_t start = at;
-    while (at < pattern.size() && IsNumberPart(pattern[at])) ++at;
-    const std::string_view run = pattern.substr(start, at - start);
-    if (run.find(kAnyNumber) == std::string_view::npos)
-      key += run;
-    else
-      key += kAnyNumber;
-  }
-  return key;
+  return WithRunsRewritten(pattern, IsNumberPart, [](std::string_view run) {
+    return run.find(kAnyNumber) == std::string_view::npos ? std::string(run) : std::string(1, kAnyNumber);
+  });
 }
 
 // Drops a last " (2)" (or " (<number>)"): a renamed page's name is its pattern's followed by one.
